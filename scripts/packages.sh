@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs (as root, with apt-get) whichever of the packages the build, the tests and the app
+# need are missing. Safe to run again: it does nothing when all are present.
+set -euo pipefail
+
+BUILD_PACKAGES=(g++ cmake pkg-config make qt6-base-dev qt6-multimedia-dev qcoro-qt6-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev qtkeychain-qt6-dev
+  libcpp-httplib-dev libqt6svg6 qt6-image-formats-plugins)
+RUN_PACKAGES=(fonts-noto-cjk gnome-keyring dbus dbus-x11 xvfb xauth
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
+TEST_PACKAGES=(ffmpeg)
+
+wanted=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
+if [ "${1:-}" = --tests ]; then wanted+=("${TEST_PACKAGES[@]}"); fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,38 @@
+#include "client/APIError.h"
+
+APIError::APIError(Kind kind)
+    : m_kind(kind)
+{
+}
+
+APIError APIError::requestFailed(DomainError underlying)
+{
+    APIError error(Kind::requestFailed);
+    error.m_what = QStringLiteral("APIError.requestFailed(%1)").arg(underlying.text()).toStdString();
+    error.m_underlying = std::move(underlying);
+    return error;
+}
+
+APIError APIError::businessError(QString code, std::optional<QString> message)
+{
+    APIError error(Kind::businessError);
+    error.m_what = QStringLiteral("APIError.businessError(code: %1)").arg(code).toStdString();
+    error.m_code = std::move(code);
+    error.m_message = std::move(message);
+    return error;
+}
+
+APIError APIError::decodingError(QString description)
+{
+    APIError error(Kind::decodingError);
+    error.m_what = QStringLiteral("APIError.decodingError(%1)").arg(description).toStdString();
+    error.m_decoding = std::move(description);
+    return error;
+}
+
+APIError APIError::invalidResponse()
+{
+    APIError error(Kind::invalidResponse);
+    error.m_what = "APIError.invalidResponse";
+    return error;
+}

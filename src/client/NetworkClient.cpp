@@ -1,0 +1,118 @@
+#include "client/NetworkClient.h"
+
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QVariantMap>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+#ifndef ZELOX_DEFAULT_API_BASE_URL
+#define ZELOX_DEFAULT_API_BASE_URL "https://api.zelo.studio"
+#endif
+
+namespace {
+const QString CATEGORY = QStringLiteral("NETWORK");
+constexpr int REQUEST_TIMEOUT_MS = 60'000;
+
+QVariant bodyForLog(const std::optional<QByteArray>& body)
+{
+    if (body) {
+        if (auto value = JsonReader::parseFragment(*body))
+            return QVariant::fromValue(*value);
+    }
+    return QString();
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+} // namespace
+
+NetworkClient::NetworkClient(QString baseURL, SessionManager* session)
+    : m_baseURL(std::move(baseURL))
+    , m_session(session)
+{
+}
+
+QString NetworkClient::defaultBaseURL()
+{
+    const QString fromEnvironment = qEnvironmentVariable("ZELOX_API_BASE_URL");
+    return fromEnvironment.isEmpty() ? QStringLiteral(ZELOX_DEFAULT_API_BASE_URL) : fromEnvironment;
+}
+
+bool NetworkClient::isAcceptableOrigin(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QByteArray NetworkClient::encodeBody(const QJsonValue& value)
+{
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArray> body)
+{
+    const QUrl url(m_baseURL + m_apiPrefix + path, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !isAcceptableOrigin(url))
+        throw APIError::invalidResponse();
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(REQUEST_TIMEOUT_MS);
+    // The cookie is set from the stored token on every call; the manager neither keeps nor adds
+    // cookies of its own.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setRawHeader("Content-Type", "application/json");
+
+    const SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    const auto token = session.getUserConfig().sessionToken();
+    if (token && !token->isEmpty())
+        request.setRawHeader("Cookie", "sessionid=" + token->toUtf8());
+
+    QVariantMap headers;
+    for (const QByteArray& name : request.rawHeaderList())
+        headers.insert(QString::fromUtf8(name), QString::fromUtf8(request.rawHeader(name)));
+    Logger::client().logRequest(CATEGORY,
+        QVariantMap {{QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("url"), url.toString()},
+            {QStringLiteral("headers"), headers}, {QStringLiteral("body"), bodyForLog(body)}});
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        body ? m_manager.post(request, *body) : m_manager.sendCustomRequest(request, "POST"));
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        // No HTTP response at all: the connection failed, timed out or was cancelled.
+        throw APIError::requestFailed(
+            DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(reply->error()), reply->errorString()));
+    }
+    const int status = statusAttribute.toInt();
+    const QByteArray bytes = reply->readAll();
+
+    const auto parsed = JsonReader::parseFragment(bytes);
+    Logger::client().logResponse(CATEGORY,
+        QVariantMap {{QStringLiteral("status"), status},
+            {QStringLiteral("body"),
+                parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据"))}});
+
+    if (status < 200 || status > 299)
+        throw APIError::requestFailed(DomainError(QString(), status, QString()));
+    co_return bytes;
+}

@@ -1,0 +1,96 @@
+#include "client/SessionManager.h"
+
+#include "client/KeychainSecretStore.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
+
+#include <QMetaType>
+
+namespace {
+// A secret-store write runs on after the call that started it; its failure is logged by the
+// store itself, so nothing is left for the caller.
+QCoro::Task<> detached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        Logger::client().logError(QStringLiteral("KEYCHAIN"), QString::fromUtf8(e.what()));
+    }
+}
+} // namespace
+
+SessionManager& SessionManager::shared()
+{
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"),
+        QStringLiteral("ZeloX"));
+    static KeychainSecretStore secrets;
+    static SessionManager instance(settings, secrets);
+    return instance;
+}
+
+SessionManager::SessionManager(QSettings& settings, SecretStore& secrets)
+    : m_settings(settings)
+    , m_secrets(secrets)
+{
+}
+
+QCoro::Task<> SessionManager::loadSecrets()
+{
+    m_sessionToken = co_await m_secrets.read(sessionTokenKey);
+}
+
+std::optional<QString> SessionManager::entry(const QString& key) const
+{
+    const QVariant value = m_settings.value(key);
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+bool SessionManager::isLoggedIn() const
+{
+    auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    return present(m_sessionToken) && present(entry(userIdKey)) && present(entry(userNameKey))
+        && present(entry(mobileKey));
+}
+
+void SessionManager::saveSession(const QString& sessionToken, const QString& userId, const QString& userName,
+    const QString& mobile)
+{
+    m_sessionToken = sessionToken;
+    detached(m_secrets.write(sessionTokenKey, sessionToken));
+    m_settings.setValue(userIdKey, userId);
+    m_settings.setValue(userNameKey, userName);
+    m_settings.setValue(mobileKey, mobile);
+    const UserConfig config(userName, userId, QStringLiteral("PROJ_") + userId, sessionToken, mobile);
+    m_settings.setValue(configKey, config.archive());
+    m_settings.sync();
+    Logger::biz().logInfo(QStringLiteral("USER"), QStringLiteral("saved session for user: ") + userName);
+}
+
+UserConfig SessionManager::getUserConfig() const
+{
+    const QVariant archived = m_settings.value(configKey);
+    if (archived.metaType().id() == QMetaType::QByteArray) {
+        if (auto config = UserConfig::unarchive(archived.toByteArray())) {
+            // The archive never holds the token; it comes from the secret store.
+            return UserConfig(config->userName(), config->userId(), config->projectId(), m_sessionToken,
+                config->mobile());
+        }
+    }
+    const QString userId = entry(userIdKey).value_or(QStringLiteral("GUEST"));
+    return UserConfig(entry(userNameKey).value_or(QStringLiteral("ZELO_GUEST")), userId,
+        QStringLiteral("PROJ_") + userId, m_sessionToken, entry(mobileKey));
+}
+
+void SessionManager::logout()
+{
+    m_sessionToken.reset();
+    detached(m_secrets.remove(sessionTokenKey));
+    m_settings.remove(userIdKey);
+    m_settings.remove(userNameKey);
+    m_settings.remove(mobileKey);
+    m_settings.remove(configKey);
+    m_settings.sync();
+    NotificationCenter::shared().postUserDidLogout();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "client/SecretStore.h"
+#include "client/UserConfig.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Keeps the signed-in user's session across launches: the user id, name and mobile number as
+// loose settings entries plus an archived UserConfig, and the session token in the secret store.
+// Used on the main thread.
+class SessionManager {
+public:
+    static SessionManager& shared();
+
+    // A store over the given settings and secret store (not owned); the shared instance uses the
+    // app's settings file and the system secret service.
+    SessionManager(QSettings& settings, SecretStore& secrets);
+
+    // Reads the session token from the secret store into memory. Runs once before the start-up
+    // check reads isLoggedIn; until then the session counts as having no token.
+    QCoro::Task<> loadSecrets();
+
+    bool isLoggedIn() const;
+    void saveSession(const QString& sessionToken, const QString& userId, const QString& userName,
+        const QString& mobile);
+    UserConfig getUserConfig() const;
+    // Removes the session and posts userDidLogout.
+    void logout();
+
+    SecretStore& secretStore() const { return m_secrets; }
+    QSettings& settings() const { return m_settings; }
+
+    static inline const QString sessionTokenKey = QStringLiteral("sessionToken");
+    static inline const QString userIdKey = QStringLiteral("userId");
+    static inline const QString userNameKey = QStringLiteral("userName");
+    static inline const QString mobileKey = QStringLiteral("mobile");
+    static inline const QString configKey = QStringLiteral("userConfig");
+
+private:
+    std::optional<QString> entry(const QString& key) const;
+
+    QSettings& m_settings;
+    SecretStore& m_secrets;
+    std::optional<QString> m_sessionToken;
+};

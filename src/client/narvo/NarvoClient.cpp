@@ -1,0 +1,33 @@
+#include "client/narvo/NarvoClient.h"
+
+#include "client/NetworkClient.h"
+#include "client/narvo/RecoRequest.h"
+#include "client/narvo/StepRequest.h"
+
+NarvoClient::NarvoClient(NetworkClient& networkClient)
+    : m_networkClient(networkClient)
+{
+}
+
+QCoro::Task<ChatResponse> NarvoClient::recoSmpl(QList<QString> images)
+{
+    RecoRequest body {std::move(images)};
+    co_return co_await m_networkClient.request<ChatResponse, RecoRequest>(QStringLiteral("/narvo/recoSmpl"), body);
+}
+
+QCoro::Task<ChatResponse> NarvoClient::genSteps(QString projId, QString text)
+{
+    co_return co_await rehearsalStep(std::move(projId), std::move(text));
+}
+
+QCoro::Task<ChatResponse> NarvoClient::rehearsalStep(QString projId, QString text)
+{
+    StepRequest body {std::move(projId), std::move(text)};
+    co_return co_await m_networkClient.request<ChatResponse, StepRequest>(
+        QStringLiteral("/narvo/rehearsalStep"), body);
+}
+
+QCoro::Task<ChatResponse> NarvoClient::botRegenSteps(QString projId, QString text)
+{
+    co_return co_await rehearsalStep(std::move(projId), std::move(text));
+}

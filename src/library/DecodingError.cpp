@@ -1,0 +1,6 @@
+#include "library/DecodingError.h"
+
+DecodingError::DecodingError(const QString& description)
+    : std::runtime_error(description.toStdString())
+{
+}

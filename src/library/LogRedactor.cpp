@@ -1,0 +1,78 @@
+#include "library/LogRedactor.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+QJsonValue redactJson(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = LogRedactor::isSecretMember(it.key()) ? QJsonValue(LogRedactor::MASK)
+                                                               : redactJson(it.value());
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = redactJson(*it);
+        return array;
+    }
+    return value;
+}
+} // namespace
+
+bool LogRedactor::isSecretHeader(const QString& name)
+{
+    return name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+}
+
+bool LogRedactor::isSecretMember(const QString& name)
+{
+    static const QStringList secrets {QStringLiteral("sessionToken"), QStringLiteral("verificationCode"),
+        QStringLiteral("accessKeySecret"), QStringLiteral("securityToken")};
+    return secrets.contains(name);
+}
+
+QVariant LogRedactor::redactBody(const QVariant& body)
+{
+    switch (body.metaType().id()) {
+    case QMetaType::QJsonValue:
+        return QVariant::fromValue(redactJson(body.value<QJsonValue>()));
+    case QMetaType::QJsonObject:
+        return QVariant::fromValue(redactJson(body.value<QJsonObject>()).toObject());
+    case QMetaType::QJsonArray:
+        return QVariant::fromValue(redactJson(body.value<QJsonArray>()).toArray());
+    case QMetaType::QVariantMap: {
+        QVariantMap map = body.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = isSecretMember(it.key()) ? QVariant(MASK) : redactBody(it.value());
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list = body.toList();
+        for (auto& item : list)
+            item = redactBody(item);
+        return list;
+    }
+    default:
+        return body;
+    }
+}
+
+QVariant LogRedactor::redactHeaders(const QVariant& headers)
+{
+    if (headers.metaType().id() != QMetaType::QVariantMap)
+        return headers;
+    QVariantMap map = headers.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (isSecretHeader(it.key()))
+            it.value() = MASK;
+    }
+    return map;
+}

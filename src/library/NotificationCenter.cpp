@@ -1,0 +1,7 @@
+#include "library/NotificationCenter.h"
+
+NotificationCenter& NotificationCenter::shared()
+{
+    static NotificationCenter instance;
+    return instance;
+}
