@@ -3,24 +3,31 @@
 #include "library/Logger.h"
 
 #include <QPointer>
+#include <memory>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
-
-#include <memory>
 
 namespace {
 struct JobDeleter {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
 
-template <typename Job>
-std::unique_ptr<Job, JobDeleter> makeJob(const QString& service, const QString& key)
+template <typename Job> std::unique_ptr<Job, JobDeleter> makeJob(const QString& service, const QString& key)
 {
     std::unique_ptr<Job, JobDeleter> job(new Job(service));
     job->setAutoDelete(false);
     job->setInsecureFallback(false); // never a plain-text file
     job->setKey(key);
     return job;
+}
+
+// Runs a job to its end. A job can finish inside start() itself (with no secret service at all it
+// fails at once), before anyone listens: so it is started from the event loop, after the wait began.
+QCoro::Task<> finish(QKeychain::Job* job)
+{
+    QMetaObject::invokeMethod(
+        job, [job] { job->start(); }, Qt::QueuedConnection);
+    co_await qCoro(job, &QKeychain::Job::finished);
 }
 
 // A failure that means the secret service itself is missing, rather than a missing entry.
@@ -50,8 +57,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
     if (auto value = m_fallback.value(key))
         co_return value;
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finish(job.get());
     if (job->error() == QKeychain::NoError) {
         m_unreachable = false;
         co_return job->textData();
@@ -65,8 +71,7 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
-    job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finish(job.get());
     if (job->error() == QKeychain::NoError) {
         m_unreachable = false;
         m_fallback.removeValue(key);
@@ -80,8 +85,7 @@ QCoro::Task<> KeychainSecretStore::remove(QString key)
 {
     m_fallback.removeValue(key);
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finish(job.get());
     if (isUnreachable(job->error()) && job->error() != QKeychain::CouldNotDeleteEntry)
         noteUnreachable(job->errorString());
 }

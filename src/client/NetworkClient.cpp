@@ -9,9 +9,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QVariantMap>
-#include <qcoro/qcoronetworkreply.h>
-
 #include <memory>
+#include <qcoro/qcoronetworkreply.h>
 
 #ifndef ZELOX_DEFAULT_API_BASE_URL
 #define ZELOX_DEFAULT_API_BASE_URL "https://api.zelo.studio"
@@ -90,27 +89,28 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
     for (const QByteArray& name : request.rawHeaderList())
         headers.insert(QString::fromUtf8(name), QString::fromUtf8(request.rawHeader(name)));
     Logger::client().logRequest(CATEGORY,
-        QVariantMap {{QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("url"), url.toString()},
-            {QStringLiteral("headers"), headers}, {QStringLiteral("body"), bodyForLog(body)}});
+        QVariantMap { { QStringLiteral("method"), QStringLiteral("POST") },
+            { QStringLiteral("url"), url.toString() }, { QStringLiteral("headers"), headers },
+            { QStringLiteral("body"), bodyForLog(body) } });
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        body ? m_manager.post(request, *body) : m_manager.sendCustomRequest(request, "POST"));
+    // Without a body the POST still says "Content-Length: 0": servers refuse a POST of unknown length.
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.post(request, body.value_or(QByteArray())));
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         // No HTTP response at all: the connection failed, timed out or was cancelled.
-        throw APIError::requestFailed(
-            DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(reply->error()), reply->errorString()));
+        throw APIError::requestFailed(DomainError(
+            QStringLiteral("QNetworkReply"), static_cast<int>(reply->error()), reply->errorString()));
     }
     const int status = statusAttribute.toInt();
     const QByteArray bytes = reply->readAll();
 
     const auto parsed = JsonReader::parseFragment(bytes);
     Logger::client().logResponse(CATEGORY,
-        QVariantMap {{QStringLiteral("status"), status},
-            {QStringLiteral("body"),
-                parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据"))}});
+        QVariantMap { { QStringLiteral("status"), status },
+            { QStringLiteral("body"),
+                parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据")) } });
 
     if (status < 200 || status > 299)
         throw APIError::requestFailed(DomainError(QString(), status, QString()));

@@ -10,9 +10,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class SessionManager;
 
@@ -34,8 +33,7 @@ public:
     const QString& baseURL() const { return m_baseURL; }
     const QString& apiPrefix() const { return m_apiPrefix; }
 
-    template <typename T, typename B>
-    QCoro::Task<T> request(QString path, std::optional<B> body)
+    template <typename T, typename B> QCoro::Task<T> request(QString path, std::optional<B> body)
     {
         std::optional<QByteArray> bytes;
         if (body)
@@ -44,8 +42,7 @@ public:
         co_return decodeEnvelope<T>(reply);
     }
 
-    template <typename T, typename B>
-    QCoro::Task<T> request(QString path, B body)
+    template <typename T, typename B> QCoro::Task<T> request(QString path, B body)
     {
         co_return co_await request<T, B>(std::move(path), std::optional<B>(std::move(body)));
     }
@@ -58,8 +55,7 @@ public:
     static QByteArray encodeBody(const QJsonValue& value);
 
     // Decodes a 2xx reply body as the envelope and yields its data, or throws APIError.
-    template <typename T>
-    static T decodeEnvelope(const QByteArray& reply)
+    template <typename T> static T decodeEnvelope(const QByteArray& reply)
     {
         std::optional<BaseResponse<T>> envelope;
         try {
@@ -69,6 +65,11 @@ public:
             envelope = BaseResponse<T>::fromJson(*value);
         } catch (const DecodingError& e) {
             throw APIError::decodingError(e.description());
+        } catch (const APIError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw APIError::requestFailed(
+                DomainError(QStringLiteral("Decoding"), 0, QString::fromUtf8(e.what())));
         }
         if (envelope->code && !envelope->code->isEmpty())
             throw APIError::businessError(*envelope->code);

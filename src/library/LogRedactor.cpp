@@ -1,6 +1,7 @@
 #include "library/LogRedactor.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -34,8 +35,8 @@ bool LogRedactor::isSecretHeader(const QString& name)
 
 bool LogRedactor::isSecretMember(const QString& name)
 {
-    static const QStringList secrets {QStringLiteral("sessionToken"), QStringLiteral("verificationCode"),
-        QStringLiteral("accessKeySecret"), QStringLiteral("securityToken")};
+    static const QStringList secrets { QStringLiteral("sessionToken"), QStringLiteral("verificationCode"),
+        QStringLiteral("accessKeySecret"), QStringLiteral("securityToken") };
     return secrets.contains(name);
 }
 
@@ -48,11 +49,21 @@ QVariant LogRedactor::redactBody(const QVariant& body)
         return QVariant::fromValue(redactJson(body.value<QJsonObject>()).toObject());
     case QMetaType::QJsonArray:
         return QVariant::fromValue(redactJson(body.value<QJsonArray>()).toArray());
+    case QMetaType::QJsonDocument: {
+        const QJsonDocument doc = body.value<QJsonDocument>();
+        return QVariant::fromValue(doc.isArray() ? redactJson(doc.array()) : redactJson(doc.object()));
+    }
     case QMetaType::QVariantMap: {
         QVariantMap map = body.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
             it.value() = isSecretMember(it.key()) ? QVariant(MASK) : redactBody(it.value());
         return map;
+    }
+    case QMetaType::QVariantHash: {
+        QVariantHash hash = body.toHash();
+        for (auto it = hash.begin(); it != hash.end(); ++it)
+            it.value() = isSecretMember(it.key()) ? QVariant(MASK) : redactBody(it.value());
+        return hash;
     }
     case QMetaType::QVariantList: {
         QVariantList list = body.toList();

@@ -1,0 +1,319 @@
+#include "client/EmptyBody.h"
+#include "client/MemorySecretStore.h"
+#include "client/NetworkClient.h"
+#include "client/SessionManager.h"
+#include "support/TaskRunner.h"
+#include "support/TestHttpServer.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+const QString CHECK_LOGIN = QStringLiteral("/users/checkLogin");
+const QString CHECK_LOGIN_PATH = QStringLiteral("/api/v0/users/checkLogin");
+
+// What the client log gained since this object was made.
+class LogTail {
+public:
+    LogTail()
+        : m_path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            + QStringLiteral("/Logs/client.log"))
+        , m_start(QFileInfo(m_path).size())
+    {
+    }
+    QString text() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(m_start);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    QString m_path;
+    qint64 m_start;
+};
+
+// A payload record: a required text, and a decoder that can fail in a way that is not about JSON.
+struct Probe {
+    QString name;
+    static Probe fromJson(const QJsonValue& value)
+    {
+        const JsonReader reader(value);
+        if (reader.has(QStringLiteral("explode")))
+            throw std::runtime_error("not a decoding problem");
+        return { reader.string(QStringLiteral("name")) };
+    }
+};
+
+using Kind = APIError::Kind;
+} // namespace
+
+class TestNetworkClient : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<MemorySecretStore> m_secrets;
+    std::unique_ptr<SessionManager> m_session;
+    std::unique_ptr<TestHttpServer> m_server;
+
+    NetworkClient client(const QString& baseURL = {})
+    {
+        return NetworkClient(baseURL.isEmpty() ? m_server->baseUrl() : baseURL, m_session.get());
+    }
+
+    template <typename T = bool> APIError failure(NetworkClient& client, const QString& path = CHECK_LOGIN)
+    {
+        try {
+            TaskRunner::run(client.request<T>(path, EmptyBody {}));
+        } catch (const APIError& e) {
+            return e;
+        }
+        throw std::runtime_error("the call did not fail");
+    }
+
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<QSettings>(
+            m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        m_settings->clear();
+        m_secrets = std::make_unique<MemorySecretStore>();
+        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets);
+        m_server = std::make_unique<TestHttpServer>();
+    }
+
+    void sendsAPostWithTheSessionCookie_data()
+    {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<std::optional<QString>>("cookie");
+        QTest::newRow("token") << std::optional<QString>("tok=1;x")
+                               << std::optional<QString>("sessionid=tok=1;x");
+        QTest::newRow("empty token") << std::optional<QString>("") << std::optional<QString>();
+        QTest::newRow("guest") << std::optional<QString>() << std::optional<QString>();
+    }
+
+    void sendsAPostWithTheSessionCookie()
+    {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(std::optional<QString>, cookie);
+        if (token)
+            m_session->saveSession(
+                *token, QStringLiteral("u1"), QStringLiteral("name"), QStringLiteral("13800000000"));
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r/1","data":true})"));
+        auto transport = client();
+
+        const LogTail log;
+        QVERIFY(TaskRunner::run(transport.request<bool>(CHECK_LOGIN, EmptyBody {})));
+
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QStringLiteral("POST"));
+        QCOMPARE(requests[0].path, CHECK_LOGIN_PATH);
+        QCOMPARE(
+            requests[0].header(QStringLiteral("Content-Type")), std::optional<QString>("application/json"));
+        QCOMPARE(requests[0].header(QStringLiteral("Cookie")), cookie);
+        QCOMPARE(requests[0].body, QByteArray("{}"));
+
+        const QString headers = cookie ? QStringLiteral("  Content-Type: application/json\n  Cookie: ***\n")
+                                       : QStringLiteral("  Content-Type: application/json\n");
+        const QString expected
+            = QStringLiteral("[CLIENT-NETWORK] \n=== Request ===\nPOST %1/api/v0/users/checkLogin\n"
+                             "Headers:\n%2Body: {}\n===============\n")
+                  .arg(m_server->baseUrl(), headers);
+        const QString text = log.text();
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(text.contains(
+            QStringLiteral("[CLIENT-NETWORK] \n=== Response ===\nStatus: 200\n"
+                           "Body: {\"data\":true,\"requestId\":\"r\\/1\"}\n================\n")));
+        if (token && !token->isEmpty())
+            QVERIFY(!text.contains(*token));
+    }
+
+    void sendsNoBodyWhenThereIsNone()
+    {
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})"));
+        auto transport = client();
+        const LogTail log;
+        QVERIFY(TaskRunner::run(transport.request<bool, EmptyBody>(CHECK_LOGIN, std::nullopt)));
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QStringLiteral("POST"));
+        QVERIFY(requests[0].body.isEmpty());
+        QCOMPARE(requests[0].header(QStringLiteral("Content-Length")), std::optional<QString>("0"));
+        QCOMPARE(
+            requests[0].header(QStringLiteral("Content-Type")), std::optional<QString>("application/json"));
+        QVERIFY(log.text().contains(QStringLiteral("\nBody: \"\"\n===============\n")));
+    }
+
+    void unwrapsTheEnvelope_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind"); // -1: the call yields true
+        QTest::addColumn<QString>("replyBody"); // the reply entry's body line
+
+        const QByteArray good = R"({"requestId":"r","data":true})";
+        QTest::newRow("299 passes") << 299 << good << -1
+                                    << QStringLiteral("{\"data\":true,\"requestId\":\"r\"}");
+        QTest::newRow("300") << 300 << good << int(Kind::requestFailed) << QString();
+        QTest::newRow("401 with an envelope") << 401 << good << int(Kind::requestFailed) << QString();
+        QTest::newRow("500 with html") << 500 << QByteArray("<html>oops</html>") << int(Kind::requestFailed)
+                                       << QStringLiteral("\"无法解码的响应数据\"");
+        QTest::newRow("empty body") << 200 << QByteArray() << int(Kind::decodingError)
+                                    << QStringLiteral("\"无法解码的响应数据\"");
+        QTest::newRow("bare JSON text")
+            << 200 << QByteArray(R"("hello")") << int(Kind::decodingError) << QStringLiteral("\"hello\"");
+        QTest::newRow("no requestId")
+            << 200 << QByteArray(R"({"code":"","data":true})") << int(Kind::decodingError) << QString();
+        QTest::newRow("null requestId") << 200 << QByteArray(R"({"requestId":null,"data":true})")
+                                        << int(Kind::decodingError) << QString();
+        QTest::newRow("code as a number") << 200 << QByteArray(R"({"requestId":"r","code":0,"data":true})")
+                                          << int(Kind::decodingError) << QString();
+        QTest::newRow("code empty") << 200 << QByteArray(R"({"requestId":"r","code":"","data":true})") << -1
+                                    << QString();
+        QTest::newRow("code null") << 200 << QByteArray(R"({"requestId":"r","code":null,"data":true})") << -1
+                                   << QString();
+        QTest::newRow("code 0 as text") << 200 << QByteArray(R"({"requestId":"r","code":"0","data":true})")
+                                        << int(Kind::businessError) << QString();
+        QTest::newRow("data null") << 200 << QByteArray(R"({"requestId":"r","data":null})")
+                                   << int(Kind::invalidResponse) << QString();
+        QTest::newRow("data missing")
+            << 200 << QByteArray(R"({"requestId":"r","extra":1})") << int(Kind::invalidResponse) << QString();
+        QTest::newRow("data of another type") << 200 << QByteArray(R"({"requestId":"r","data":"true"})")
+                                              << int(Kind::decodingError) << QString();
+    }
+
+    void unwrapsTheEnvelope()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, replyBody);
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(body, status));
+        auto transport = client();
+        const LogTail log;
+        if (kind < 0) {
+            QVERIFY(TaskRunner::run(transport.request<bool>(CHECK_LOGIN, EmptyBody {})));
+        } else {
+            const APIError error = failure(transport);
+            QCOMPARE(int(error.kind()), kind);
+            if (error.kind() == Kind::requestFailed) {
+                QVERIFY(error.underlying());
+                QCOMPARE(error.underlying()->domain(), QString());
+                QCOMPARE(error.underlying()->code(), status);
+            }
+            if (error.kind() == Kind::businessError) {
+                QCOMPARE(error.code(), QStringLiteral("0"));
+                QVERIFY(!error.message());
+            }
+        }
+        const QString text = log.text();
+        QVERIFY(text.contains(QStringLiteral("=== Request ===")));
+        QVERIFY(text.contains(QStringLiteral("\n=== Response ===\nStatus: %1\n").arg(status)));
+        if (!replyBody.isEmpty())
+            QVERIFY2(text.contains(QStringLiteral("\nBody: %1\n================\n").arg(replyBody)),
+                qPrintable(text));
+    }
+
+    void decodesPayloadRecordsStrictly()
+    {
+        auto transport = client();
+        const QString path = QStringLiteral("/probe");
+        const QString serverPath = QStringLiteral("/api/v0/probe");
+
+        m_server->enqueueReply(
+            serverPath, TestHttpServer::json(R"({"requestId":"r","data":{"name":"n","x":1}})"));
+        QCOMPARE(TaskRunner::run(transport.request<Probe>(path, EmptyBody {})).name, QStringLiteral("n"));
+
+        m_server->enqueueReply(serverPath, TestHttpServer::json(R"({"requestId":"r","data":{"name":7}})"));
+        QCOMPARE(failure<Probe>(transport, path).kind(), Kind::decodingError);
+
+        m_server->enqueueReply(serverPath, TestHttpServer::json(R"({"requestId":"r","data":{}})"));
+        QCOMPARE(failure<Probe>(transport, path).kind(), Kind::decodingError);
+
+        // A decoder failure that is not about the JSON's shape is a failed request.
+        m_server->enqueueReply(
+            serverPath, TestHttpServer::json(R"({"requestId":"r","data":{"explode":true}})"));
+        const APIError other = failure<Probe>(transport, path);
+        QCOMPARE(other.kind(), Kind::requestFailed);
+        QVERIFY(other.underlying());
+    }
+
+    void refusesAddressesItMayNotUse_data()
+    {
+        QTest::addColumn<QString>("baseURL");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("not an address") << QStringLiteral("not a url") << CHECK_LOGIN;
+        QTest::newRow("no host") << QStringLiteral("https://") << CHECK_LOGIN;
+        QTest::newRow("blank in the path") << QString() << QStringLiteral("/users/check login");
+        QTest::newRow("plain http to another host") << QStringLiteral("http://example.com") << CHECK_LOGIN;
+        QTest::newRow("another scheme") << QStringLiteral("ftp://127.0.0.1") << CHECK_LOGIN;
+    }
+
+    void refusesAddressesItMayNotUse()
+    {
+        QFETCH(QString, baseURL);
+        QFETCH(QString, path);
+        auto transport = client(baseURL);
+        const LogTail log;
+        QCOMPARE(failure(transport, path).kind(), Kind::invalidResponse);
+        QCOMPARE(log.text(), QString()); // nothing logged
+        QVERIFY(m_server->requests().isEmpty()); // nothing sent
+    }
+
+    void acceptsHttpsAndLoopbackHttpOnly_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("acceptable");
+        QTest::newRow("https") << QStringLiteral("https://api.example.com") << true;
+        QTest::newRow("http 127.0.0.1") << QStringLiteral("http://127.0.0.1:8080") << true;
+        QTest::newRow("http 127.1.2.3") << QStringLiteral("http://127.1.2.3") << true;
+        QTest::newRow("http ::1") << QStringLiteral("http://[::1]:80") << true;
+        QTest::newRow("http localhost") << QStringLiteral("http://LOCALHOST") << true;
+        QTest::newRow("http private address") << QStringLiteral("http://10.0.0.1") << false;
+        QTest::newRow("http name") << QStringLiteral("http://localhost.example.com") << false;
+        QTest::newRow("ws") << QStringLiteral("ws://127.0.0.1") << false;
+    }
+
+    void acceptsHttpsAndLoopbackHttpOnly()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, acceptable);
+        QCOMPARE(NetworkClient::isAcceptableOrigin(QUrl(origin)), acceptable);
+    }
+
+    void transportFailureIsARequestFailure()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        auto transport = client(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const LogTail log;
+        const APIError error = failure(transport);
+        QCOMPARE(error.kind(), Kind::requestFailed);
+        QVERIFY(error.underlying());
+        QVERIFY(log.text().contains(QStringLiteral("=== Request ===")));
+        QVERIFY(!log.text().contains(QStringLiteral("=== Response ===")));
+    }
+
+    void baseAddressComesFromTheEnvironment()
+    {
+        qputenv("ZELOX_API_BASE_URL", "http://127.0.0.1:9");
+        QCOMPARE(NetworkClient::defaultBaseURL(), QStringLiteral("http://127.0.0.1:9"));
+        qunsetenv("ZELOX_API_BASE_URL");
+        QVERIFY(NetworkClient::defaultBaseURL().startsWith(QStringLiteral("https://")));
+        QCOMPARE(NetworkClient().apiPrefix(), QStringLiteral("/api/v0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkClient)
+#include "TestNetworkClient.moc"
