@@ -1,0 +1,46 @@
+#include "app/AppState.h"
+
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+
+#include <QPointer>
+#include <chrono>
+#include <qcoro/qcorotimer.h>
+
+AppState::AppState(SessionManager* session, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+{
+}
+
+void AppState::setIsLoggedIn(bool loggedIn)
+{
+    m_isLoggedIn = loggedIn;
+    emit isLoggedInChanged();
+}
+
+void AppState::setIsInitialized(bool initialized)
+{
+    m_isInitialized = initialized;
+    emit isInitializedChanged();
+}
+
+QCoro::Task<> AppState::initialize()
+{
+    QPointer self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    if (!self)
+        co_return;
+    SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    try {
+        co_await session.loadSecrets();
+    } catch (const std::exception& e) {
+        // Without the token the session counts as signed out; the user signs in again.
+        Logger::client().logError(QStringLiteral("SESSION"),
+            QStringLiteral("could not read the session token: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    setIsLoggedIn(session.isLoggedIn());
+    setIsInitialized(true);
+}

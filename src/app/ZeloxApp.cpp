@@ -1,0 +1,40 @@
+#include "app/ZeloxApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/RootContent.h"
+#include "viewmodel/ViewModeRegister.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTimer>
+
+ZeloxApp::ZeloxApp(SessionManager* session)
+    : m_appState(std::make_unique<AppState>(session))
+    , m_projectState(ViewModeRegister::shared().projectViewModel())
+    , m_appDelegate(std::make_unique<AppDelegate>())
+    , m_window(std::make_unique<RootContent>(*m_appState, m_projectState))
+{
+    // The platform's normal decorations, no title.
+    m_window->setWindowTitle(QString());
+    m_window->show();
+    // Launching has finished once the event loop runs with the window in place.
+    QTimer::singleShot(0, m_appDelegate.get(), &AppDelegate::applicationDidFinishLaunching);
+}
+
+ZeloxApp::~ZeloxApp() = default;
+
+int ZeloxApp::main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZeloX"));
+    QApplication::setOrganizationName(QStringLiteral("ZeloX"));
+    // Named explicitly: left to itself, fontconfig gives Chinese texts the Japanese glyph shapes.
+    QFont font = QApplication::font();
+    font.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
+    QApplication::setFont(font);
+
+    ZeloxApp zelox;
+    app.exec();
+    return 0;
+}
