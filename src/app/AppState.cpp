@@ -4,7 +4,7 @@
 #include "library/Logger.h"
 
 #include <QPointer>
-#include <chrono>
+#include <QTimer>
 #include <qcoro/qcorotimer.h>
 
 AppState::AppState(SessionManager* session, QObject* parent)
@@ -28,7 +28,12 @@ void AppState::setIsInitialized(bool initialized)
 QCoro::Task<> AppState::initialize()
 {
     QPointer self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    // Precise: a coarse timer may fire up to 5% early, and the spinner stays at least the half second.
+    QTimer wait;
+    wait.setTimerType(Qt::PreciseTimer);
+    wait.setSingleShot(true);
+    wait.start(500);
+    co_await qCoro(wait).waitForTimeout();
     if (!self)
         co_return;
     SessionManager& session = m_session ? *m_session : SessionManager::shared();
