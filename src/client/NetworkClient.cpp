@@ -97,11 +97,15 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.post(request, body.value_or(QByteArray())));
     co_await qCoro(reply.get()).waitForFinished();
 
+    // The exchange failed when no HTTP response came, or when the connection broke, timed out or
+    // spoke garbage before the reply was whole; HTTP error statuses are handled below.
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        // No HTTP response at all: the connection failed, timed out or was cancelled.
-        throw APIError::requestFailed(DomainError(
-            QStringLiteral("QNetworkReply"), static_cast<int>(reply->error()), reply->errorString()));
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!statusAttribute.isValid()
+        || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure) {
+        throw APIError::requestFailed(
+            DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(error), reply->errorString()));
     }
     const int status = statusAttribute.toInt();
     const QByteArray bytes = reply->readAll();

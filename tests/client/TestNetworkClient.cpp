@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -301,6 +302,30 @@ private slots:
         const APIError error = failure(transport);
         QCOMPARE(error.kind(), Kind::requestFailed);
         QVERIFY(error.underlying());
+        QVERIFY(log.text().contains(QStringLiteral("=== Request ===")));
+        QVERIFY(!log.text().contains(QStringLiteral("=== Response ===")));
+    }
+
+    void replyCutShortIsARequestFailure()
+    {
+        // A server that promises a longer body than it sends, then hangs up.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n"
+                    "{\"requestId\":");
+                socket->disconnectFromHost();
+            });
+        });
+        auto transport = client(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        const LogTail log;
+        QCOMPARE(failure(transport).kind(), Kind::requestFailed);
         QVERIFY(log.text().contains(QStringLiteral("=== Request ===")));
         QVERIFY(!log.text().contains(QStringLiteral("=== Response ===")));
     }

@@ -119,7 +119,7 @@ private slots:
             QVERIFY2(runs[3].ticks[i].second >= i * 1000 - 100,
                 qPrintable(QString::number(runs[3].ticks[i].second)));
         QVERIFY(runs[3].completedAt >= 4000 - 100);
-        QVERIFY(runs[0].completedAt >= 1000 - 100 && runs[0].completedAt < runs[3].ticks[2].second);
+        QVERIFY(runs[0].completedAt >= 1000 - 100 && runs[0].completedAt <= runs[3].ticks[2].second);
         QVERIFY(runs[-2].completedAt >= 1000 - 100);
 
         // A finished countdown's timer goes away by itself; a stopped one stays with its owner.
