@@ -8,6 +8,8 @@ ServiceRegister& ServiceRegister::shared()
 
 ServiceRegister::ServiceRegister()
     : m_ossClient(m_networkClient)
+    , m_userClient(m_networkClient)
+    , m_projectClient(m_networkClient)
     , m_narvoClient(m_networkClient)
 {
 }

@@ -1,24 +1,452 @@
 #include "client/zelo/OssClient.h"
 
-// Placeholder until the storage protocol lands: every operation fails.
-OssClient::OssClient(NetworkClient& networkClient)
-    : m_networkClient(networkClient)
+#include "client/EmptyBody.h"
+#include "client/NetworkClient.h"
+#include "client/SessionManager.h"
+#include "client/zelo/OssV4Signer.h"
+#include "client/zelo/PendingClientInit.h"
+#include "library/DecodingError.h"
+#include "library/JsonReader.h"
+#include "library/NotificationCenter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+constexpr int TRANSFER_TIMEOUT_MS = 60'000;
+const QString INVALID_ADDRESS = QStringLiteral("the storage address is invalid or not allowed");
+
+// The wrapper reports its failures and its credential saves on standard output, not in a log.
+void print(const QString& line)
 {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString describe(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+QString tokenKey(const QString& userId)
+{
+    return OssClient::stsTokenKey + QLatin1Char('_') + userId;
+}
+
+QString expireKey(const QString& userId)
+{
+    return OssClient::stsExpireTimeKey + QLatin1Char('_') + userId;
+}
+
+OssV4Signer::Credentials signingCredentials(const StsCredentialResponse& record)
+{
+    return OssV4Signer::Credentials { record.accessKeyId, record.accessKeySecret, record.securityToken };
+}
+
+// The <Code> and <Message> of the service's XML error body.
+struct StorageError {
+    QString code;
+    QString message;
+};
+
+StorageError parseStorageError(const QByteArray& body)
+{
+    StorageError error;
+    QXmlStreamReader xml(body);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("Error"))
+        return error;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("Code"))
+            error.code = xml.readElementText();
+        else if (xml.name() == QLatin1String("Message"))
+            error.message = xml.readElementText();
+        else
+            xml.skipCurrentElement();
+    }
+    return error;
+}
+
+// Codes by which the service says the credentials themselves are no good any more.
+bool meansCredentialsUnusable(const StorageError& error)
+{
+    static const QStringList codes { QStringLiteral("InvalidAccessKeyId"),
+        QStringLiteral("InvalidSecurityToken"), QStringLiteral("SecurityTokenExpired"),
+        QStringLiteral("AccessKeyIdAndSecurityTokenNotMatch") };
+    return codes.contains(error.code)
+        || (error.code == QLatin1String("AccessDenied")
+            && error.message.contains(QLatin1String("expired"), Qt::CaseInsensitive));
+}
+
+void reportProgress(const OssClient::Progress& onProgress, qint64 done, qint64 total)
+{
+    if (onProgress && total > 0)
+        onProgress(static_cast<double>(done) / static_cast<double>(total));
+}
+} // namespace
+
+OssClient::OssClient(NetworkClient& networkClient)
+    : OssClient(networkClient, nullptr, {}, defaultEndpoint())
+{
+}
+
+OssClient::OssClient(NetworkClient& networkClient, SessionManager& session, Clock clock, QString endpoint)
+    : OssClient(networkClient, &session, std::move(clock), std::move(endpoint))
+{
+}
+
+OssClient::OssClient(NetworkClient& networkClient, SessionManager* session, Clock clock, QString endpoint)
+    : m_networkClient(networkClient)
+    , m_session(session)
+    , m_clock(std::move(clock))
+    , m_endpoint(std::move(endpoint))
+{
+    // Sign-out drops the credentials; the manager, which lives as long as this client, carries the
+    // connection.
+    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, &m_manager,
+        [this] { forgetAllCredentials(); });
 }
 
 OssClient::~OssClient() = default;
 
-QCoro::Task<QString> OssClient::pubObject(QString, QByteArray, Progress)
+SessionManager& OssClient::session() const
 {
-    co_return QString();
+    return m_session ? *m_session : SessionManager::shared();
 }
 
-QCoro::Task<bool> OssClient::getObject(QString, QString, Progress)
+QDateTime OssClient::now() const
 {
-    co_return false;
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString OssClient::defaultEndpoint()
+{
+    return qEnvironmentVariable("ZELOX_OSS_ENDPOINT");
+}
+
+std::optional<StsWorkspace> OssClient::workspace() const
+{
+    if (!m_client)
+        return std::nullopt;
+    return m_client->credentials.workspace;
+}
+
+std::optional<QDateTime> OssClient::parseExpiry(const QString& text)
+{
+    QString extended = text.trimmed();
+    // Qt reads the extended form only: rewrite the basic one ("20250101T120000Z") into it.
+    static const QRegularExpression basic(QStringLiteral(
+        R"(^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})([.,]\d+)?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    if (const auto match = basic.match(extended); match.hasMatch()) {
+        extended = QStringLiteral("%1-%2-%3T%4:%5:%6%7%8")
+                       .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4),
+                           match.captured(5), match.captured(6), match.captured(7), match.captured(8));
+    }
+    const QDateTime moment = QDateTime::fromString(extended, Qt::ISODateWithMs);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment;
+}
+
+QCoro::Task<> OssClient::saveStsToken(StsCredentialResponse record, QString userId)
+{
+    try {
+        const QByteArray json = NetworkClient::encodeBody(record.toJson());
+        co_await session().secretStore().write(tokenKey(userId), QString::fromUtf8(json));
+    } catch (const std::exception& e) {
+        print(QStringLiteral("保存STS令牌失败: ") + describe(e));
+        co_return;
+    }
+    // An expiry that cannot be read is stored as 0, which the next read takes as expired; an entry
+    // left from earlier credentials would otherwise vouch for these.
+    const auto expiry = parseExpiry(record.expiredTime);
+    QSettings& settings = session().settings();
+    settings.setValue(
+        expireKey(userId), expiry ? static_cast<double>(expiry->toMSecsSinceEpoch()) / 1000.0 : 0.0);
+    settings.sync();
+    print(QStringLiteral("STS令牌已保存到沙盒，用户ID: ") + userId);
+}
+
+QCoro::Task<std::optional<StsCredentialResponse>> OssClient::loadStsToken(QString userId)
+{
+    const std::optional<QString> json = co_await session().secretStore().read(tokenKey(userId));
+    if (!json)
+        co_return std::nullopt;
+    const double expiry = session().settings().value(expireKey(userId), 0.0).toDouble();
+    const double nowSeconds = static_cast<double>(now().toMSecsSinceEpoch()) / 1000.0;
+    if (nowSeconds + EXPIRY_MARGIN_SECONDS >= expiry) {
+        co_await removeCachedCredentials(userId);
+        co_return std::nullopt;
+    }
+    try {
+        const auto value = JsonReader::parseFragment(json->toUtf8());
+        if (!value)
+            throw DecodingError(QStringLiteral("the cached credentials are not JSON"));
+        co_return StsCredentialResponse::fromJson(*value);
+    } catch (const DecodingError& e) {
+        print(QStringLiteral("从沙盒中加载STS令牌失败: ") + e.description());
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<StsCredentialResponse>> OssClient::getStsToken(QString userId)
+{
+    try {
+        if (auto cached = co_await loadStsToken(userId))
+            co_return cached;
+        const auto record = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(
+            credentialPath, EmptyBody {});
+        co_await saveStsToken(record, userId);
+        co_return record;
+    } catch (const std::exception& e) {
+        print(QStringLiteral("获取STS Token失败: ") + describe(e));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> OssClient::lazyInitClient()
+{
+    const QString userId = session().getUserConfig().userId();
+    if (m_client && m_client->userId != userId)
+        dropClient();
+    if (m_expiredTime && now() >= *m_expiredTime)
+        dropClient();
+    if (m_client)
+        co_return true;
+
+    if (m_pendingInit) {
+        const auto pending = m_pendingInit;
+        co_await qCoro(pending.get(), &PendingClientInit::finished);
+        co_return pending->isReady();
+    }
+    const auto pending = std::make_shared<PendingClientInit>();
+    m_pendingInit = pending;
+    const auto record = co_await getStsToken(userId);
+    if (record) {
+        m_client = StorageClient { *record, userId };
+        const auto expiry = parseExpiry(record->expiredTime);
+        m_expiredTime = expiry ? expiry->addSecs(-EXPIRY_MARGIN_SECONDS)
+                               : now().addSecs(UNPARSED_EXPIRY_LIFETIME_SECONDS);
+    }
+    m_pendingInit.reset();
+    pending->finish(record.has_value());
+    co_return record.has_value();
+}
+
+void OssClient::dropClient()
+{
+    m_client.reset();
+    m_expiredTime.reset();
+}
+
+QCoro::Task<> OssClient::removeCachedCredentials(QString userId)
+{
+    QSettings& settings = session().settings();
+    settings.remove(expireKey(userId));
+    settings.sync();
+    try {
+        co_await session().secretStore().remove(tokenKey(userId));
+    } catch (const std::exception& e) {
+        print(QStringLiteral("删除STS令牌失败: ") + describe(e));
+    }
+}
+
+void OssClient::forgetAllCredentials()
+{
+    // Every cached entry has its expiry in the settings, so the settings name every user with
+    // cached credentials.
+    QStringList userIds;
+    if (m_client)
+        userIds.append(m_client->userId);
+    dropClient();
+    const QString prefix = stsExpireTimeKey + QLatin1Char('_');
+    for (const QString& key : session().settings().childKeys()) {
+        if (key.startsWith(prefix))
+            userIds.append(key.mid(prefix.size()));
+    }
+    userIds.removeDuplicates();
+    for (const QString& userId : userIds)
+        removeCachedCredentials(userId); // runs on by itself and catches its own failures
+}
+
+std::optional<QUrl> OssClient::objectUrl(const StsWorkspace& workspace, const QString& fullKey) const
+{
+    const QString encodedKey = QString::fromLatin1(OssV4Signer::uriEncode(fullKey, true));
+    QString address;
+    if (!m_endpoint.isEmpty()) {
+        QString origin = m_endpoint;
+        while (origin.endsWith(QLatin1Char('/')))
+            origin.chop(1);
+        address = origin + QLatin1Char('/')
+            + QString::fromLatin1(OssV4Signer::uriEncode(workspace.bucket, false)) + QLatin1Char('/')
+            + encodedKey;
+    } else {
+        address = QStringLiteral("https://") + workspace.bucket + QLatin1Char('.')
+            + OssV4Signer::endpointHost(workspace.region) + QLatin1Char('/') + encodedKey;
+    }
+    const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !NetworkClient::isAcceptableOrigin(url))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QNetworkRequest> OssClient::signedRequest(
+    const QString& method, const StorageClient& client, const QString& fullKey, const QString& contentType)
+{
+    const StsWorkspace& workspace = client.credentials.workspace;
+    const auto url = objectUrl(workspace, fullKey);
+    if (!url)
+        return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    OssV4Signer::Request signing { method, workspace.bucket, fullKey, {}, {}, {} };
+    if (!contentType.isEmpty()) {
+        request.setRawHeader("Content-Type", contentType.toUtf8());
+        signing.headers.insert(QStringLiteral("content-type"), contentType);
+    }
+    const auto headers
+        = OssV4Signer::authorize(signing, signingCredentials(client.credentials), workspace.region, now());
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    return request;
+}
+
+QCoro::Task<QString> OssClient::outcome(QNetworkReply& reply, QByteArray body, StorageClient client)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return reply.errorString();
+    const int code = status.toInt();
+    if (code >= 200 && code <= 299)
+        co_return reply.error() == QNetworkReply::NoError ? QString() : reply.errorString();
+
+    const StorageError error = parseStorageError(body);
+    QString description = QStringLiteral("HTTP %1").arg(code);
+    if (!error.code.isEmpty())
+        description += QLatin1Char(' ') + error.code;
+    if (!error.message.isEmpty())
+        description += QStringLiteral(": ") + error.message;
+    if (meansCredentialsUnusable(error) && m_client
+        && m_client->credentials.accessKeyId == client.credentials.accessKeyId) {
+        dropClient();
+        co_await removeCachedCredentials(client.userId);
+    }
+    co_return description;
+}
+
+QCoro::Task<QString> OssClient::pubObject(QString key, QByteArray data, Progress onProgress)
+{
+    if (!co_await lazyInitClient())
+        co_return QString();
+    if (!m_client) {
+        print(QStringLiteral("init sts client fail"));
+        co_return QString();
+    }
+    const StorageClient client = *m_client;
+    const QString fullKey = client.credentials.workspace.prefix + QLatin1Char('/') + key;
+    // The transport always sends a content type with a body; name the one the service would infer
+    // from the key.
+    const QString contentType = QMimeDatabase().mimeTypeForFile(key, QMimeDatabase::MatchExtension).name();
+    const auto request = signedRequest(QStringLiteral("PUT"), client, fullKey, contentType);
+    if (!request) {
+        print(QStringLiteral("上传文件失败: ") + INVALID_ADDRESS);
+        co_return QString();
+    }
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.put(*request, data));
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+        [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
+    co_await qCoro(reply.get()).waitForFinished();
+    const QString error = co_await outcome(*reply, reply->readAll(), client);
+    if (!error.isEmpty()) {
+        print(QStringLiteral("上传文件失败: ") + error);
+        co_return QString();
+    }
+    co_return fullKey;
+}
+
+QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress onProgress)
+{
+    if (!co_await lazyInitClient())
+        co_return false;
+    if (!m_client) {
+        print(QStringLiteral("init sts client fail"));
+        co_return false;
+    }
+    const StorageClient client = *m_client;
+    const QString fullKey = client.credentials.workspace.prefix + QLatin1Char('/') + key;
+    const auto request = signedRequest(QStringLiteral("GET"), client, fullKey, QString());
+    if (!request) {
+        print(QStringLiteral("下载文件失败: ") + INVALID_ADDRESS);
+        co_return false;
+    }
+    // Written to a temporary file that replaces filePath only once the whole object is in.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        print(QStringLiteral("下载文件失败: ") + file.errorString());
+        co_return false;
+    }
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.get(*request));
+    QNetworkReply* raw = reply.get();
+    QByteArray errorBody;
+    bool writeFailed = false;
+    const auto consume = [raw, &file, &errorBody, &writeFailed] {
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray chunk = raw->readAll();
+        if (status < 200 || status > 299) {
+            errorBody += chunk;
+        } else if (!writeFailed && file.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, consume);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+        [onProgress](qint64 received, qint64 total) { reportProgress(onProgress, received, total); });
+    co_await qCoro(raw).waitForFinished();
+    consume();
+
+    QString error = file.errorString();
+    if (!writeFailed)
+        error = co_await outcome(*raw, errorBody, client);
+    if (error.isEmpty() && !file.commit())
+        error = file.errorString();
+    if (!error.isEmpty()) {
+        file.cancelWriting();
+        print(QStringLiteral("下载文件失败: ") + error);
+        co_return false;
+    }
+    co_return true;
 }
 
 QString OssClient::getObjectUrl(const QString& key)
 {
-    return key;
+    if (!m_client)
+        return QString();
+    const StsCredentialResponse& credentials = m_client->credentials;
+    const auto url = objectUrl(credentials.workspace, key);
+    if (!url)
+        return QString();
+    const OssV4Signer::Request signing { QStringLiteral("GET"), credentials.workspace.bucket, key, {}, {},
+        {} };
+    const auto query = OssV4Signer::presign(signing, signingCredentials(credentials),
+        credentials.workspace.region, now(), PRESIGNED_URL_LIFETIME_SECONDS);
+    return url->toString(QUrl::FullyEncoded) + QLatin1Char('?') + OssV4Signer::canonicalQuery(query);
 }

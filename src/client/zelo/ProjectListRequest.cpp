@@ -1,0 +1,8 @@
+#include "client/zelo/ProjectListRequest.h"
+
+#include <QJsonObject>
+
+QJsonValue ProjectListRequest::toJson() const
+{
+    return QJsonObject { { QStringLiteral("deviceId"), deviceId } };
+}

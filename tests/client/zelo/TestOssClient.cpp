@@ -1,0 +1,532 @@
+// The storage client against a canned server: credentials and their cache, signed requests,
+// failures and what they print.
+#include "client/MemorySecretStore.h"
+#include "client/NetworkClient.h"
+#include "client/SessionManager.h"
+#include "client/zelo/OssClient.h"
+#include "client/zelo/OssV4Signer.h"
+#include "support/TaskRunner.h"
+#include "support/TestHttpServer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+const QString CREDENTIALS = QStringLiteral("/api/v0/storage/oss/stsCredential");
+const QString SECRET = QStringLiteral("secret-value-1");
+const QString TOKEN = QStringLiteral("token+value/1=");
+const QDateTime START = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate);
+
+QJsonObject credentials(const QString& expiredTime, const QString& accessKeyId = QStringLiteral("STS.one"),
+    const QString& prefix = QStringLiteral("U1"))
+{
+    return QJsonObject { { QStringLiteral("accessKeyId"), accessKeyId },
+        { QStringLiteral("accessKeySecret"), SECRET }, { QStringLiteral("securityToken"), TOKEN },
+        { QStringLiteral("expiredTime"), expiredTime },
+        { QStringLiteral("workspace"),
+            QJsonObject { { QStringLiteral("bucket"), QStringLiteral("bkt") },
+                { QStringLiteral("prefix"), prefix },
+                { QStringLiteral("region"), QStringLiteral("cn-beijing") },
+                { QStringLiteral("ossRegion"), QStringLiteral("oss-cn-beijing") } } } };
+}
+
+TestHttpServer::Reply credentialReply(const QJsonObject& record, int delayMs = 0)
+{
+    auto reply = TestHttpServer::json(QJsonDocument(
+        QJsonObject { { QStringLiteral("requestId"), QStringLiteral("r") },
+            { QStringLiteral("data"),
+                record } }).toJson(QJsonDocument::Compact));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+TestHttpServer::Reply storageError(int status, const QString& code, const QString& message = QString())
+{
+    TestHttpServer::Reply reply;
+    reply.status = status;
+    reply.contentType = "application/xml";
+    reply.body = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>%1</Code><Message>%2</Message>"
+        "<RequestId>x</RequestId></Error>")
+                     .arg(code, message)
+                     .toUtf8();
+    return reply;
+}
+
+QString in(int seconds)
+{
+    return START.addSecs(seconds).toString(Qt::ISODate);
+}
+
+// Collects what the code under test prints on standard output, leaving out the entries of the
+// loggers (which print every entry too).
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDOUT_FILENO);
+    }
+    ~StdoutCapture()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        std::fclose(m_file);
+    }
+    QStringList lines()
+    {
+        std::fflush(stdout);
+        QFile file;
+        file.open(::dup(::fileno(m_file)), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        file.seek(0);
+        QStringList printed;
+        bool inBlock = false;
+        for (const QString& line :
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (inBlock) {
+                inBlock = line.count(QLatin1Char('=')) != line.size();
+            } else if (line.startsWith(QLatin1String("[INFO] ["))
+                || line.startsWith(QLatin1String("[ERROR] ["))) {
+                inBlock = line.endsWith(QLatin1String("] ")); // a request or reply block follows
+            } else {
+                printed.append(line);
+            }
+        }
+        return printed;
+    }
+
+private:
+    int m_saved = -1;
+    FILE* m_file = nullptr;
+};
+
+// One signed-in user, a canned server that stores every PUT, and a client with a clock the test
+// moves.
+struct Fixture {
+    Fixture()
+    {
+        server.setHandler([](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+            if (request.method == QLatin1String("PUT"))
+                return TestHttpServer::Reply { 200, {}, "text/plain", {}, 0 };
+            return std::nullopt;
+        });
+        session.saveSession(QStringLiteral("session-token"), QStringLiteral("U1"), QStringLiteral("name"),
+            QStringLiteral("13800138000"));
+    }
+
+    QString upload(const QString& key = QStringLiteral("P1/SMPL_a.jpg"))
+    {
+        return TaskRunner::run(oss.pubObject(key, QByteArray("frame-bytes")));
+    }
+    qsizetype credentialRequests() const { return server.requests(CREDENTIALS).size(); }
+    QList<TestHttpServer::Request> puts() const
+    {
+        QList<TestHttpServer::Request> result;
+        for (const auto& request : server.requests()) {
+            if (request.method == QLatin1String("PUT"))
+                result.append(request);
+        }
+        return result;
+    }
+    void cache(const QString& userId, const QJsonObject& record, std::optional<double> expiry)
+    {
+        secrets.setValue(OssClient::stsTokenKey + QLatin1Char('_') + userId,
+            QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+        if (expiry)
+            settings.setValue(OssClient::stsExpireTimeKey + QLatin1Char('_') + userId, *expiry);
+    }
+
+    TestHttpServer server;
+    QTemporaryDir dir;
+    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
+    MemorySecretStore secrets;
+    SessionManager session { settings, secrets };
+    QDateTime now = START;
+    NetworkClient api { server.baseUrl(), &session };
+    OssClient oss { api, session, [this] { return now; }, server.baseUrl() };
+};
+} // namespace
+
+class TestOssClient : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadsUnderThePrefixWithASignedRequest()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        StdoutCapture out;
+        QList<double> progress;
+        const QString key = TaskRunner::run(f.oss.pubObject(QStringLiteral("P1/SMPL_a b帧.jpg"),
+            QByteArray("frame-bytes"), [&](double p) { progress.append(p); }));
+        QCOMPARE(key, QStringLiteral("U1/P1/SMPL_a b帧.jpg"));
+        QCOMPARE(out.lines(), QStringList { QStringLiteral("STS令牌已保存到沙盒，用户ID: U1") });
+
+        // The credential request: the transport's POST with the session cookie and {}.
+        const auto fetches = f.server.requests(CREDENTIALS);
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(fetches[0].header(QStringLiteral("Cookie")), QStringLiteral("sessionid=session-token"));
+        QCOMPARE(fetches[0].body, QByteArray("{}"));
+
+        // The upload: path-style address, each segment percent-encoded, signed headers.
+        const auto puts = f.puts();
+        QCOMPARE(puts.size(), 1);
+        const auto& put = puts[0];
+        QCOMPARE(put.path, QStringLiteral("/bkt/U1/P1/SMPL_a b帧.jpg"));
+        QCOMPARE(put.body, QByteArray("frame-bytes"));
+        QCOMPARE(put.header(QStringLiteral("Content-Type")), QStringLiteral("image/jpeg"));
+        QCOMPARE(put.header(QStringLiteral("x-oss-date")), QStringLiteral("20250601T120000Z"));
+        QCOMPARE(put.header(QStringLiteral("x-oss-content-sha256")), QStringLiteral("UNSIGNED-PAYLOAD"));
+        QCOMPARE(put.header(QStringLiteral("x-oss-security-token")), TOKEN);
+        QVERIFY(!put.header(QStringLiteral("Cookie")));
+        OssV4Signer::Request signed_ { QStringLiteral("PUT"), QStringLiteral("bkt"), key, {},
+            { { QStringLiteral("content-type"), QStringLiteral("image/jpeg") },
+                { QStringLiteral("x-oss-content-sha256"), QStringLiteral("UNSIGNED-PAYLOAD") },
+                { QStringLiteral("x-oss-date"), QStringLiteral("20250601T120000Z") },
+                { QStringLiteral("x-oss-security-token"), TOKEN } },
+            {} };
+        QCOMPARE(put.header(QStringLiteral("Authorization")),
+            QStringLiteral(
+                "OSS4-HMAC-SHA256 Credential=STS.one/20250601/cn-beijing/oss/aliyun_v4_request,Signature=")
+                + OssV4Signer::signature(SECRET, QStringLiteral("20250601T120000Z"),
+                    QStringLiteral("cn-beijing"), OssV4Signer::canonicalRequest(signed_)));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 1.0);
+
+        // The record sits in the secret store; the settings hold only its expiry.
+        const auto cached = f.secrets.value(QStringLiteral("STS_TOKEN_U1"));
+        QVERIFY(cached && cached->contains(SECRET) && cached->contains(QStringLiteral("\"workspace\"")));
+        QCOMPARE(f.settings.value(QStringLiteral("STS_EXPIRE_TIME_U1")).toDouble(),
+            static_cast<double>(START.addSecs(3600).toSecsSinceEpoch()));
+        f.settings.sync();
+        QFile file(f.settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(!text.contains(SECRET.toUtf8()));
+        QVERIFY(!text.contains("token"));
+        QVERIFY(!text.contains("STS_TOKEN"));
+    }
+
+    void anEmptyPrefixGivesAKeyStartingWithASlash()
+    {
+        Fixture f;
+        f.server.setReply(
+            CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.one"), QString())));
+        QCOMPARE(f.upload(QStringLiteral("x.jpg")), QStringLiteral("/x.jpg"));
+        QCOMPARE(f.puts().at(0).path, QStringLiteral("/bkt//x.jpg"));
+    }
+
+    void cachedCredentialsAreUsedUntil300SecondsBeforeExpiry_data()
+    {
+        QTest::addColumn<int>("secondsLeft");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("301 s left: used") << 301 << false;
+        QTest::newRow("300 s left: fetched again") << 300 << true;
+        QTest::newRow("10 s left: fetched again") << 10 << true;
+    }
+
+    void cachedCredentialsAreUsedUntil300SecondsBeforeExpiry()
+    {
+        QFETCH(int, secondsLeft);
+        QFETCH(bool, fetched);
+        Fixture f;
+        f.cache(QStringLiteral("U1"), credentials(in(secondsLeft), QStringLiteral("STS.cached")),
+            static_cast<double>(START.addSecs(secondsLeft).toSecsSinceEpoch()));
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.fresh"))));
+        QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
+        QCOMPARE(f.credentialRequests(), fetched ? 1 : 0);
+        QVERIFY(f.puts()
+                    .at(0)
+                    .header(QStringLiteral("Authorization"))
+                    ->contains(fetched ? "STS.fresh" : "STS.cached"));
+        QCOMPARE(
+            f.secrets.value(QStringLiteral("STS_TOKEN_U1"))->contains(QStringLiteral("STS.fresh")), fetched);
+    }
+
+    void theClientIsRebuilt300SecondsBeforeExpiry()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(1000))));
+        f.upload();
+        QCOMPARE(f.oss.expiredTime(), START.addSecs(700));
+        f.now = START.addSecs(699);
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 1);
+        f.now = START.addSecs(700);
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(4000))));
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 2);
+        QCOMPARE(f.oss.expiredTime(), START.addSecs(3700));
+    }
+
+    void aTokenWithoutExpiryIsRemovedAndFetchedAgain()
+    {
+        Fixture f;
+        f.cache(QStringLiteral("U1"), credentials(in(3600), QStringLiteral("STS.cached")), std::nullopt);
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.fresh"))));
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 1);
+        QVERIFY(f.secrets.value(QStringLiteral("STS_TOKEN_U1"))->contains(QStringLiteral("STS.fresh")));
+    }
+
+    void undecodableCacheIsReportedAndFetchedOver()
+    {
+        Fixture f;
+        f.secrets.setValue(QStringLiteral("STS_TOKEN_U1"), QStringLiteral("{\"accessKeyId\":1}"));
+        f.settings.setValue(QStringLiteral("STS_EXPIRE_TIME_U1"),
+            static_cast<double>(START.addSecs(3600).toSecsSinceEpoch()));
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        StdoutCapture out;
+        QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
+        const QStringList lines = out.lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("从沙盒中加载STS令牌失败: accessKeyId")));
+        QCOMPARE(lines[1], QStringLiteral("STS令牌已保存到沙盒，用户ID: U1"));
+    }
+
+    void readsEveryIso8601Expiry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("moment");
+        const QDateTime noon = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate);
+        QTest::newRow("seconds") << "2025-06-01T12:00:00Z" << noon;
+        QTest::newRow("fractional seconds") << "2025-06-01T12:00:00.250Z" << noon.addMSecs(250);
+        QTest::newRow("long fraction") << "2025-06-01T12:00:00.123456Z" << noon.addMSecs(123);
+        QTest::newRow("offset") << "2025-06-01T20:00:00+08:00" << noon;
+        QTest::newRow("offset without colon") << "2025-06-01T20:00:00+0800" << noon;
+        QTest::newRow("basic form") << "20250601T120000Z" << noon;
+        QTest::newRow("basic form, fraction and offset") << "20250601T200000.5+0800" << noon.addMSecs(500);
+        QTest::newRow("not a time") << "soon" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("month 13") << "2025-13-01T12:00:00Z" << QDateTime();
+    }
+
+    void readsEveryIso8601Expiry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, moment);
+        const auto parsed = OssClient::parseExpiry(text);
+        QCOMPARE(parsed.has_value(), moment.isValid());
+        if (parsed)
+            QCOMPARE(parsed->toUTC(), moment.toUTC());
+    }
+
+    void credentialsWithAnUnreadableExpiryCountAsExpiredSoon()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(QStringLiteral("next week"))));
+        QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
+        QCOMPARE(f.settings.value(QStringLiteral("STS_EXPIRE_TIME_U1")).toDouble(), 0.0);
+        f.now = START.addSecs(OssClient::UNPARSED_EXPIRY_LIFETIME_SECONDS - 1);
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 1);
+        f.now = START.addSecs(OssClient::UNPARSED_EXPIRY_LIFETIME_SECONDS);
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 2);
+    }
+
+    void concurrentUploadsShareOneCredentialRequest()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600)), 200));
+        std::vector<QCoro::Task<QString>> uploads;
+        for (int i = 0; i < 6; ++i)
+            uploads.push_back(f.oss.pubObject(QStringLiteral("P1/%1.jpg").arg(i), QByteArray("x")));
+        for (size_t i = 0; i < uploads.size(); ++i)
+            QCOMPARE(TaskRunner::run(std::move(uploads[i])), QStringLiteral("U1/P1/%1.jpg").arg(i));
+        QCOMPARE(f.credentialRequests(), 1);
+        QCOMPARE(f.puts().size(), 6);
+    }
+
+    void aFailedCredentialRequestYieldsAnEmptyKeyAndIsTriedAgain()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, TestHttpServer::json("{}", 500));
+        StdoutCapture out;
+        QCOMPARE(f.upload(), QString());
+        QCOMPARE(out.lines(),
+            QStringList {
+                QStringLiteral("获取STS Token失败: APIError.requestFailed(Error Domain= Code=500 \"\")") });
+        QVERIFY(f.puts().isEmpty());
+        QVERIFY(!f.oss.hasClient());
+        f.upload();
+        QCOMPARE(f.credentialRequests(), 2);
+    }
+
+    void aFailedUploadKeepsTheClient()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.server.setHandler(
+            [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.method == QLatin1String("PUT"))
+                    return storageError(500, QStringLiteral("InternalError"), QStringLiteral("try later"));
+                return std::nullopt;
+            });
+        StdoutCapture out;
+        QCOMPARE(f.upload(), QString());
+        QCOMPARE(out.lines().last(), QStringLiteral("上传文件失败: HTTP 500 InternalError: try later"));
+        QCOMPARE(f.upload(), QString());
+        QCOMPARE(f.credentialRequests(), 1);
+        QVERIFY(f.oss.hasClient());
+    }
+
+    void refusedCredentialsDropTheClientAndTheCache_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("unknown key") << "InvalidAccessKeyId"
+                                     << "does not exist" << true;
+        QTest::newRow("expired token") << "SecurityTokenExpired"
+                                       << "has expired" << true;
+        QTest::newRow("invalid token") << "InvalidSecurityToken"
+                                       << "is invalid" << true;
+        QTest::newRow("mismatched token") << "AccessKeyIdAndSecurityTokenNotMatch"
+                                          << "" << true;
+        QTest::newRow("denied as expired") << "AccessDenied"
+                                           << "The security token you provided has expired." << true;
+        QTest::newRow("denied by policy") << "AccessDenied"
+                                          << "not allowed" << false;
+        QTest::newRow("bad signature") << "SignatureDoesNotMatch"
+                                       << "" << false;
+    }
+
+    void refusedCredentialsDropTheClientAndTheCache()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, dropped);
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.server.setHandler(
+            [&](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.method == QLatin1String("PUT"))
+                    return storageError(403, code, message);
+                return std::nullopt;
+            });
+        QCOMPARE(f.upload(), QString());
+        QCOMPARE(f.oss.hasClient(), !dropped);
+        QCOMPARE(f.secrets.value(QStringLiteral("STS_TOKEN_U1")).has_value(), !dropped);
+        QCOMPARE(f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U1")), !dropped);
+        f.upload();
+        QCOMPARE(f.credentialRequests(), dropped ? 2 : 1);
+    }
+
+    void anotherSignedInUserGetsTheirOwnCredentials()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.u1"))));
+        QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
+        f.session.saveSession(QStringLiteral("other-token"), QStringLiteral("U2"), QStringLiteral("two"),
+            QStringLiteral("13900139000"));
+        f.server.setReply(CREDENTIALS,
+            credentialReply(credentials(in(3600), QStringLiteral("STS.u2"), QStringLiteral("U2"))));
+        QCOMPARE(f.upload(), QStringLiteral("U2/P1/SMPL_a.jpg"));
+        QCOMPARE(f.credentialRequests(), 2);
+        QCOMPARE(f.server.requests(CREDENTIALS).at(1).header(QStringLiteral("Cookie")),
+            QStringLiteral("sessionid=other-token"));
+        QVERIFY(f.puts().at(1).header(QStringLiteral("Authorization"))->contains("STS.u2"));
+        QVERIFY(f.secrets.value(QStringLiteral("STS_TOKEN_U1")));
+        QVERIFY(f.secrets.value(QStringLiteral("STS_TOKEN_U2")));
+    }
+
+    void signingOutDropsEveryCachedCredential()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.upload();
+        f.cache(QStringLiteral("U0"), credentials(in(3600)),
+            static_cast<double>(START.addSecs(3600).toSecsSinceEpoch()));
+        f.session.logout();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.oss.hasClient());
+        QVERIFY(f.secrets.keys().isEmpty());
+        QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U1")));
+        QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U0")));
+    }
+
+    void withNoSignedInUserTheCacheKeysEndInGuest()
+    {
+        Fixture f;
+        f.session.logout();
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.upload();
+        QVERIFY(f.secrets.value(QStringLiteral("STS_TOKEN_GUEST")));
+        QVERIFY(f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_GUEST")));
+    }
+
+    void downloadsIntoAFileOrLeavesItAlone()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.server.setReply(QStringLiteral("/bkt/U1/P1/a.bin"),
+            TestHttpServer::Reply { 200, QByteArray(5000, 'z'), "application/octet-stream", {}, 0 });
+        const QString target = f.dir.filePath(QStringLiteral("a.bin"));
+        QList<double> progress;
+        QVERIFY(TaskRunner::run(
+            f.oss.getObject(QStringLiteral("P1/a.bin"), target, [&](double p) { progress.append(p); })));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(5000, 'z'));
+        QCOMPARE(progress.last(), 1.0);
+        const auto get = f.server.requests(QStringLiteral("/bkt/U1/P1/a.bin")).at(0);
+        QCOMPARE(get.method, QStringLiteral("GET"));
+        QVERIFY(get.header(QStringLiteral("Authorization"))
+                    ->startsWith(QStringLiteral("OSS4-HMAC-SHA256 Credential=STS.one/")));
+
+        // A refused download leaves neither a new file nor a changed one.
+        StdoutCapture out;
+        const QString missing = f.dir.filePath(QStringLiteral("missing.bin"));
+        QVERIFY(!TaskRunner::run(f.oss.getObject(QStringLiteral("P1/none.bin"), missing)));
+        QVERIFY(!QFile::exists(missing));
+        f.server.setReply(QStringLiteral("/bkt/U1/P1/a.bin"), storageError(404, QStringLiteral("NoSuchKey")));
+        QVERIFY(!TaskRunner::run(f.oss.getObject(QStringLiteral("P1/a.bin"), target)));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), QByteArray(5000, 'z'));
+        QCOMPARE(out.lines().last(), QStringLiteral("下载文件失败: HTTP 404 NoSuchKey"));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files),
+            (QStringList { QStringLiteral("a.bin"), QStringLiteral("settings.ini") }));
+    }
+
+    void objectAddressesArePresignedFromTheCredentials()
+    {
+        Fixture f;
+        QCOMPARE(f.oss.getObjectUrl(QStringLiteral("U1/P1/x.jpg")), QString());
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        const QString key = f.upload(QStringLiteral("P1/x y.jpg"));
+        const QUrl url(f.oss.getObjectUrl(key));
+        QCOMPARE(url.adjusted(QUrl::RemoveQuery).toString(QUrl::FullyEncoded),
+            f.server.baseUrl() + QStringLiteral("/bkt/U1/P1/x%20y.jpg"));
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-signature-version")),
+            QStringLiteral("OSS4-HMAC-SHA256"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-credential"), QUrl::FullyDecoded),
+            QStringLiteral("STS.one/20250601/cn-beijing/oss/aliyun_v4_request"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-date")), QStringLiteral("20250601T120000Z"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-expires")), QStringLiteral("600"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-security-token"), QUrl::FullyDecoded), TOKEN);
+        QCOMPARE(query.queryItemValue(QStringLiteral("x-oss-signature")).size(), 64);
+
+        // Without an endpoint override the address is the bucket's host in the credentials' region.
+        OssClient publicHost(
+            f.api, f.session, [&f] { return f.now; }, QString());
+        // A download into a folder that does not exist builds the client and sends nothing.
+        QVERIFY(!TaskRunner::run(
+            publicHost.getObject(QStringLiteral("x"), f.dir.filePath(QStringLiteral("no/such/dir/x")))));
+        QVERIFY(publicHost.getObjectUrl(QStringLiteral("U1/P1/x.jpg"))
+                    .startsWith(QStringLiteral("https://bkt.oss-cn-beijing.aliyuncs.com/U1/P1/x.jpg?")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOssClient)
+#include "TestOssClient.moc"
