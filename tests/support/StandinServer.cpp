@@ -62,11 +62,12 @@ void StandinServer::start()
 
     static const QRegularExpression listening(QStringLiteral(R"(listening on http://127\.0\.0\.1:(\d+))"));
     const QDeadlineTimer deadline(START_TIMEOUT_MS);
+    const qsizetype earlierOutput = output().size();
     m_port = 0;
     while (m_port == 0) {
         if (deadline.hasExpired() || !m_process->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             throw std::runtime_error("StandinServer: no port announced; output: " + output().toStdString());
-        if (const auto match = listening.match(output()); match.hasMatch())
+        if (const auto match = listening.match(output().mid(earlierOutput)); match.hasMatch())
             m_port = match.captured(1).toInt();
     }
 }

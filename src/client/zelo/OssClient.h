@@ -49,6 +49,8 @@ public:
     // for PRESIGNED_URL_LIFETIME_SECONDS; "" while no credentials are held.
     virtual QString getObjectUrl(const QString& key);
 
+    NetworkClient& networkClient() const { return m_networkClient; }
+
     // The state of the in-memory client.
     bool hasClient() const { return m_client.has_value(); }
     std::optional<QDateTime> expiredTime() const { return m_expiredTime; }
