@@ -5,6 +5,7 @@
 #include "client/SessionManager.h"
 #include "client/zelo/OssClient.h"
 #include "client/zelo/OssV4Signer.h"
+#include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 const QString CREDENTIALS = QStringLiteral("/api/v0/storage/oss/stsCredential");
@@ -65,50 +64,24 @@ QString in(int seconds)
     return START.addSecs(seconds).toString(Qt::ISODate);
 }
 
-// Collects what the code under test prints on standard output, leaving out the entries of the
-// loggers (which print every entry too).
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        m_file = std::tmpfile();
-        ::dup2(::fileno(m_file), STDOUT_FILENO);
-    }
-    ~StdoutCapture()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        std::fclose(m_file);
-    }
-    QStringList lines()
-    {
-        std::fflush(stdout);
-        QFile file;
-        file.open(::dup(::fileno(m_file)), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-        file.seek(0);
-        QStringList printed;
-        bool inBlock = false;
-        for (const QString& line :
-            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (inBlock) {
-                inBlock = line.count(QLatin1Char('=')) != line.size();
-            } else if (line.startsWith(QLatin1String("[INFO] ["))
-                || line.startsWith(QLatin1String("[ERROR] ["))) {
-                inBlock = line.endsWith(QLatin1String("] ")); // a request or reply block follows
-            } else {
-                printed.append(line);
-            }
+// The lines printed on standard output that are not entries of the loggers (which print every
+// entry too; a request or reply block runs over several lines up to a line of "=").
+QStringList printedLines(const QByteArray& output)
+{
+    QStringList printed;
+    bool inBlock = false;
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (inBlock) {
+            inBlock = line.count(QLatin1Char('=')) != line.size();
+        } else if (line.startsWith(QLatin1String("[INFO] ["))
+            || line.startsWith(QLatin1String("[ERROR] ["))) {
+            inBlock = line.endsWith(QLatin1String("] "));
+        } else {
+            printed.append(line);
         }
-        return printed;
     }
-
-private:
-    int m_saved = -1;
-    FILE* m_file = nullptr;
-};
+    return printed;
+}
 
 // One signed-in user, a canned server that stores every PUT, and a client with a clock the test
 // moves.
@@ -169,7 +142,8 @@ private slots:
         const QString key = TaskRunner::run(f.oss.pubObject(QStringLiteral("P1/SMPL_a b帧.jpg"),
             QByteArray("frame-bytes"), [&](double p) { progress.append(p); }));
         QCOMPARE(key, QStringLiteral("U1/P1/SMPL_a b帧.jpg"));
-        QCOMPARE(out.lines(), QStringList { QStringLiteral("STS令牌已保存到沙盒，用户ID: U1") });
+        QCOMPARE(
+            printedLines(out.finish()), QStringList { QStringLiteral("STS令牌已保存到沙盒，用户ID: U1") });
 
         // The credential request: the transport's POST with the session cookie and {}.
         const auto fetches = f.server.requests(CREDENTIALS);
@@ -287,7 +261,7 @@ private slots:
         f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
         StdoutCapture out;
         QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
-        const QStringList lines = out.lines();
+        const QStringList lines = printedLines(out.finish());
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QStringLiteral("从沙盒中加载STS令牌失败: accessKeyId")));
         QCOMPARE(lines[1], QStringLiteral("STS令牌已保存到沙盒，用户ID: U1"));
@@ -353,7 +327,7 @@ private slots:
         f.server.setReply(CREDENTIALS, TestHttpServer::json("{}", 500));
         StdoutCapture out;
         QCOMPARE(f.upload(), QString());
-        QCOMPARE(out.lines(),
+        QCOMPARE(printedLines(out.finish()),
             QStringList {
                 QStringLiteral("获取STS Token失败: APIError.requestFailed(Error Domain= Code=500 \"\")") });
         QVERIFY(f.puts().isEmpty());
@@ -374,7 +348,8 @@ private slots:
             });
         StdoutCapture out;
         QCOMPARE(f.upload(), QString());
-        QCOMPARE(out.lines().last(), QStringLiteral("上传文件失败: HTTP 500 InternalError: try later"));
+        QCOMPARE(printedLines(out.finish()).last(),
+            QStringLiteral("上传文件失败: HTTP 500 InternalError: try later"));
         QCOMPARE(f.upload(), QString());
         QCOMPARE(f.credentialRequests(), 1);
         QVERIFY(f.oss.hasClient());
@@ -493,7 +468,7 @@ private slots:
         QVERIFY(!TaskRunner::run(f.oss.getObject(QStringLiteral("P1/a.bin"), target)));
         QVERIFY(file.seek(0));
         QCOMPARE(file.readAll(), QByteArray(5000, 'z'));
-        QCOMPARE(out.lines().last(), QStringLiteral("下载文件失败: HTTP 404 NoSuchKey"));
+        QCOMPARE(printedLines(out.finish()).last(), QStringLiteral("下载文件失败: HTTP 404 NoSuchKey"));
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files),
             (QStringList { QStringLiteral("a.bin"), QStringLiteral("settings.ini") }));
     }
