@@ -4,10 +4,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace {
+// A presigned storage address carries its signature and security token in its query.
+QString redactAddresses(const QString& text)
+{
+    static const QRegularExpression signedQuery(
+        QStringLiteral(R"(([?&]x-oss-(?:security-token|signature)=)[^&#\s"]*)"));
+    QString redacted = text;
+    return redacted.replace(signedQuery, QStringLiteral("\\1") + LogRedactor::MASK);
+}
+
 QJsonValue redactJson(const QJsonValue& value)
 {
     if (value.isObject()) {
@@ -23,6 +33,8 @@ QJsonValue redactJson(const QJsonValue& value)
             *it = redactJson(*it);
         return array;
     }
+    if (value.isString())
+        return redactAddresses(value.toString());
     return value;
 }
 } // namespace

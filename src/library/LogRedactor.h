@@ -4,7 +4,8 @@
 #include <QVariant>
 
 // Masks secrets before a request or reply block reaches a log: session cookies, authorization
-// headers and the JSON members that carry tokens, codes or keys, wherever they are nested.
+// headers, the JSON members that carry tokens, codes or keys, wherever they are nested, and the
+// signature and security token in the query of a presigned storage address inside a JSON string.
 class LogRedactor {
 public:
     static inline const QString MASK = QStringLiteral("***");

@@ -1,14 +1,19 @@
 // The storage client end to end against the stand-in server: sign-in, credentials, upload,
-// download, presigned addresses, another user, and no secret left in a log or the settings file.
+// download, presigned addresses, another user, and no secret left in a log or the settings file
+// after a sign-in, a credential fetch, an upload and a frame description.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
+#include "client/zelo/OssV4Signer.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -16,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -75,13 +81,26 @@ private slots:
     {
         Fixture f;
         const LoginResponse user = f.server.signIn(f.session);
-        QVERIFY(!TaskRunner::run(f.oss.pubObject(QStringLiteral("P1/a.jpg"), "a")).isEmpty());
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(Qt::green);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "JPEG");
+        const QString key = TaskRunner::run(f.oss.pubObject(QStringLiteral("P1/a.jpg"), jpeg));
+        QVERIFY(!key.isEmpty());
+        // The planning service gets a presigned address, which carries a signature and the token.
+        const QString address = f.oss.getObjectUrl(key);
+        QVERIFY(!TaskRunner::run(NarvoClient(f.api).recoSmpl({ address })).content.isEmpty());
+
         const auto cached = f.secrets.value(QStringLiteral("STS_TOKEN_") + user.id);
         QVERIFY(cached);
         const QJsonObject record = QJsonDocument::fromJson(cached->toUtf8()).object();
+        const QString securityToken = record.value(QStringLiteral("securityToken")).toString();
         const QStringList secrets { user.sessionToken,
-            record.value(QStringLiteral("accessKeySecret")).toString(),
-            record.value(QStringLiteral("securityToken")).toString(), f.server.smsCode() };
+            record.value(QStringLiteral("accessKeySecret")).toString(), securityToken,
+            QString::fromLatin1(OssV4Signer::uriEncode(securityToken, false)),
+            QUrlQuery(QUrl(address)).queryItemValue(QStringLiteral("x-oss-signature")), f.server.smsCode() };
         for (const QString& secret : secrets)
             QVERIFY(secret.size() >= 6);
 
@@ -91,6 +110,7 @@ private slots:
         const QByteArray clientLog = readFile(QDir(logs).filePath(QStringLiteral("client.log")));
         QVERIFY(clientLog.contains("/storage/oss/stsCredential"));
         QVERIFY(clientLog.contains("/users/loginByMobileSms"));
+        QVERIFY(clientLog.contains("x-oss-signature=***"));
         const QList<std::pair<QString, QByteArray>> files { { QStringLiteral("client.log"), clientLog },
             { QStringLiteral("biz.log"), readFile(QDir(logs).filePath(QStringLiteral("biz.log"))) },
             { QStringLiteral("settings"), readFile(f.settings.fileName()) } };
