@@ -9,8 +9,6 @@
 #include "library/JsonReader.h"
 #include "library/NotificationCenter.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QNetworkReply>
 #include <QNetworkRequest>
