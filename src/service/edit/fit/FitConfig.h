@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// The fitting worker's fixed settings. Only its constants are used; it is never instantiated.
+class FitConfig {
+public:
+    FitConfig() = delete;
+
+    // Width and height of every fitted clip's frame.
+    static constexpr std::array<int, 2> FIT_RECT { 1080, 1920 };
+    // The per-project fit folder, and the start and end of every clip file name.
+    static inline const QString FIT_DIR = QStringLiteral("_FIT");
+    static inline const QString FIT_FILE_PREFIX = QStringLiteral("FIT_");
+    static inline const QString FIT_FILE_EXT = QStringLiteral(".mov");
+};

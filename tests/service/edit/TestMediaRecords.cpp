@@ -1,0 +1,243 @@
+#include "library/DecodingError.h"
+#include "service/edit/ClipItem.h"
+#include "service/edit/ClipVizStatus.h"
+#include "service/edit/ClipVizType.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/MediaType.h"
+#include "service/edit/fit/FitConfig.h"
+#include "service/edit/fit/FitItem.h"
+#include "service/edit/sample/SampleConfig.h"
+#include "service/edit/sample/SmplItem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+QJsonObject parse(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QJsonObject without(QJsonObject object, const QString& key)
+{
+    object.remove(key);
+    return object;
+}
+} // namespace
+
+class TestMediaRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void mediaItemFromUrl_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<MediaType>("type");
+        QTest::newRow("upper-case jpg") << "/m/IMG_0001.JPG"
+                                        << "IMG_0001.JPG"
+                                        << "jpg" << MediaType::image;
+        QTest::newRow("jpeg") << "/m/Holiday.Jpeg"
+                              << "Holiday.Jpeg"
+                              << "jpeg" << MediaType::image;
+        QTest::newRow("png") << "/m/scan.PNG"
+                             << "scan.PNG"
+                             << "png" << MediaType::image;
+        QTest::newRow("mov") << "/m/clip.MOV"
+                             << "clip.MOV"
+                             << "mov" << MediaType::video;
+        QTest::newRow("heic") << "/m/photo.heic"
+                              << "photo.heic"
+                              << "heic" << MediaType::video;
+        QTest::newRow("gif") << "/m/anim.gif"
+                             << "anim.gif"
+                             << "gif" << MediaType::video;
+        QTest::newRow("tiff") << "/m/scan.tiff"
+                              << "scan.tiff"
+                              << "tiff" << MediaType::video;
+        QTest::newRow("no extension") << "/m/clip"
+                                      << "clip"
+                                      << "" << MediaType::video;
+        QTest::newRow("last extension") << "/m/a.b.Png"
+                                        << "a.b.Png"
+                                        << "png" << MediaType::image;
+        QTest::newRow("space and CJK") << "/m/我的 视频.mp4"
+                                       << "我的 视频.mp4"
+                                       << "mp4" << MediaType::video;
+    }
+    void mediaItemFromUrl()
+    {
+        QFETCH(QString, path);
+        const MediaItem item = MediaItem::fromUrl(QUrl::fromLocalFile(path));
+        QCOMPARE(item.path, path);
+        QTEST(item.fileName, "fileName");
+        QTEST(item.pathExtension, "extension");
+        QTEST(item.type, "type");
+        QVERIFY(!item.id.isNull());
+    }
+
+    void mediaItemIdentityAndCoding()
+    {
+        const QUrl url = QUrl::fromLocalFile(QStringLiteral("/m/clip.mov"));
+        const MediaItem a = MediaItem::fromUrl(url);
+        const MediaItem b = MediaItem::fromUrl(url);
+        QVERIFY(a != b);
+
+        const QJsonObject json = a.toJson().toObject();
+        QCOMPARE(json.keys(), (QStringList { "fileName", "id", "path", "pathExtension", "type" }));
+        QCOMPARE(json.value("id").toString(), a.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(json.value("type").toString(), QStringLiteral("video"));
+        const MediaItem decoded = MediaItem::fromJson(json);
+        QVERIFY(decoded == a);
+        QCOMPARE(decoded.path, a.path);
+        QCOMPARE(decoded.fileName, a.fileName);
+        QCOMPARE(decoded.pathExtension, a.pathExtension);
+        QCOMPARE(decoded.type, a.type);
+
+        for (const QString& key : json.keys())
+            QVERIFY_THROWS_EXCEPTION(DecodingError, MediaItem::fromJson(without(json, key)));
+        QJsonObject badId = json;
+        badId["id"] = "not-a-uuid";
+        QVERIFY_THROWS_EXCEPTION(DecodingError, MediaItem::fromJson(badId));
+    }
+
+    void mediaTypeRawValues()
+    {
+        QCOMPARE(rawValue(MediaType::image), QStringLiteral("image"));
+        QCOMPARE(rawValue(MediaType::video), QStringLiteral("video"));
+        QCOMPARE(rawValue(MediaType::unknown), QStringLiteral("unknown"));
+        QCOMPARE(mediaTypeFromRawValue("unknown"), MediaType::unknown);
+        QCOMPARE(mediaTypeFromRawValue("Video"), std::nullopt);
+        QCOMPARE(mediaTypeFromRawValue(""), std::nullopt);
+        QCOMPARE(qHash(MediaType::video), qHash(QStringLiteral("video")));
+
+        QJsonObject json = MediaItem::fromUrl(QUrl::fromLocalFile("/m/a.png")).toJson().toObject();
+        json["type"] = "unknown";
+        QCOMPARE(MediaItem::fromJson(json).type, MediaType::unknown);
+        for (const char* bad : { "Image", "IMAGE", "photo" }) {
+            json["type"] = bad;
+            QVERIFY_THROWS_EXCEPTION(DecodingError, MediaItem::fromJson(json));
+        }
+    }
+
+    void clipItem()
+    {
+        const MediaItem origin = MediaItem::fromUrl(QUrl::fromLocalFile("/m/beach.mov"));
+        ClipItem clip(origin);
+        QCOMPARE(clip.type, MediaType::video);
+        QVERIFY(clip.origin == origin);
+        QVERIFY(clip.smplItems.isEmpty());
+        QVERIFY(clip.fitItems.isEmpty());
+        QVERIFY(clip.createdAt.isValid());
+        QVERIFY(clip.updatedAt >= clip.createdAt);
+
+        const ClipItem other(origin);
+        QVERIFY(!(clip == other));
+        QVERIFY(qHash(clip) != qHash(other));
+
+        ClipItem copy = clip;
+        copy.smplItems.append(SmplItem("P", QUrl::fromLocalFile("/m/beach.mov"),
+            QUrl::fromLocalFile("/d/_SMPL/s.jpg"), 0.48, 14, "u/P/s.jpg", "a beach"));
+        QVERIFY(copy == clip);
+        QCOMPARE(qHash(copy), qHash(clip));
+        QVERIFY(clip.smplItems.isEmpty());
+
+        const QJsonObject json = copy.toJson().toObject();
+        QCOMPARE(json.keys(),
+            (QStringList { "createdAt", "fitItems", "id", "origin", "smplItems", "type", "updatedAt" }));
+        const ClipItem decoded = ClipItem::fromJson(json);
+        QVERIFY(decoded == copy);
+        QCOMPARE(decoded.smplItems.size(), 1);
+        QCOMPARE(decoded.smplItems[0].subline, QStringLiteral("a beach"));
+        QCOMPARE(decoded.createdAt, copy.createdAt);
+        QCOMPARE(decoded.origin.path, origin.path);
+        for (const QString& key : json.keys())
+            QVERIFY_THROWS_EXCEPTION(DecodingError, ClipItem::fromJson(without(json, key)));
+    }
+
+    void timesAreCodedAsSecondsSinceTheReferenceDate()
+    {
+        const QJsonObject json = parse(R"({"id":"0F6A9B8E-2D4C-4E27-9B1A-3C5D7E9F1A2B","type":"image",
+            "origin":{"id":"1F6A9B8E-2D4C-4E27-9B1A-3C5D7E9F1A2B","path":"/m/a.png","fileName":"a.png",
+                      "type":"image","pathExtension":"png"},
+            "smplItems":[],"fitItems":[],"createdAt":86400.5,"updatedAt":0})");
+        const ClipItem clip = ClipItem::fromJson(json);
+        QCOMPARE(clip.createdAt.toUTC(), QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()));
+        QCOMPARE(clip.updatedAt.toUTC(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        QCOMPARE(clip.id, QUuid::fromString(QStringLiteral("0F6A9B8E-2D4C-4E27-9B1A-3C5D7E9F1A2B")));
+    }
+
+    void smplItem()
+    {
+        SmplItem item("PROJ_1", QUrl::fromLocalFile("/m/park.mp4"),
+            QUrl::fromLocalFile("/d/SMPL_park.mp4_0_0.480s_f14.jpg"), 0.48, 14, "", "");
+        QVERIFY(item.objectURL.isEmpty());
+        QVERIFY(item.subline.isEmpty());
+        item.objectURL = "ws/PROJ_1/SMPL_park.mp4_0_0.480s_f14.jpg";
+        const QJsonObject json = item.toJson().toObject();
+        QCOMPARE(json.keys(),
+            (QStringList {
+                "objectURL", "originURL", "projId", "sampleURL", "startFrame", "startTimePos", "subline" }));
+        QCOMPARE(json.value("originURL").toString(), QStringLiteral("file:///m/park.mp4"));
+        const SmplItem decoded = SmplItem::fromJson(json);
+        QCOMPARE(decoded.sampleURL, item.sampleURL);
+        QCOMPARE(decoded.startTimePos, 0.48);
+        QCOMPARE(decoded.startFrame, 14);
+        QCOMPARE(decoded.objectURL, item.objectURL);
+        for (const QString& key : json.keys())
+            QVERIFY_THROWS_EXCEPTION(DecodingError, SmplItem::fromJson(without(json, key)));
+        QJsonObject fractional = json;
+        fractional["startFrame"] = 14.5;
+        QVERIFY_THROWS_EXCEPTION(DecodingError, SmplItem::fromJson(fractional));
+    }
+
+    void fitItem()
+    {
+        const FitItem item(
+            "P", QUrl::fromLocalFile("/m/a b.mov"), QUrl::fromLocalFile("/d/_FIT/FIT_a b.mov"), 0.0, 0, 0.7);
+        const QJsonObject json = item.toJson().toObject();
+        QCOMPARE(json.keys(),
+            (QStringList { "duration", "fitURL", "originURL", "projId", "startFrame", "startTimePos" }));
+        QCOMPARE(json.value("fitURL").toString(), QStringLiteral("file:///d/_FIT/FIT_a%20b.mov"));
+        const FitItem decoded = FitItem::fromJson(json);
+        QCOMPARE(decoded.fitURL.toLocalFile(), QStringLiteral("/d/_FIT/FIT_a b.mov"));
+        QCOMPARE(decoded.duration, 0.7);
+        for (const QString& key : json.keys())
+            QVERIFY_THROWS_EXCEPTION(DecodingError, FitItem::fromJson(without(json, key)));
+    }
+
+    void constants()
+    {
+        QCOMPARE(SampleConfig::SAMPLE_PIXEL, 448);
+        QCOMPARE(SampleConfig::SAMPLE_DIR, QStringLiteral("_SMPL"));
+        QCOMPARE(SampleConfig::SAMPLE_FILE_PREFIX, QStringLiteral("SMPL_"));
+        QCOMPARE(SampleConfig::SAMPLE_FILE_EXT, QStringLiteral(".jpg"));
+        const QHash<QString, QStringList> positions { { "5s", { "0.12" } }, { "15s", { "0.11" } },
+            { "30s", { "0.03" } }, { "60s", { "0.01" } }, { "180s", { "0.01" } }, { "480s", { "0.01" } } };
+        QCOMPARE(SampleConfig::SAMPLE_VIDEO_POS, positions);
+
+        QCOMPARE(FitConfig::FIT_RECT[0], 1080);
+        QCOMPARE(FitConfig::FIT_RECT[1], 1920);
+        QCOMPARE(FitConfig::FIT_DIR, QStringLiteral("_FIT"));
+        QCOMPARE(FitConfig::FIT_FILE_PREFIX, QStringLiteral("FIT_"));
+        QCOMPARE(FitConfig::FIT_FILE_EXT, QStringLiteral(".mov"));
+    }
+
+    void tileKindsAndStates()
+    {
+        QCOMPARE(indicator(ClipVizType::video), QStringLiteral("v"));
+        QCOMPARE(indicator(ClipVizType::image), QStringLiteral("I"));
+        QCOMPARE(rawValue(ClipVizType::video), QStringLiteral("video"));
+        QCOMPARE(clipVizTypeFromRawValue("image"), ClipVizType::image);
+        QCOMPARE(clipVizTypeFromRawValue("Video"), std::nullopt);
+        const QSet<ClipVizType> kinds { ClipVizType::video, ClipVizType::image, ClipVizType::video };
+        QCOMPARE(kinds.size(), 2);
+        QVERIFY(ClipVizStatus::loading != ClipVizStatus::done);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaRecords)
+#include "TestMediaRecords.moc"
