@@ -1,0 +1,58 @@
+#include "media/FittedVideo.h"
+
+#include "media/ClipFormat.h"
+
+#include <cmath>
+
+FittedVideo::FittedVideo(const QString& path, int threads)
+    : m_source(path, AVMEDIA_TYPE_VIDEO, threads)
+    , m_fitter(QSize(m_source.codec()->width, m_source.codec()->height), m_source.quarterTurns(),
+          ClipFormat::size())
+    , m_canvas(CanvasFitter::blackCanvas(ClipFormat::size()))
+    , m_current(makeFrame())
+    , m_ahead(makeFrame())
+    , m_frameSeconds(1.0 / (m_source.frameRate() > 0 ? m_source.frameRate() : ClipFormat::frameRate))
+{
+    m_haveAhead = readAhead();
+}
+
+bool FittedVideo::readAhead()
+{
+    if (!m_source.read(m_ahead.get()))
+        return false;
+    const double seconds = m_source.seconds(m_ahead.get());
+    // A frame without a timestamp follows the one before it.
+    m_aheadSeconds = std::isnan(seconds) ? m_lastSeconds + m_frameSeconds : seconds;
+    m_lastSeconds = m_aheadSeconds;
+    return true;
+}
+
+AVFrame* FittedVideo::next(int maxFrames)
+{
+    if (m_index >= maxFrames)
+        return nullptr;
+    // On screen at clip frame i is the last source frame whose nearest clip frame is at or before
+    // i; the first source frame shows from the clip's start even when it starts late.
+    while (
+        m_haveAhead && (!m_haveCurrent || std::lround(m_aheadSeconds * ClipFormat::frameRate) <= m_index)) {
+        std::swap(m_current, m_ahead);
+        av_frame_unref(m_ahead.get());
+        m_haveCurrent = true;
+        m_drawn = false;
+        m_haveAhead = readAhead();
+    }
+    if (!m_haveCurrent)
+        return nullptr;
+    // An ended source lasts one frame past its last frame, which shows at least once.
+    const long end = std::lround((m_lastSeconds + m_frameSeconds) * ClipFormat::frameRate);
+    if (!m_haveAhead && m_drawn && m_index >= end)
+        return nullptr;
+    if (!m_drawn) {
+        // The encoder may still hold the canvas's previous picture; then this draws on a copy.
+        MediaError::check(av_frame_make_writable(m_canvas.get()), "prepare frame");
+        m_fitter.draw(m_current.get(), m_canvas.get());
+        m_drawn = true;
+    }
+    m_canvas->pts = m_index++;
+    return m_canvas.get();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "media/AvPtr.h"
+#include "media/CanvasFitter.h"
+#include "media/StreamDecoder.h"
+
+#include <QString>
+
+// A source video's picture as clip frames: decoded from the start, turned upright, fitted and
+// centred on the clip canvas (ClipFormat), at the clip's constant frame rate. Each clip frame
+// shows the source frame on screen at its time; source frames no clip frame shows are never
+// scaled.
+class FittedVideo {
+public:
+    // Throws MediaError when the file has no readable video stream.
+    FittedVideo(const QString& path, int threads);
+
+    // The next clip frame, pts counted in clip frames from 0 (the caller may shift it before
+    // encoding); null once `maxFrames` frames were given or the source has ended. The frame stays
+    // valid until the next call.
+    AVFrame* next(int maxFrames);
+    // Frames given so far.
+    int frameCount() const { return m_index; }
+
+private:
+    bool readAhead();
+
+    StreamDecoder m_source;
+    CanvasFitter m_fitter;
+    AvFramePtr m_canvas;
+    AvFramePtr m_current; // the source frame on screen at the next clip frame's time
+    AvFramePtr m_ahead; // the source frame after it, decoded ahead
+    double m_frameSeconds; // one source frame's duration
+    double m_aheadSeconds = 0.0;
+    double m_lastSeconds = 0.0; // the time of the last source frame read
+    bool m_haveCurrent = false;
+    bool m_haveAhead = false;
+    bool m_drawn = false; // the canvas shows m_current
+    int m_index = 0;
+};

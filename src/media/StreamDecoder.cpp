@@ -1,0 +1,123 @@
+#include "media/StreamDecoder.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// Consecutive packets the decoder may reject before the stream counts as unreadable.
+constexpr int maxRejectedPackets = 100;
+} // namespace
+
+StreamDecoder::StreamDecoder(const QString& path, AVMediaType type, int threads)
+    : m_input(path)
+    , m_packet(makePacket())
+{
+    const int index = m_input.bestStream(type);
+    if (index < 0)
+        throw MediaError::fromAv(
+            AVERROR_STREAM_NOT_FOUND, QStringLiteral("find %1 stream").arg(av_get_media_type_string(type)));
+    m_stream = m_input.stream(index);
+    for (unsigned i = 0; i < m_input.context()->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            m_input.stream(static_cast<int>(i))->discard = AVDISCARD_ALL;
+    }
+
+    const AVCodecParameters* parameters = m_stream->codecpar;
+    if (type == AVMEDIA_TYPE_VIDEO
+        && (parameters->width <= 0 || parameters->height <= 0
+            || static_cast<qint64>(parameters->width) * parameters->height > maxPixels)) {
+        throw MediaError(AVERROR_INVALIDDATA,
+            QStringLiteral("unsupported picture size %1 × %2")
+                .arg(parameters->width)
+                .arg(parameters->height));
+    }
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (!decoder)
+        throw MediaError::fromAv(AVERROR_DECODER_NOT_FOUND, QStringLiteral("find decoder"));
+    m_codec.reset(avcodec_alloc_context3(decoder));
+    if (!m_codec)
+        throw MediaError::fromAv(AVERROR(ENOMEM), QStringLiteral("allocate decoder"));
+    MediaError::check(avcodec_parameters_to_context(m_codec.get(), parameters), "set up decoder");
+    m_codec->pkt_timebase = m_stream->time_base;
+    m_codec->thread_count = threads;
+    m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    MediaError::check(avcodec_open2(m_codec.get(), decoder, nullptr), "open decoder");
+}
+
+bool StreamDecoder::read(AVFrame* frame)
+{
+    int rejected = 0;
+    for (;;) {
+        const int received = avcodec_receive_frame(m_codec.get(), frame);
+        if (received >= 0)
+            return true;
+        if (received == AVERROR_EOF)
+            return false;
+        if (received != AVERROR(EAGAIN))
+            MediaError::check(received, "decode");
+        if (m_draining)
+            return false;
+        if (!m_input.read(m_packet.get())) {
+            m_draining = true;
+            MediaError::check(avcodec_send_packet(m_codec.get(), nullptr), "decode");
+            continue;
+        }
+        const bool ours = m_packet->stream_index == m_stream->index;
+        const int sent = ours ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
+        av_packet_unref(m_packet.get());
+        if (sent >= 0) {
+            rejected = 0;
+        } else if (++rejected >= maxRejectedPackets) {
+            throw MediaError::fromAv(sent, QStringLiteral("decode"));
+        }
+    }
+}
+
+void StreamDecoder::seek(double seconds)
+{
+    const double fromStart = seconds + m_input.startSeconds();
+    m_input.seek(m_stream->index, static_cast<int64_t>(std::floor(fromStart / av_q2d(m_stream->time_base))));
+    avcodec_flush_buffers(m_codec.get());
+    m_draining = false;
+}
+
+double StreamDecoder::seconds(const AVFrame* frame) const
+{
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE)
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(frame->best_effort_timestamp) * av_q2d(m_stream->time_base)
+        - m_input.startSeconds();
+}
+
+int StreamDecoder::quarterTurns() const
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(m_stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    // The matrix gives the counter-clockwise angle the picture was turned by; undo it.
+    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(angle))
+        return 0;
+    const long turns = std::lround(angle / 90.0) % 4;
+    return static_cast<int>(turns < 0 ? turns + 4 : turns);
+}
+
+QSize StreamDecoder::displaySize() const
+{
+    const QSize stored(m_stream->codecpar->width, m_stream->codecpar->height);
+    return quarterTurns() % 2 ? stored.transposed() : stored;
+}
+
+double StreamDecoder::frameRate() const
+{
+    for (const AVRational rate : { m_stream->avg_frame_rate, m_stream->r_frame_rate }) {
+        if (rate.num > 0 && rate.den > 0)
+            return av_q2d(rate);
+    }
+    return 0.0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "media/AvPtr.h"
+#include "media/InputFile.h"
+
+#include <QSize>
+#include <QString>
+
+// Decodes one stream of a media file: the best video or audio stream, read through its own
+// demuxer (the file's other streams are skipped unread).
+class StreamDecoder {
+public:
+    // Largest picture area accepted: above it a stream is refused before any frame is decoded.
+    static constexpr qint64 maxPixels = 8192LL * 8192LL;
+
+    // Throws MediaError when the file cannot be read, has no stream of `type`, has no decoder
+    // for it, or holds pictures larger than maxPixels. `threads` is the decoder's own thread count.
+    StreamDecoder(const QString& path, AVMediaType type, int threads);
+
+    InputFile& input() { return m_input; }
+    const AVStream* stream() const { return m_stream; }
+    const AVCodecContext* codec() const { return m_codec.get(); }
+
+    // The next frame in presentation order; false at the end of the stream. Packets the decoder
+    // rejects as damaged are skipped; a stream of nothing but damage ends with a MediaError.
+    bool read(AVFrame* frame);
+    // Moves to the last key frame at or before `seconds` and drops what the decoder holds.
+    void seek(double seconds);
+    // Seconds from the file's start of a frame (its best-effort timestamp); NaN when it has none.
+    double seconds(const AVFrame* frame) const;
+
+    // Video only: quarter turns clockwise that show the picture upright (from the stream's
+    // display matrix; 0 to 3).
+    int quarterTurns() const;
+    // Video only: the picture's size once turned upright.
+    QSize displaySize() const;
+    // Video only: the nominal frame rate; 0 when the file does not tell.
+    double frameRate() const;
+
+private:
+    InputFile m_input;
+    AVStream* m_stream = nullptr;
+    AvCodecContextPtr m_codec;
+    AvPacketPtr m_packet;
+    bool m_draining = false;
+};

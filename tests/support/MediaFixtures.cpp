@@ -1,0 +1,194 @@
+#include "support/MediaFixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtDebug>
+
+namespace {
+QString hex(const QColor& colour)
+{
+    return QStringLiteral("0x%1").arg(colour.rgb() & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+// An APP1 segment holding a TIFF header and one IFD with the Orientation tag.
+QByteArray exifOrientationSegment(int orientation)
+{
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2); // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // Orientation, SHORT, count 1
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray("\x00\x00", 2);
+    tiff += QByteArray("\x00\x00\x00\x00", 4); // no next IFD
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    const int length = static_cast<int>(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((length >> 8) & 0xff);
+    segment += char(length & 0xff);
+    return segment + payload;
+}
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+} // namespace
+
+bool MediaFixtures::run(const QString& program, const QStringList& arguments, QByteArray* output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAllStandardError();
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+QColor MediaFixtures::markerColour(int second)
+{
+    static const QList<QColor> colours { QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+        QColor(230, 220, 30), QColor(220, 30, 220), QColor(30, 210, 210) };
+    return colours.at(second % colours.size());
+}
+
+bool MediaFixtures::near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool MediaFixtures::makeVideo(const QString& path, const Video& video)
+{
+    const QString duration = QString::number(video.seconds);
+    QStringList filters;
+    for (int second = 0; second < video.seconds; ++second) {
+        filters << QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=%1:t=fill:enable='gte(t,%2)*lt(t,%3)'")
+                       .arg(hex(markerColour(second)))
+                       .arg(second)
+                       .arg(second + 1);
+    }
+    const int square = std::min(video.size.width(), video.size.height()) / 4;
+    filters << QStringLiteral("drawbox=x=0:y=0:w=%1:h=%1:color=white:t=fill").arg(square);
+
+    QStringList arguments { "-v", "error", "-y", "-f", "lavfi", "-i",
+        QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4")
+            .arg(video.size.width())
+            .arg(video.size.height())
+            .arg(video.fps)
+            .arg(duration) };
+    if (video.sound)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration);
+    arguments << "-vf" << filters.join(QLatin1Char(',')) << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "ultrafast"
+              << "-pix_fmt"
+              << "yuv420p"
+              << "-g" << QString::number(video.keyInterval);
+    if (video.sound)
+        arguments << "-c:a"
+                  << "aac"
+                  << "-b:a"
+                  << "64k";
+    if (video.rotation == 0)
+        return run("ffmpeg", arguments << path);
+
+    // The rotation tag only sticks when the streams are copied.
+    QTemporaryDir scratch;
+    const QString plain = scratch.filePath("plain." + QFileInfo(path).suffix());
+    return run("ffmpeg", arguments << plain)
+        && run("ffmpeg",
+            { "-v", "error", "-y", "-i", plain, "-c", "copy", "-metadata:s:v:0",
+                QStringLiteral("rotate=%1").arg(video.rotation), path });
+}
+
+bool MediaFixtures::makePhoto(const QString& path, QSize size, int exifOrientation)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(markerColour(0));
+    QPainter painter(&image);
+    const int square = std::min(size.width(), size.height()) / 4;
+    painter.fillRect(0, 0, square, square, Qt::white);
+    painter.end();
+
+    const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, png ? "png" : "jpg", 95))
+        return false;
+    if (!png && exifOrientation != 0)
+        bytes.insert(2, exifOrientationSegment(exifOrientation)); // right after the start-of-image marker
+    return writeFile(path, bytes);
+}
+
+bool MediaFixtures::makeAudio(const QString& path, double seconds)
+{
+    return run("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "aac", path });
+}
+
+QByteArray MediaFixtures::pngClaiming(quint32 width, quint32 height)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height, …; the CRC covers type and data.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char((width >> (24 - 8 * i)) & 0xff);
+        bytes[20 + i] = char((height >> (24 - 8 * i)) & 0xff);
+    }
+    const quint32 crc = crc32(bytes.mid(12, 4 + 13));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    return bytes;
+}
+
+bool MediaFixtures::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QJsonObject MediaFixtures::probe(const QString& path)
+{
+    QByteArray output;
+    if (!run("ffprobe",
+            { "-v", "error", "-count_packets", "-show_streams", "-show_format", "-of", "json", path },
+            &output))
+        return {};
+    return QJsonDocument::fromJson(output).object();
+}
+
+QJsonObject MediaFixtures::stream(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& stream : probe.value("streams").toArray()) {
+        if (stream.toObject().value("codec_type").toString() == type)
+            return stream.toObject();
+    }
+    return {};
+}

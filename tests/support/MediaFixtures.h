@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Media files for tests, made on the spot with the `ffmpeg` program (and Qt for photos), and
+// probed with `ffprobe`. Every picture carries markers a test can look for: the whole frame in
+// markerColour(k) during second k, and a white square in the stored picture's top-left corner
+// (a quarter of its shorter side), which shows where a rotation took that corner.
+// Functions return false (after a warning with the tool's output) when the file could not be
+// made: wrap them in QVERIFY.
+class MediaFixtures {
+public:
+    MediaFixtures() = delete;
+
+    struct Video {
+        QSize size { 160, 96 }; // stored size
+        double seconds = 2.0;
+        int fps = 30;
+        // The "rotate" tag: 0, 90, 180 or 270. Players (and FFmpeg 5.1) show a picture tagged 90
+        // turned a quarter counter-clockwise, one tagged 270 a quarter clockwise.
+        int rotation = 0;
+        bool sound = false; // a 440 Hz tone
+        int keyInterval = 15; // frames between key frames
+    };
+
+    // An H.264 movie (container from the extension: .mp4, .mov, …).
+    static bool makeVideo(const QString& path, const Video& video);
+    // A JPEG or PNG (by extension) in markerColour(0) with the corner square; a JPEG also gets an
+    // EXIF orientation tag (1 to 8) when `exifOrientation` is not 0.
+    static bool makePhoto(const QString& path, QSize size, int exifOrientation = 0);
+    // A sound-only file (AAC in the container of the extension, e.g. .m4a).
+    static bool makeAudio(const QString& path, double seconds);
+    // A small valid PNG whose header claims `width` × `height` pixels.
+    static QByteArray pngClaiming(quint32 width, quint32 height);
+    // A file holding exactly `bytes`.
+    static bool writeFile(const QString& path, const QByteArray& bytes);
+
+    static QColor markerColour(int second);
+    // Whether two colours differ by at most `tolerance` in every channel (lossy codecs shift them).
+    static bool near(const QColor& a, const QColor& b, int tolerance = 40);
+
+    // ffprobe's view of a file: {"streams": [...], "format": {...}}, packets counted per stream
+    // ("nb_read_packets"). An empty object when ffprobe cannot read the file.
+    static QJsonObject probe(const QString& path);
+    // The first stream of `type` ("video", "audio") in a probe; empty when there is none.
+    static QJsonObject stream(const QJsonObject& probe, const QString& type);
+
+private:
+    static bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+};
