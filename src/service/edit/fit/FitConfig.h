@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/ClipFormat.h"
+
 #include <QString>
 #include <array>
 
@@ -8,8 +10,8 @@ class FitConfig {
 public:
     FitConfig() = delete;
 
-    // Width and height of every fitted clip's frame.
-    static constexpr std::array<int, 2> FIT_RECT { 1080, 1920 };
+    // Width and height of every fitted clip's frame: the shared clip format's.
+    static constexpr std::array<int, 2> FIT_RECT { ClipFormat::width, ClipFormat::height };
     // The per-project fit folder, and the start and end of every clip file name.
     static inline const QString FIT_DIR = QStringLiteral("_FIT");
     static inline const QString FIT_FILE_PREFIX = QStringLiteral("FIT_");

@@ -1,0 +1,299 @@
+#include "service/edit/fit/Fit.h"
+
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/ClipAudio.h"
+#include "media/ClipFormat.h"
+#include "media/ClipWriter.h"
+#include "media/FitGeometry.h"
+#include "media/FittedVideo.h"
+#include "media/ImageFile.h"
+#include "media/InputFile.h"
+#include "media/MediaError.h"
+#include "media/MediaPool.h"
+#include "media/Scaler.h"
+#include "service/edit/BatchFileNames.h"
+#include "service/edit/FileSystem.h"
+#include "service/edit/PathName.h"
+#include "service/edit/ProjectFolder.h"
+#include "service/edit/fit/FitConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSet>
+#include <QStandardPaths>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+const QString FIT = QStringLiteral("FIT");
+const QString FIT_DETAIL = QStringLiteral("FIT-DETAIL");
+constexpr double photoSeconds = 0.7;
+constexpr double videoSeconds = 1.5;
+
+QSize fitSize()
+{
+    return { FitConfig::FIT_RECT[0], FitConfig::FIT_RECT[1] };
+}
+
+// The textual description an error shows in a log line.
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DomainError& domainError) {
+        return domainError.text();
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The export attempts of a video, in the order they are tried. The first two are two qualities
+// of the clip format; the pass-through one would copy the source unfitted, which no clip may be,
+// so no exporter can be made for it.
+struct Preset {
+    QString name;
+    std::optional<ClipFormat::Quality> quality;
+};
+const std::array<Preset, 3>& presets()
+{
+    static const std::array<Preset, 3> list { {
+        { QStringLiteral("AVAssetExportPresetHighestQuality"), ClipFormat::Quality::highest },
+        { QStringLiteral("AVAssetExportPresetMediumQuality"), ClipFormat::Quality::medium },
+        { QStringLiteral("AVAssetExportPresetPassthrough"), std::nullopt },
+    } };
+    return list;
+}
+
+struct VideoSource {
+    double duration = 0.0; // NaN when the file does not tell
+    bool hasSound = false;
+};
+
+// Opens the source once to learn what it holds; a file without pictures is refused here.
+VideoSource inspectVideo(const QString& inputPath)
+{
+    const InputFile input(inputPath);
+    if (input.bestStream(AVMEDIA_TYPE_VIDEO) < 0)
+        throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
+    const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
+    return { input.durationSeconds(),
+        sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id) };
+}
+
+// One export attempt: the first 1.5 s of the source, fitted, in the clip format.
+void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat::Quality quality, int threads,
+    bool withSound)
+{
+    FittedVideo picture(inputPath, threads);
+    ClipWriter writer(outputPath, quality, threads, withSound);
+    const int maxFrames = static_cast<int>(std::lround(videoSeconds * ClipFormat::frameRate));
+    while (const AVFrame* frame = picture.next(maxFrames))
+        writer.writePicture(frame);
+    if (picture.frameCount() == 0)
+        throw MediaError(AVERROR_INVALIDDATA, QStringLiteral("decode: no picture in ") + inputPath);
+    if (withSound) {
+        ClipAudio sound(inputPath);
+        const int64_t end = int64_t(picture.frameCount()) * ClipFormat::sampleRate / ClipFormat::frameRate;
+        while (const AVFrame* frame = sound.next(writer.soundFrameSize(), end))
+            writer.writeSound(frame);
+    }
+    writer.finish();
+}
+} // namespace
+
+struct Fit::Progress {
+    int total = 0;
+    int done = 0;
+    Result results;
+};
+
+Fit& Fit::shared()
+{
+    static Fit instance(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Logger::biz());
+    return instance;
+}
+
+Fit::Fit(QString documentsDir, Logger& logger)
+    : m_documentsDir(std::move(documentsDir))
+    , m_logger(logger)
+{
+}
+
+QCoro::Task<Fit::Result> Fit::batchFit(QString userId, QString projId, QList<MediaItem> items)
+{
+    const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, FitConfig::FIT_DIR);
+    FileSystem::createFolder(folder);
+
+    // A path listed twice is one source, worked once.
+    QList<MediaItem> sources;
+    QSet<QString> seen;
+    QList<std::pair<QString, QString>> wanted;
+    for (const MediaItem& item : items) {
+        if (seen.contains(item.path))
+            continue;
+        seen.insert(item.path);
+        sources.append(item);
+        if (item.type == MediaType::image || item.type == MediaType::video) {
+            const QString base = PathName::deletingExtension(item.fileName);
+            wanted.append({ item.path, FitConfig::FIT_FILE_PREFIX + base + FitConfig::FIT_FILE_EXT });
+        }
+    }
+    const QHash<QString, QString> names = BatchFileNames::assign(wanted);
+
+    Progress progress;
+    progress.total = static_cast<int>(sources.size());
+    m_logger.logInfo(FIT, QStringLiteral("开始处理，总任务数: %1").arg(progress.total));
+    const int threads = MediaPool::threadsPerJob(progress.total);
+    // Every item starts at once; results are entered as the items finish.
+    std::vector<QCoro::Task<>> tasks;
+    tasks.reserve(sources.size());
+    for (const MediaItem& source : sources)
+        tasks.push_back(
+            fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, threads, progress));
+    for (QCoro::Task<>& task : tasks)
+        co_await task;
+    m_logger.logInfo(FIT, QStringLiteral("处理完成，共处理 %1 个任务").arg(progress.done));
+    co_return progress.results;
+}
+
+QCoro::Task<> Fit::fitItem(
+    MediaItem item, QString outputPath, QString projId, int threads, Progress& progress)
+{
+    std::optional<FitItem> record;
+    try {
+        if (item.type == MediaType::image)
+            record = co_await fitImage(projId, item.path, outputPath, threads);
+        else if (item.type == MediaType::video)
+            record = co_await fitVideo(projId, item.path, outputPath, threads);
+    } catch (...) {
+        m_logger.logError(FIT,
+            QStringLiteral("处理失败: %1, 错误: %2").arg(item.fileName, errorText(std::current_exception())));
+    }
+    progress.results.insert(item.path, record);
+    ++progress.done;
+    const double percent = static_cast<double>(progress.done) / progress.total * 100.0;
+    m_logger.logInfo(FIT,
+        QStringLiteral("处理进度: %1% (%2/%3)")
+            .arg(QString::asprintf("%.1f", percent), QString::number(progress.done),
+                QString::number(progress.total)));
+}
+
+QCoro::Task<FitItem> Fit::fitImage(QString projId, QString inputPath, QString outputPath, int threads)
+{
+    m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    auto work = [=] {
+        FileSystem::removeFile(outputPath);
+        const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
+            // Decoded straight to the size it is drawn at.
+            return FitGeometry::fitRect(upright, fitSize()).size();
+        });
+        if (photo.isNull())
+            throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image"));
+        const QImage composed = createFitImage(photo, fitSize());
+        if (composed.isNull())
+            throw DomainError(
+                QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
+        return createFitVideo(composed, photoSeconds, outputPath, threads);
+    };
+    const QUrl clip = co_await MediaPool::run(std::move(work));
+    m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
+    co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
+}
+
+QImage Fit::createFitImage(const QImage& image, QSize targetSize)
+{
+    QImage canvas(targetSize, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return canvas;
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(FitGeometry::fitRect(image.size(), targetSize), image);
+    return canvas;
+}
+
+QUrl Fit::createFitVideo(const QImage& image, double duration, const QString& outputPath, int threads)
+{
+    FileSystem::createFolder(QFileInfo(outputPath).path());
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    AvFramePtr source = makeFrame();
+    source->format = AV_PIX_FMT_RGB32; // QImage's RGB32 in memory order
+    source->width = picture.width();
+    source->height = picture.height();
+    source->data[0] = const_cast<uint8_t*>(picture.constBits());
+    source->linesize[0] = static_cast<int>(picture.bytesPerLine());
+    AvFramePtr frame = makeFrame([](AVFrame* canvas) {
+        canvas->format = ClipFormat::pixelFormat;
+        canvas->width = ClipFormat::width;
+        canvas->height = ClipFormat::height;
+    });
+    Scaler().scale(source.get(), ClipFormat::pixelFormat, ClipFormat::size(), frame->data, frame->linesize);
+
+    ClipWriter writer(outputPath, ClipFormat::Quality::highest, threads, false);
+    const int frames = static_cast<int>(std::lround(duration * ClipFormat::frameRate));
+    for (int k = 0; k < frames; ++k) {
+        frame->pts = k;
+        writer.writePicture(frame.get());
+    }
+    writer.finish();
+    if (!QFileInfo::exists(outputPath))
+        throw DomainError(
+            QStringLiteral("Fit"), -1, QStringLiteral("Failed to create output file at: ") + outputPath);
+    return QUrl::fromLocalFile(outputPath);
+}
+
+QCoro::Task<FitItem> Fit::fitVideo(QString projId, QString inputPath, QString outputPath, int threads)
+{
+    m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    const QUrl clip = co_await processFitVideo(inputPath, outputPath, threads);
+    // The record carries the source's own length; a source that does not tell gets its clip's.
+    auto measure = [=] {
+        const double source = InputFile(inputPath).durationSeconds();
+        return std::isfinite(source) && source > 0 ? source : InputFile(outputPath).durationSeconds();
+    };
+    const double duration = co_await MediaPool::run(std::move(measure));
+    m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
+    co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, duration);
+}
+
+QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, int threads)
+{
+    auto inspect = [=] {
+        FileSystem::removeFile(outputPath);
+        return inspectVideo(inputPath);
+    };
+    const VideoSource source = co_await MediaPool::run(std::move(inspect));
+
+    std::exception_ptr lastError;
+    for (size_t i = 0; i < presets().size(); ++i) {
+        const Preset& preset = presets()[i];
+        if (i > 0)
+            m_logger.logInfo(FIT_DETAIL, QStringLiteral("尝试使用预设: ") + preset.name);
+        try {
+            if (!preset.quality)
+                throw DomainError(
+                    QStringLiteral("Fit"), 3, QStringLiteral("Failed to create export session"));
+            const ClipFormat::Quality quality = *preset.quality;
+            auto attempt = [=] { exportClip(inputPath, outputPath, quality, threads, source.hasSound); };
+            co_await MediaPool::run(std::move(attempt));
+            lastError = nullptr;
+        } catch (...) {
+            lastError = std::current_exception();
+        }
+        if (!lastError)
+            co_return QUrl::fromLocalFile(outputPath);
+        const QString text = errorText(lastError);
+        if (preset.quality) {
+            // The exporter's own failure also goes to the console.
+            std::fputs(QStringLiteral("FIT: 导出失败: %1\n").arg(text).toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        }
+        m_logger.logError(FIT_DETAIL, QStringLiteral("使用预设 %1 导出失败: %2").arg(preset.name, text));
+    }
+    std::rethrow_exception(lastError);
+}

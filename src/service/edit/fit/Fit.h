@@ -1,0 +1,52 @@
+#pragma once
+
+#include "service/edit/MediaItem.h"
+#include "service/edit/fit/FitItem.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Logger;
+
+// The fitting worker: turns photos and videos into short clips of the one portrait clip format
+// (ClipFormat) that the rough-cut composer joins end to end. A photo becomes a still clip of
+// 0.7 s; a video a clip of its first 1.5 s, picture and sound, turned upright and fitted on black.
+// Batches are coroutines on the calling (main) thread; the media work runs on MediaPool.
+class Fit {
+public:
+    using Result = QHash<QString, std::optional<FitItem>>;
+
+    // The process-wide worker: clips under the user's Documents folder, log lines to Logger::biz().
+    static Fit& shared();
+    // A worker whose folders lie under `documentsDir` and whose log lines go to `logger`.
+    Fit(QString documentsDir, Logger& logger);
+
+    // Fits every item into documents/<userId>/<projId>/_FIT and yields, for each distinct item
+    // path, its clip record, or none when it could not be fitted (the failure is logged). Fails
+    // only when the folder cannot be made.
+    QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items);
+    // Writes the first 1.5 s of the video at `inputPath` as a clip at `outputPath` (whose folder
+    // must exist) and yields the clip's address. `threads`: the encoder's and decoder's own.
+    QCoro::Task<QUrl> processFitVideo(QString inputPath, QString outputPath, int threads);
+
+private:
+    struct Progress;
+
+    QCoro::Task<> fitItem(
+        MediaItem item, QString outputPath, QString projId, int threads, Progress& progress);
+    QCoro::Task<FitItem> fitImage(QString projId, QString inputPath, QString outputPath, int threads);
+    QCoro::Task<FitItem> fitVideo(QString projId, QString inputPath, QString outputPath, int threads);
+    // The photo aspect-fitted and centred on a black canvas of `targetSize`.
+    static QImage createFitImage(const QImage& image, QSize targetSize);
+    // A clip of `duration` seconds that shows `image` (the clip size) in every frame.
+    static QUrl createFitVideo(const QImage& image, double duration, const QString& outputPath, int threads);
+
+    QString m_documentsDir;
+    Logger& m_logger;
+};

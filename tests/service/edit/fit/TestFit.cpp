@@ -1,0 +1,415 @@
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/FrameGrabber.h"
+#include "media/InputFile.h"
+#include "media/OutputFile.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/fit/Fit.h"
+#include "support/MediaFixtures.h"
+#include "support/StdoutCapture.h"
+#include "support/TaskRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+MediaItem item(const QString& path)
+{
+    return MediaItem::fromUrl(QUrl::fromLocalFile(path));
+}
+
+// A worker of its own: Documents folder and business log in a fresh temporary folder.
+struct Worker {
+    QTemporaryDir documents;
+    Logger logger { Logger::LogType::biz, documents.path() };
+    Fit fit { documents.path(), logger };
+
+    QString fitFolder(const QString& user = "user", const QString& project = "PROJ_1") const
+    {
+        return documents.filePath(user + "/" + project + "/_FIT");
+    }
+
+    // The log's lines as "LEVEL CATEGORY message", without the time.
+    QStringList lines() const
+    {
+        QFile file(logger.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression entry(R"(^\[(INFO|ERROR)\] \[[^\]]*\] \[BIZ-([^\]]+)\] (.*)$)");
+        QStringList result;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = entry.match(line);
+            result << (match.hasMatch()
+                    ? match.captured(1) + " " + match.captured(2) + " " + match.captured(3)
+                    : line);
+        }
+        return result;
+    }
+};
+
+// The files a folder holds, hidden ones (unfinished temporary files) included.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+int packets(const QJsonObject& probe, const QString& type)
+{
+    return MediaFixtures::stream(probe, type).value("nb_read_packets").toString().toInt();
+}
+
+const AVCodecParameters* pictureParameters(const InputFile& file)
+{
+    return file.stream(file.bestStream(AVMEDIA_TYPE_VIDEO))->codecpar;
+}
+} // namespace
+
+class TestFit : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_media;
+
+    QString media(const QString& name) const { return m_media.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(MediaFixtures::makeVideo(
+            media("landscape.mp4"), { .size = QSize(160, 90), .seconds = 2.0, .sound = true }));
+        QVERIFY(MediaFixtures::makeVideo(media("short.mov"), { .size = QSize(90, 160), .seconds = 1.0 }));
+        QVERIFY(MediaFixtures::makeVideo(media("tiny.mp4"), { .size = QSize(64, 48), .seconds = 0.2 }));
+        QVERIFY(MediaFixtures::makePhoto(media("portrait.jpg"), QSize(120, 80), 6));
+        QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
+    }
+
+    void fitsPhotosAndVideos()
+    {
+        Worker worker;
+        const QList<MediaItem> items { item(media("landscape.mp4")), item(media("portrait.jpg")),
+            item(media("short.mov")) };
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items));
+
+        QCOMPARE(result.size(), 3);
+        const QString folder = worker.fitFolder();
+        QCOMPARE(filesIn(folder), (QStringList { "FIT_landscape.mov", "FIT_portrait.mov", "FIT_short.mov" }));
+        const struct {
+            QString source;
+            QString clip;
+            double duration;
+            int frames;
+            bool sound;
+        } expected[] = { { "landscape.mp4", "FIT_landscape.mov", 2.0, 45, true },
+            { "portrait.jpg", "FIT_portrait.mov", 0.7, 21, false },
+            { "short.mov", "FIT_short.mov", 1.0, 30, false } };
+        for (const auto& clip : expected) {
+            const std::optional<FitItem> record = result.value(media(clip.source));
+            QVERIFY2(record, qPrintable(clip.source));
+            QCOMPARE(record->projId, QStringLiteral("PROJ_1"));
+            QCOMPARE(record->originURL, QUrl::fromLocalFile(media(clip.source)));
+            QCOMPARE(record->fitURL, QUrl::fromLocalFile(folder + "/" + clip.clip));
+            QCOMPARE(record->startTimePos, 0.0);
+            QCOMPARE(record->startFrame, 0);
+            QVERIFY2(
+                qAbs(record->duration - clip.duration) < 0.05, qPrintable(QString::number(record->duration)));
+
+            const QJsonObject probe = MediaFixtures::probe(record->fitURL.toLocalFile());
+            const QJsonObject video = MediaFixtures::stream(probe, "video");
+            QCOMPARE(video.value("width").toInt(), 1080);
+            QCOMPARE(video.value("height").toInt(), 1920);
+            QCOMPARE(video.value("r_frame_rate").toString(), QStringLiteral("30/1"));
+            QCOMPARE(packets(probe, "video"), clip.frames);
+            QVERIFY(qAbs(video.value("duration").toString().toDouble() - clip.frames / 30.0) < 0.001);
+            QCOMPARE(MediaFixtures::stream(probe, "audio").isEmpty(), !clip.sound);
+        }
+
+        // Photo and video clips can be joined by stream copy.
+        const InputFile landscape(folder + "/FIT_landscape.mov");
+        const InputFile portrait(folder + "/FIT_portrait.mov");
+        const InputFile shortClip(folder + "/FIT_short.mov");
+        QVERIFY(OutputFile::canConcatenate(pictureParameters(landscape), pictureParameters(portrait)));
+        QVERIFY(OutputFile::canConcatenate(pictureParameters(landscape), pictureParameters(shortClip)));
+
+        // The photo, turned upright by its EXIF tag (80 × 120), fills the width: 1080 × 1620 at y 150.
+        FrameGrabber grabber(folder + "/FIT_portrait.mov");
+        const QImage still = grabber.grab(0.5, QSize(1080, 1920));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 140), Qt::black, 16));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 1780), Qt::black, 16));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 960), MediaFixtures::markerColour(0)));
+        QVERIFY(MediaFixtures::near(still.pixelColor(1040, 190), Qt::white));
+        QVERIFY(MediaFixtures::near(still.pixelColor(40, 190), MediaFixtures::markerColour(0)));
+
+        const QStringList lines = worker.lines();
+        QCOMPARE(lines.first(), QStringLiteral("INFO FIT 开始处理，总任务数: 3"));
+        QCOMPARE(lines.last(), QStringLiteral("INFO FIT 处理完成，共处理 3 个任务"));
+        const QStringList progress = lines.filter("INFO FIT 处理进度: ");
+        QCOMPARE(progress,
+            (QStringList { "INFO FIT 处理进度: 33.3% (1/3)", "INFO FIT 处理进度: 66.7% (2/3)",
+                "INFO FIT 处理进度: 100.0% (3/3)" }));
+        for (const auto& clip : expected) {
+            QVERIFY(lines.contains("INFO FIT-DETAIL 开始处理: " + media(clip.source)));
+            QVERIFY(lines.contains("INFO FIT-DETAIL FIT处理成功: " + folder + "/" + clip.clip));
+        }
+        QCOMPARE(lines.size(), 2 + 3 * 3);
+    }
+
+    void emptyBatch()
+    {
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", {}));
+        QVERIFY(result.isEmpty());
+        QVERIFY(QFileInfo(worker.fitFolder()).isDir());
+        QCOMPARE(worker.lines(),
+            (QStringList { "INFO FIT 开始处理，总任务数: 0", "INFO FIT 处理完成，共处理 0 个任务" }));
+    }
+
+    void failuresAreLoggedAndAbsorbed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: copy the fixture `copyOf`
+        QTest::addColumn<QString>("copyOf");
+        QTest::addColumn<QString>("error");
+        const QString fit1 = R"(Error Domain=Fit Code=1 "Failed to load image")";
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << fit1;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << fit1;
+        QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << "" << fit1;
+        QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a"
+                                    << R"(Error Domain=Fit Code=3 "No video track found")";
+        QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << ""
+                                           << "Error Domain=Media Code=";
+        QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << ""
+                                         << "Error Domain=Media Code=";
+        QTest::newRow("unsupported container") << "page.webm" << QByteArray("<html></html>") << ""
+                                               << "Error Domain=Media Code=";
+    }
+    void failuresAreLoggedAndAbsorbed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, copyOf);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(copyOf.isEmpty() ? MediaFixtures::writeFile(path, bytes) : QFile::copy(media(copyOf), path));
+
+        Worker worker;
+        // A clip from an earlier fit of the same name goes: no stale clip stands for the source.
+        QVERIFY(QDir().mkpath(worker.fitFolder()));
+        const QString clip = worker.fitFolder() + "/FIT_" + QFileInfo(name).completeBaseName() + ".mov";
+        QVERIFY(MediaFixtures::writeFile(clip, "old clip"));
+
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(path) }));
+        QCOMPARE(result.size(), 1);
+        QVERIFY(result.contains(path));
+        QVERIFY(!result.value(path));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+
+        const QStringList lines = worker.lines();
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[1], "INFO FIT-DETAIL 开始处理: " + path);
+        QVERIFY2(
+            lines[2].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + error), qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("INFO FIT 处理进度: 100.0% (1/1)"));
+        QCOMPARE(lines[4], QStringLiteral("INFO FIT 处理完成，共处理 1 个任务"));
+    }
+
+    void failedExportsTryEveryPreset_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cause"); // the start of each failed export's error
+        QTest::newRow("damaged picture data") << "damaged.mp4"
+                                              << "Error Domain=Media Code=";
+        QTest::newRow("huge dimensions")
+            << "huge.mov"
+            << "Error Domain=Media Code=-1094995529 \"unsupported picture size 9000 × 9000\"";
+    }
+    void failedExportsTryEveryPreset()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == "huge.mov") {
+            QVERIFY(MediaFixtures::writeFile(
+                path, "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10"));
+        } else {
+            // Picture packets are there, but their data is zeroed: nothing decodes.
+            QVERIFY(MediaFixtures::makeVideo(path, { .size = QSize(64, 48), .seconds = 1.0 }));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype mdat = bytes.indexOf("mdat");
+            QVERIFY(mdat > 0);
+            const qsizetype moov = bytes.indexOf("moov");
+            const qsizetype end = moov > mdat ? moov - 4 : bytes.size();
+            for (qsizetype i = mdat + 4; i < end; ++i)
+                bytes[i] = 0;
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+
+        Worker worker;
+        StdoutCapture console;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(path) }));
+        const QString printedText = QString::fromUtf8(console.finish());
+        QVERIFY(!result.value(path));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+
+        const QStringList lines = worker.lines();
+        QCOMPARE(lines.size(), 10);
+        QVERIFY2(lines[2].startsWith(
+                     "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetHighestQuality 导出失败: " + cause),
+            qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetMediumQuality"));
+        QVERIFY(lines[4].startsWith(
+            "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetMediumQuality 导出失败: " + cause));
+        QCOMPARE(lines[5], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetPassthrough"));
+        const QString passthrough = R"(Error Domain=Fit Code=3 "Failed to create export session")";
+        QCOMPARE(
+            lines[6], "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
+        QCOMPARE(lines[7], "ERROR FIT 处理失败: " + name + ", 错误: " + passthrough);
+
+        // Each failed export also prints its error to the console.
+        const QStringList printed = printedText.split('\n').filter(QRegularExpression("^FIT: "));
+        QCOMPARE(printed.size(), 2);
+        QVERIFY(printed[0].startsWith("FIT: 导出失败: " + cause));
+    }
+
+    void truncatedVideos()
+    {
+        QTemporaryDir dir;
+        QFile whole(media("landscape.mp4"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        // The index written last (as ffmpeg does) is cut away: the file cannot be read at all.
+        const QString noIndex = dir.filePath("cut.mp4");
+        QVERIFY(MediaFixtures::writeFile(noIndex, bytes.left(bytes.size() / 2)));
+        // The index moved to the front: what is there up to the cut is read.
+        const QString indexed = dir.filePath("front.mov");
+        QVERIFY(MediaFixtures::writeFile(indexed, [&] {
+            Worker remux;
+            QList<MediaItem> items { item(media("landscape.mp4")) };
+            const Fit::Result clip = TaskRunner::run(remux.fit.batchFit("u", "p", items));
+            QFile fitted(clip.value(media("landscape.mp4"))->fitURL.toLocalFile());
+            return fitted.open(QIODevice::ReadOnly) ? fitted.readAll().chopped(fitted.size() / 2)
+                                                    : QByteArray();
+        }()));
+
+        Worker worker;
+        const Fit::Result result
+            = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(noIndex), item(indexed) }));
+        QVERIFY(!result.value(noIndex));
+        QVERIFY(worker.lines().filter("ERROR FIT 处理失败: cut.mp4, 错误: Error Domain=Media").size() == 1);
+        const std::optional<FitItem> clip = result.value(indexed);
+        QVERIFY(clip);
+        const int frames = packets(MediaFixtures::probe(clip->fitURL.toLocalFile()), "video");
+        QVERIFY2(frames > 0 && frames < 45, qPrintable(QString::number(frames)));
+    }
+
+    void skipsUnknownKinds()
+    {
+        Worker worker;
+        MediaItem unknown = item(media("tiny.mp4"));
+        unknown.type = MediaType::unknown;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { unknown }));
+        QVERIFY(result.contains(unknown.path));
+        QVERIFY(!result.value(unknown.path));
+        QCOMPARE(worker.lines(),
+            (QStringList { "INFO FIT 开始处理，总任务数: 1", "INFO FIT 处理进度: 100.0% (1/1)",
+                "INFO FIT 处理完成，共处理 1 个任务" }));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+    }
+
+    void collidingNamesGetTheirOwnClips()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+        const QStringList sources { "a/clip.mp4", "a/clip.mov", "b/clip.mov", "a/holiday.trip.MP4",
+            "a/noext" };
+        for (const QString& source : sources)
+            QVERIFY(QFile::copy(media("tiny.mp4"), dir.filePath(source)));
+        QList<MediaItem> items;
+        for (const QString& source : sources)
+            items << item(dir.filePath(source));
+        items << item(dir.filePath("a/clip.mp4"));
+
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items));
+        QCOMPARE(result.size(), 5);
+        const QStringList clips { "FIT_clip.mov", "FIT_clip_2.mov", "FIT_clip_3.mov", "FIT_holiday.trip.mov",
+            "FIT_noext.mov" };
+        for (int i = 0; i < sources.size(); ++i)
+            QCOMPARE(result.value(dir.filePath(sources[i]))->fitURL.fileName(), clips[i]);
+        QCOMPARE(filesIn(worker.fitFolder()), clips);
+        const QStringList lines = worker.lines();
+        QCOMPARE(lines.first(), QStringLiteral("INFO FIT 开始处理，总任务数: 5"));
+        QCOMPARE(lines.filter("开始处理: " + dir.filePath("a/clip.mp4")).size(), 1);
+    }
+
+    void foldersComeFromSafeNames()
+    {
+        Worker worker;
+        const QString photo = media("portrait.jpg");
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("../..", "a/b", { item(photo) }));
+        const QString clip = worker.documents.filePath(".._../a_b/_FIT/FIT_portrait.mov");
+        QCOMPARE(result.value(photo)->fitURL.toLocalFile(), clip);
+        QVERIFY(QFile::exists(clip));
+
+        const Fit::Result named = TaskRunner::run(worker.fit.batchFit("张三", "PROJ_7", { item(photo) }));
+        QCOMPARE(named.value(photo)->fitURL.toLocalFile(),
+            worker.documents.filePath("张三/PROJ_7/_FIT/FIT_portrait.mov"));
+    }
+
+    void failsWhenTheFolderCannotBeMade()
+    {
+        QTemporaryDir dir;
+        const QString documents = dir.filePath("Documents");
+        QVERIFY(MediaFixtures::writeFile(documents, "a file, not a folder"));
+        Logger logger(Logger::LogType::biz, dir.path());
+        Fit fit(documents, logger);
+        try {
+            TaskRunner::run(fit.batchFit("user", "PROJ_1", { item(media("portrait.jpg")) }));
+            QFAIL("no error");
+        } catch (const DomainError& error) {
+            QCOMPARE(error.domain(), QStringLiteral("FileSystem"));
+        }
+        QFile log(logger.filePath());
+        QVERIFY(!log.exists() || (log.open(QIODevice::ReadOnly) && log.readAll().isEmpty()));
+    }
+
+    void fittingAgainReplacesTheClip()
+    {
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("again.png");
+        QVERIFY(MediaFixtures::makePhoto(photo, QSize(90, 160)));
+        Worker worker;
+        const QString clip = worker.fitFolder() + "/FIT_again.mov";
+        QVERIFY(TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(photo) })).value(photo));
+        QVERIFY(MediaFixtures::near(FrameGrabber(clip).grab(0.0, QSize(108, 192)).pixelColor(54, 96),
+            MediaFixtures::markerColour(0)));
+
+        QImage blue(90, 160, QImage::Format_RGB32);
+        blue.fill(MediaFixtures::markerColour(2));
+        QVERIFY(blue.save(photo, "png"));
+        QVERIFY(TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(photo) })).value(photo));
+        QVERIFY(MediaFixtures::near(FrameGrabber(clip).grab(0.0, QSize(108, 192)).pixelColor(54, 96),
+            MediaFixtures::markerColour(2)));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList { "FIT_again.mov" });
+    }
+
+    void sharedWorkerUsesTheDocumentsFolder()
+    {
+        QVERIFY(&Fit::shared() == &Fit::shared());
+        const Fit::Result result
+            = TaskRunner::run(Fit::shared().batchFit("user", "PROJ_S", { item(media("portrait.jpg")) }));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(result.value(media("portrait.jpg"))->fitURL.toLocalFile(),
+            documents + "/user/PROJ_S/_FIT/FIT_portrait.mov");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFit)
+#include "TestFit.moc"
