@@ -15,21 +15,6 @@
 #include <stdexcept>
 
 namespace {
-// Where the white corner square of a fixture picture is: 0 top-left, 1 top-right, 2 bottom-right,
-// 3 bottom-left; -1 when no corner is white.
-int whiteCorner(const QImage& image)
-{
-    const int inset = std::min(image.width(), image.height()) / 16;
-    const QList<QPoint> corners { QPoint(inset, inset), QPoint(image.width() - 1 - inset, inset),
-        QPoint(image.width() - 1 - inset, image.height() - 1 - inset),
-        QPoint(inset, image.height() - 1 - inset) };
-    for (int i = 0; i < corners.size(); ++i) {
-        if (MediaFixtures::near(image.pixelColor(corners[i]), Qt::white))
-            return i;
-    }
-    return -1;
-}
-
 QCoro::Task<int> failingWork()
 {
     auto work = []() -> int { throw MediaError(-7, QStringLiteral("inside the pool")); };
@@ -110,7 +95,7 @@ private slots:
 
         const QImage whole = ImageFile::read(path);
         QCOMPARE(whole.size(), upright);
-        QTEST(whiteCorner(whole), "corner");
+        QTEST(MediaFixtures::whiteCorner(whole), "corner");
 
         // Decoded straight to the size asked for, which is given in upright terms.
         QSize seen;
@@ -120,7 +105,7 @@ private slots:
         });
         QCOMPARE(seen, upright);
         QCOMPARE(scaled.size(), upright / 2);
-        QTEST(whiteCorner(scaled), "corner");
+        QTEST(MediaFixtures::whiteCorner(scaled), "corner");
     }
 
     void readsPngByContent()

@@ -69,6 +69,19 @@ QColor MediaFixtures::markerColour(int second)
     return colours.at(second % colours.size());
 }
 
+int MediaFixtures::whiteCorner(const QImage& image)
+{
+    const int inset = std::min(image.width(), image.height()) / 16;
+    const QList<QPoint> corners { QPoint(inset, inset), QPoint(image.width() - 1 - inset, inset),
+        QPoint(image.width() - 1 - inset, image.height() - 1 - inset),
+        QPoint(inset, image.height() - 1 - inset) };
+    for (int i = 0; i < corners.size(); ++i) {
+        if (near(image.pixelColor(corners[i]), Qt::white))
+            return i;
+    }
+    return -1;
+}
+
 bool MediaFixtures::near(const QColor& a, const QColor& b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance

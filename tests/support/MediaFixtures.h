@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     static bool writeFile(const QString& path, const QByteArray& bytes);
 
     static QColor markerColour(int second);
+    // Where the white corner square of a fixture picture is: 0 top-left, 1 top-right, 2
+    // bottom-right, 3 bottom-left; -1 when no corner is white.
+    static int whiteCorner(const QImage& image);
     // Whether two colours differ by at most `tolerance` in every channel (lossy codecs shift them).
     static bool near(const QColor& a, const QColor& b, int tolerance = 40);
 

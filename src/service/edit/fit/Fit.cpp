@@ -13,6 +13,7 @@
 #include "media/MediaPool.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
+#include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
 #include "service/edit/PathName.h"
 #include "service/edit/ProjectFolder.h"
@@ -36,20 +37,6 @@ constexpr double videoSeconds = 1.5;
 QSize fitSize()
 {
     return { FitConfig::FIT_RECT[0], FitConfig::FIT_RECT[1] };
-}
-
-// The textual description an error shows in a log line.
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DomainError& domainError) {
-        return domainError.text();
-    } catch (const std::exception& other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // The export attempts of a video, in the order they are tried. The first two are two qualities
@@ -172,7 +159,8 @@ QCoro::Task<> Fit::fitItem(
             record = co_await fitVideo(projId, item.path, outputPath, threads);
     } catch (...) {
         m_logger.logError(FIT,
-            QStringLiteral("处理失败: %1, 错误: %2").arg(item.fileName, errorText(std::current_exception())));
+            QStringLiteral("处理失败: %1, 错误: %2")
+                .arg(item.fileName, ErrorText::of(std::current_exception())));
     }
     progress.results.insert(item.path, record);
     ++progress.done;
@@ -287,7 +275,7 @@ QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, in
         }
         if (!lastError)
             co_return QUrl::fromLocalFile(outputPath);
-        const QString text = errorText(lastError);
+        const QString text = ErrorText::of(lastError);
         if (preset.quality) {
             // The exporter's own failure also goes to the console.
             std::fputs(QStringLiteral("FIT: 导出失败: %1\n").arg(text).toUtf8().constData(), stdout);

@@ -1,0 +1,313 @@
+#include "service/edit/sample/Sample.h"
+
+#include "client/ServiceRegister.h"
+#include "client/narvo/NarvoClient.h"
+#include "client/zelo/OssClient.h"
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/FrameGrabber.h"
+#include "media/ImageFile.h"
+#include "media/MediaPool.h"
+#include "service/edit/BatchFileNames.h"
+#include "service/edit/ErrorText.h"
+#include "service/edit/FileSystem.h"
+#include "service/edit/PathName.h"
+#include "service/edit/ProjectFolder.h"
+#include "service/edit/sample/SampleConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+const QString SMPL = QStringLiteral("SMPL");
+const QString SMPL_DETAIL = QStringLiteral("SMPL-DETAIL");
+constexpr int samplePixel = SampleConfig::SAMPLE_PIXEL / 2;
+// Small frames for a recognition model: a high quality costs a few kilobytes at most.
+constexpr int jpegQuality = 90;
+
+// A video opened for grabbing, with what sampling needs to know of it.
+struct OpenedVideo {
+    std::shared_ptr<FrameGrabber> grabber;
+    double duration = 0.0;
+    double frameRate = 0.0;
+    QSize displaySize;
+};
+} // namespace
+
+// The state of one batch, shared by its tasks on the main thread.
+struct Sample::Batch {
+    // Thrown by check() once the batch is cancelled; the task it ends reports nothing more.
+    struct Cancelled { };
+
+    Batch(QList<ClipItem>& items, ProgressCallback progressCallback)
+        : items(items)
+        , progressCallback(std::move(progressCallback))
+    {
+    }
+
+    QList<ClipItem>& items;
+    ProgressCallback progressCallback;
+    qsizetype total = 0;
+    qsizetype done = 0;
+    // Set by the first task that fails, with its error; every task checks it between its steps.
+    bool cancelled = false;
+    std::exception_ptr error;
+
+    void check() const
+    {
+        if (cancelled)
+            throw Cancelled {};
+    }
+    void report(const QString& path, ClipVizStatus status) const
+    {
+        if (progressCallback)
+            progressCallback(path, status);
+    }
+};
+
+Sample& Sample::shared()
+{
+    static Sample instance(ServiceRegister::shared().ossClient(), ServiceRegister::shared().narvoClient(),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Logger::biz());
+    return instance;
+}
+
+Sample::Sample(OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger)
+    : m_ossClient(ossClient)
+    , m_narvoClient(narvoClient)
+    , m_documentsDir(std::move(documentsDir))
+    , m_logger(logger)
+{
+}
+
+QStringList Sample::videoSamplePos(double duration)
+{
+    static const std::pair<double, QString> classes[] { { 5.0, QStringLiteral("5s") },
+        { 15.0, QStringLiteral("15s") }, { 30.0, QStringLiteral("30s") }, { 60.0, QStringLiteral("60s") },
+        { 180.0, QStringLiteral("180s") } };
+    for (const auto& [bound, key] : classes) {
+        if (duration <= bound)
+            return SampleConfig::SAMPLE_VIDEO_POS.value(key);
+    }
+    return SampleConfig::SAMPLE_VIDEO_POS.value(QStringLiteral("480s"));
+}
+
+QSize Sample::scaledSize(QSize size, int maxPixel)
+{
+    const double scale = static_cast<double>(maxPixel) / std::max(size.width(), size.height());
+    const QSize scaled(static_cast<int>(std::floor(size.width() * scale)),
+        static_cast<int>(std::floor(size.height() * scale)));
+    return scaled.isEmpty() ? size : scaled;
+}
+
+std::optional<qint64> Sample::frameNumber(double seconds, double frameRate)
+{
+    const double frame = seconds * frameRate;
+    // 2^63: the first value a signed 64-bit number cannot hold.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(frame) || frame >= limit || frame < -limit)
+        return std::nullopt;
+    return static_cast<qint64>(frame);
+}
+
+QString Sample::videoFrameName(const QString& fileName, int index, double seconds, qint64 frame)
+{
+    return SampleConfig::SAMPLE_FILE_PREFIX + PathName::deletingExtension(fileName) + QLatin1Char('.')
+        + PathName::extension(fileName) + QLatin1Char('_') + QString::number(index) + QLatin1Char('_')
+        + QString::asprintf("%.3f", seconds) + QStringLiteral("s_f") + QString::number(frame)
+        + SampleConfig::SAMPLE_FILE_EXT;
+}
+
+QCoro::Task<> Sample::batchSample(
+    QString userId, QString projId, QList<ClipItem>& items, ProgressCallback progressCallback)
+{
+    const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR);
+    FileSystem::createFolder(folder);
+
+    // One task per source path; a path listed twice is sampled once for all its places. Sources
+    // whose file names would give the same frame file get numbered names.
+    QList<qsizetype> firsts;
+    QHash<QString, QList<qsizetype>> places;
+    QList<std::pair<QString, QString>> imageNames;
+    QList<std::pair<QString, QString>> videoNames;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MediaItem& origin = items.at(i).origin;
+        QList<qsizetype>& listed = places[origin.path];
+        if (listed.isEmpty()) {
+            firsts.append(i);
+            if (items.at(i).type == MediaType::image)
+                imageNames.append({ origin.path,
+                    SampleConfig::SAMPLE_FILE_PREFIX + PathName::deletingExtension(origin.fileName)
+                        + SampleConfig::SAMPLE_FILE_EXT });
+            else if (items.at(i).type == MediaType::video)
+                videoNames.append({ origin.path, origin.fileName });
+        }
+        listed.append(i);
+    }
+    QHash<QString, QString> names = BatchFileNames::assign(imageNames);
+    names.insert(BatchFileNames::assign(videoNames));
+
+    Batch batch(items, std::move(progressCallback));
+    batch.total = firsts.size();
+    m_logger.logInfo(SMPL, QStringLiteral("开始处理，总任务数: %1").arg(batch.total));
+    const int threads = MediaPool::threadsPerJob(static_cast<int>(videoNames.size()));
+    // Every task starts at once; each writes its result as it finishes.
+    std::vector<QCoro::Task<>> tasks;
+    tasks.reserve(firsts.size());
+    for (const qsizetype first : firsts) {
+        const ClipItem clip = items.at(first);
+        tasks.push_back(sampleClip(clip, places.value(clip.origin.path), folder,
+            names.value(clip.origin.path), projId, threads, batch));
+    }
+    for (QCoro::Task<>& task : tasks)
+        co_await task;
+    if (batch.error)
+        std::rethrow_exception(batch.error);
+    m_logger.logInfo(SMPL, QStringLiteral("处理完成，共处理 %1 个任务").arg(batch.done));
+}
+
+QCoro::Task<> Sample::sampleClip(ClipItem clip, QList<qsizetype> indexes, QString folder, QString name,
+    QString projId, int threads, Batch& batch)
+{
+    try {
+        batch.check();
+        const QString& path = clip.origin.path;
+        batch.report(path, ClipVizStatus::loading);
+        QList<SmplItem> samples;
+        if (clip.type == MediaType::image)
+            samples = co_await sampleImage(projId, path, QDir(folder).filePath(name), batch);
+        else if (clip.type == MediaType::video)
+            samples = co_await sampleVideo(projId, path, folder, name, threads, batch);
+        batch.check();
+        batch.report(path, ClipVizStatus::done);
+        for (const qsizetype index : indexes)
+            batch.items[index].smplItems = samples;
+        ++batch.done;
+        const double percent = static_cast<double>(batch.done) / batch.total * 100.0;
+        m_logger.logInfo(SMPL,
+            QStringLiteral("处理进度: %1% (%2/%3)")
+                .arg(QString::asprintf("%.1f", percent), QString::number(batch.done),
+                    QString::number(batch.total)));
+    } catch (const Batch::Cancelled&) {
+        // The batch has failed already; this task's result is not wanted.
+    } catch (...) {
+        batch.cancelled = true;
+        if (!batch.error)
+            batch.error = std::current_exception();
+    }
+}
+
+QCoro::Task<QList<SmplItem>> Sample::sampleImage(
+    QString projId, QString inputPath, QString outputPath, Batch& batch)
+{
+    m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    auto work = [=] {
+        // Decoded straight to the frame size, upright by the photo's EXIF orientation.
+        const QImage frame
+            = ImageFile::read(inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); });
+        if (frame.isNull())
+            throw DomainError(QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image"));
+        ImageFile::writeJpeg(frame, outputPath, jpegQuality);
+    };
+    co_await MediaPool::run(std::move(work));
+    m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + outputPath);
+
+    // The image keeps its frame whatever the upload and the description give.
+    SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(outputPath), 0.0, 0, {}, {});
+    batch.check();
+    if (co_await uploadSample(item)) {
+        batch.check();
+        co_await recoSample(item);
+    }
+    co_return QList<SmplItem> { item };
+}
+
+QCoro::Task<QList<SmplItem>> Sample::sampleVideo(
+    QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch)
+{
+    m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    auto open = [=] {
+        auto grabber = std::make_shared<FrameGrabber>(inputPath, threads);
+        const double duration = grabber->duration();
+        return OpenedVideo { grabber, duration, grabber->frameRate(), grabber->displaySize() };
+    };
+    const OpenedVideo video = co_await MediaPool::run(std::move(open));
+    const QSize size = scaledSize(video.displaySize, samplePixel);
+
+    QList<SmplItem> samples;
+    const QStringList positions = videoSamplePos(video.duration);
+    for (int index = 0; index < positions.size(); ++index) {
+        bool isNumber = false;
+        const double position = positions[index].toDouble(&isNumber);
+        if (!isNumber) {
+            m_logger.logError(SMPL_DETAIL, QStringLiteral("无效的采样位置: ") + positions[index]);
+            continue;
+        }
+        const double seconds = video.duration * position;
+        // A file that tells no length has no moment to sample.
+        const std::optional<qint64> frame = frameNumber(seconds, video.frameRate);
+        if (!frame)
+            throw DomainError(
+                QStringLiteral("Sample"), 3, QStringLiteral("Failed to load the video's duration"));
+        const QString path = QDir(folder).filePath(videoFrameName(fileName, index, seconds, *frame));
+
+        batch.check();
+        auto grab = [=, grabber = video.grabber] {
+            ImageFile::writeJpeg(grabber->grab(seconds, size), path, jpegQuality);
+        };
+        co_await MediaPool::run(std::move(grab));
+        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + path);
+
+        // A video keeps only frames that were both stored and described.
+        SmplItem item(
+            projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(path), seconds, *frame, {}, {});
+        batch.check();
+        if (!co_await uploadSample(item))
+            continue;
+        batch.check();
+        if (!co_await recoSample(item))
+            continue;
+        samples.append(item);
+    }
+    co_return samples;
+}
+
+QCoro::Task<bool> Sample::uploadSample(SmplItem& item)
+{
+    const QString path = item.sampleURL.toLocalFile();
+    QFile file(path);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        m_logger.logError(SMPL_DETAIL, QStringLiteral("读取文件失败: ") + path);
+        co_return false;
+    }
+    const QString key = item.projId + QLatin1Char('/') + item.sampleURL.fileName();
+    const QString fullKey = co_await m_ossClient.pubObject(key, data);
+    if (fullKey.isEmpty()) {
+        m_logger.logError(SMPL_DETAIL, QStringLiteral("上传失败: ") + path);
+        co_return false;
+    }
+    item.objectURL = fullKey;
+    m_logger.logInfo(SMPL_DETAIL, QStringLiteral("上传成功: ") + path);
+    co_return true;
+}
+
+QCoro::Task<bool> Sample::recoSample(SmplItem& item)
+{
+    // Presigned addresses need the credentials the upload just used, so it is made right away.
+    const QList<QString> images { m_ossClient.getObjectUrl(item.objectURL) };
+    try {
+        const ChatResponse reply = co_await m_narvoClient.recoSmpl(images);
+        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别结果: ") + reply.content);
+        item.subline = reply.content;
+        co_return true;
+    } catch (...) {
+        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: ") + ErrorText::of(std::current_exception()));
+    }
+    co_return false;
+}

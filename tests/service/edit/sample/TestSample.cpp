@@ -1,0 +1,676 @@
+// The sampling worker against fake storage and planning clients: positions, frame names and sizes,
+// records, log lines, progress, the keep-or-drop rules on upload and description failures, the
+// end of a batch at its first failure, names within a batch and safe folders.
+#include "client/APIError.h"
+#include "client/NetworkClient.h"
+#include "client/narvo/NarvoClient.h"
+#include "client/zelo/OssClient.h"
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/MediaPool.h"
+#include "service/edit/ClipItem.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/sample/Sample.h"
+#include "support/MediaFixtures.h"
+#include "support/TaskRunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <cmath>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// What the fakes and the progress callback saw, in order: "loading x.jpg", "upload P/SMPL_x.jpg",
+// "describe P/SMPL_x.jpg", "done x.jpg"; and whether anything ran off the main thread.
+struct Events {
+    QStringList list;
+    bool offMainThread = false;
+
+    void add(const QString& event)
+    {
+        offMainThread = offMainThread || !onMainThread();
+        list << event;
+    }
+    // The kinds of event about one source file, by its name or its frame's.
+    QStringList about(const QString& name) const
+    {
+        const QString frame = "SMPL_" + QFileInfo(name).completeBaseName();
+        QStringList found;
+        for (const QString& event : list) {
+            const QString subject = event.section(' ', 1);
+            if (subject == name || QFileInfo(subject).fileName().startsWith(frame))
+                found << event.section(' ', 0, 0);
+        }
+        return found;
+    }
+};
+
+class FakeOss : public OssClient {
+public:
+    FakeOss(NetworkClient& api, Events& events)
+        : OssClient(api)
+        , m_events(events)
+    {
+    }
+
+    bool fails = false;
+    std::chrono::milliseconds delay { 0 };
+
+    QCoro::Task<QString> pubObject(QString key, QByteArray data, Progress) override
+    {
+        m_events.add("upload " + key);
+        if (delay.count() > 0) {
+            const std::chrono::milliseconds pause = delay;
+            co_await QCoro::sleepFor(pause);
+        }
+        co_return fails || data.isEmpty() ? QString() : "user-1/" + key;
+    }
+    QString getObjectUrl(const QString& key) override { return "https://store.test/" + key; }
+
+private:
+    Events& m_events;
+};
+
+class FakeNarvo : public NarvoClient {
+public:
+    FakeNarvo(NetworkClient& api, Events& events)
+        : NarvoClient(api)
+        , m_events(events)
+    {
+    }
+
+    bool fails = false;
+
+    QCoro::Task<ChatResponse> recoSmpl(QList<QString> images) override
+    {
+        m_events.add("describe " + images.value(0).remove("https://store.test/user-1/"));
+        if (fails)
+            throw APIError::businessError("RECO_FAILED", QStringLiteral("no description"));
+        ChatResponse reply;
+        reply.content = "画面: " + QUrl(images.value(0)).fileName();
+        co_return reply;
+    }
+
+private:
+    Events& m_events;
+};
+
+// A worker over fakes, with its own Documents folder and business log.
+struct Harness {
+    QTemporaryDir documents;
+    Logger logger { Logger::LogType::biz, documents.path() };
+    Events events;
+    NetworkClient api { QStringLiteral("http://127.0.0.1:9") };
+    FakeOss oss { api, events };
+    FakeNarvo narvo { api, events };
+    Sample sample { oss, narvo, documents.path(), logger };
+
+    QString folder(const QString& user = "user", const QString& project = "PROJ_1") const
+    {
+        return documents.filePath(user + "/" + project + "/_SMPL");
+    }
+
+    // Records every report as "loading <file name>" or "done <file name>".
+    Sample::ProgressCallback recorder()
+    {
+        return [this](const QString& path, ClipVizStatus status) {
+            events.add((status == ClipVizStatus::loading       ? "loading "
+                               : status == ClipVizStatus::done ? "done "
+                                                               : "other ")
+                + QFileInfo(path).fileName());
+        };
+    }
+
+    // Runs a batch with the recorder.
+    void run(QList<ClipItem>& items, const QString& user = "user", const QString& project = "PROJ_1")
+    {
+        TaskRunner::run(sample.batchSample(user, project, items, recorder()));
+    }
+
+    // The log's lines as "LEVEL CATEGORY message", without the time.
+    QStringList lines() const
+    {
+        QFile file(logger.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression entry(R"(^\[(INFO|ERROR)\] \[[^\]]*\] \[BIZ-([^\]]+)\] (.*)$)");
+        QStringList result;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = entry.match(line);
+            result << (match.hasMatch()
+                    ? match.captured(1) + " " + match.captured(2) + " " + match.captured(3)
+                    : line);
+        }
+        return result;
+    }
+};
+
+ClipItem clip(const QString& path)
+{
+    return ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(path)));
+}
+
+QList<ClipItem> clips(const QStringList& paths)
+{
+    QList<ClipItem> list;
+    for (const QString& path : paths)
+        list << clip(path);
+    return list;
+}
+
+// A sample no batch makes: shows which clips a batch left alone.
+const SmplItem sentinel("OLD", QUrl("file:///old"), QUrl("file:///old.jpg"), 9.0, 9, "old", "old");
+
+// The files a folder holds, hidden ones (unfinished temporary files) included.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Whether `expected` appears in `lines` in this order (other lines may lie between).
+bool inOrder(const QStringList& lines, const QStringList& expected)
+{
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    }
+    return next == expected.size();
+}
+} // namespace
+
+class TestSample : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_media;
+
+    QString media(const QString& name) const { return m_media.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(MediaFixtures::makeVideo(media("video.mp4"), { .size = QSize(160, 96), .seconds = 2.0 }));
+        QVERIFY(MediaFixtures::makeVideo(
+            media("ten.mov"), { .size = QSize(64, 36), .seconds = 10.0, .fps = 10, .keyInterval = 30 }));
+        QVERIFY(MediaFixtures::makeVideo(media("portrait.mp4"), { .size = QSize(90, 160), .seconds = 1.0 }));
+        QVERIFY(MediaFixtures::makeVideo(
+            media("rotated.mov"), { .size = QSize(160, 96), .seconds = 1.0, .rotation = 90 }));
+        QVERIFY(MediaFixtures::makePhoto(media("photo.jpg"), QSize(120, 80)));
+        QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
+    }
+
+    void videoSamplePositions_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("position");
+        const double nan = std::nan("");
+        const struct {
+            const char* name;
+            double duration;
+            const char* position;
+        } rows[] = { { "negative", -1.0, "0.12" }, { "zero", 0.0, "0.12" }, { "5 s", 5.0, "0.12" },
+            { "5.001 s", 5.001, "0.11" }, { "15 s", 15.0, "0.11" }, { "15.01 s", 15.01, "0.03" },
+            { "30 s", 30.0, "0.03" }, { "30.5 s", 30.5, "0.01" }, { "60 s", 60.0, "0.01" },
+            { "180 s", 180.0, "0.01" }, { "181 s", 181.0, "0.01" }, { "an hour", 3600.0, "0.01" },
+            { "not a number", nan, "0.01" } };
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << row.duration << QString(row.position);
+    }
+    void videoSamplePositions()
+    {
+        QFETCH(double, duration);
+        QFETCH(QString, position);
+        QCOMPARE(Sample::videoSamplePos(duration), QStringList { position });
+    }
+
+    // The moment, frame number and file name of a video's one frame, from its length and rate.
+    void videoFrameNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<double>("frameRate");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("4 s") << "park.mp4" << 4.0 << 30.0 << "SMPL_park.mp4_0_0.480s_f14.jpg";
+        QTest::newRow("5 s") << "a.mov" << 5.0 << 30.0 << "SMPL_a.mov_0_0.600s_f18.jpg";
+        QTest::newRow("15 s") << "a.mov" << 15.0 << 30.0 << "SMPL_a.mov_0_1.650s_f49.jpg";
+        QTest::newRow("0 s") << "a.mov" << 0.0 << 30.0 << "SMPL_a.mov_0_0.000s_f0.jpg";
+        QTest::newRow("200 s") << "a.mov" << 200.0 << 30.0 << "SMPL_a.mov_0_2.000s_f60.jpg";
+        QTest::newRow("12.5 s at 29.97")
+            << "beach.mov" << 12.5 << 30000.0 / 1001.0 << "SMPL_beach.mov_0_1.375s_f41.jpg";
+        QTest::newRow("rate 0") << "a.mov" << 4.0 << 0.0 << "SMPL_a.mov_0_0.480s_f0.jpg";
+        QTest::newRow("capital extension") << "Trip.MOV" << 4.0 << 30.0 << "SMPL_Trip.MOV_0_0.480s_f14.jpg";
+        QTest::newRow("no extension") << "clip" << 4.0 << 30.0 << "SMPL_clip._0_0.480s_f14.jpg";
+        QTest::newRow("two dots") << "holiday.trip.mov" << 4.0 << 30.0
+                                  << "SMPL_holiday.trip.mov_0_0.480s_f14.jpg";
+    }
+    void videoFrameNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(double, duration);
+        QFETCH(double, frameRate);
+        const double seconds = duration * Sample::videoSamplePos(duration).first().toDouble();
+        const std::optional<qint64> frame = Sample::frameNumber(seconds, frameRate);
+        QVERIFY(frame);
+        QTEST(Sample::videoFrameName(fileName, 0, seconds, *frame), "frame");
+    }
+
+    void frameNumbersNeedAFiniteMoment()
+    {
+        QCOMPARE(Sample::frameNumber(49.5 / 30.0, 30.0), std::optional<qint64>(49));
+        QCOMPARE(Sample::frameNumber(-0.5, 3.0), std::optional<qint64>(-1));
+        QVERIFY(!Sample::frameNumber(std::nan(""), 30.0));
+        QVERIFY(!Sample::frameNumber(HUGE_VAL, 30.0));
+        QVERIFY(!Sample::frameNumber(1e300, 30.0));
+    }
+
+    void scaledSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("scaled");
+        QTest::newRow("4000 × 3000") << QSize(4000, 3000) << QSize(224, 168);
+        QTest::newRow("3000 × 4000") << QSize(3000, 4000) << QSize(168, 224);
+        QTest::newRow("1920 × 1080") << QSize(1920, 1080) << QSize(224, 126);
+        QTest::newRow("1280 × 720 floors 125.99") << QSize(1280, 720) << QSize(224, 125);
+        QTest::newRow("100 × 50 enlarged") << QSize(100, 50) << QSize(224, 112);
+        QTest::newRow("55 × 30 floors 223.99") << QSize(55, 30) << QSize(223, 122);
+        QTest::newRow("1 × 10000 kept") << QSize(1, 10000) << QSize(1, 10000);
+    }
+    void scaledSizes()
+    {
+        QFETCH(QSize, size);
+        QTEST(Sample::scaledSize(size, 224), "scaled");
+    }
+
+    // Every kind of source in one batch: records, frame files, log lines, progress order.
+    void samplesABatch()
+    {
+        Harness h;
+        QList<ClipItem> items = clips({ media("video.mp4"), media("photo.jpg"), media("ten.mov") });
+        MediaItem other = MediaItem::fromUrl(QUrl::fromLocalFile(media("tone.m4a")));
+        other.type = MediaType::unknown;
+        items << ClipItem(other);
+        for (ClipItem& item : items)
+            item.smplItems = { sentinel };
+
+        // Each report comes before its task goes on: done before the clip's samples are written.
+        QStringList writtenBeforeDone;
+        auto record = h.recorder();
+        auto callback = [&](const QString& path, ClipVizStatus status) {
+            record(path, status);
+            for (const ClipItem& item : std::as_const(items)) {
+                if (item.origin.path == path && item.smplItems.first().projId != "OLD")
+                    writtenBeforeDone << path;
+            }
+        };
+        TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, callback));
+        QVERIFY(writtenBeforeDone.isEmpty());
+        QVERIFY(!h.events.offMainThread);
+
+        const QString folder = h.folder();
+        const QString videoFrame = folder + "/SMPL_video.mp4_0_0.240s_f7.jpg";
+        const QString photoFrame = folder + "/SMPL_photo.jpg";
+        const QString tenFrame = folder + "/SMPL_ten.mov_0_1.100s_f11.jpg";
+        QCOMPARE(filesIn(folder),
+            (QStringList {
+                "SMPL_photo.jpg", "SMPL_ten.mov_0_1.100s_f11.jpg", "SMPL_video.mp4_0_0.240s_f7.jpg" }));
+
+        const struct {
+            QString source;
+            QString frame;
+            double seconds;
+            qint64 number;
+        } expected[] = { { media("video.mp4"), videoFrame, 0.24, 7 },
+            { media("photo.jpg"), photoFrame, 0.0, 0 }, { media("ten.mov"), tenFrame, 1.1, 11 } };
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(items[i].smplItems.size(), 1);
+            const SmplItem& sample = items[i].smplItems.first();
+            QCOMPARE(sample.projId, QStringLiteral("PROJ_1"));
+            QCOMPARE(sample.originURL, QUrl::fromLocalFile(expected[i].source));
+            QCOMPARE(sample.sampleURL, QUrl::fromLocalFile(expected[i].frame));
+            QCOMPARE(sample.startTimePos, expected[i].seconds);
+            QCOMPARE(sample.startFrame, expected[i].number);
+            const QString name = QFileInfo(expected[i].frame).fileName();
+            QCOMPARE(sample.objectURL, "user-1/PROJ_1/" + name);
+            QCOMPARE(sample.subline, "画面: " + name);
+        }
+        QVERIFY(items[3].smplItems.isEmpty());
+
+        // The frame at 1.1 s of the ten-second video shows second 1's colour.
+        const QImage ten(tenFrame);
+        QVERIFY(MediaFixtures::near(ten.pixelColor(112, 100), MediaFixtures::markerColour(1)));
+
+        // Per clip: loading, upload, description, done; the unknown kind only reports.
+        for (const QString name : { "video.mp4", "photo.jpg", "ten.mov" })
+            QCOMPARE(h.events.about(name), (QStringList { "loading", "upload", "describe", "done" }));
+        QCOMPARE(h.events.about("tone.m4a"), (QStringList { "loading", "done" }));
+
+        const QStringList lines = h.lines();
+        QCOMPARE(lines.first(), QStringLiteral("INFO SMPL 开始处理，总任务数: 4"));
+        QCOMPARE(lines.last(), QStringLiteral("INFO SMPL 处理完成，共处理 4 个任务"));
+        QCOMPARE(lines.filter("INFO SMPL 处理进度: "),
+            (QStringList { "INFO SMPL 处理进度: 25.0% (1/4)", "INFO SMPL 处理进度: 50.0% (2/4)",
+                "INFO SMPL 处理进度: 75.0% (3/4)", "INFO SMPL 处理进度: 100.0% (4/4)" }));
+        for (const auto& clip : expected) {
+            const QString name = QFileInfo(clip.frame).fileName();
+            QVERIFY2(inOrder(lines,
+                         { "INFO SMPL-DETAIL 开始处理: " + clip.source,
+                             "INFO SMPL-DETAIL SMPL采样成功: " + clip.frame,
+                             "INFO SMPL-DETAIL 上传成功: " + clip.frame,
+                             "INFO SMPL-DETAIL 识别结果: 画面: " + name }),
+                qPrintable(lines.join('\n')));
+        }
+        QCOMPARE(lines.size(), 2 + 4 + 3 * 4);
+    }
+
+    // Frames are JPEGs of at most 224 pixels on their longer side, upright.
+    void frameSizesAndOrientation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("orientation"); // EXIF, photos only
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<int>("corner"); // where the white corner square lands
+        QTest::newRow("landscape video") << "video.mp4" << QSize() << 0 << QSize(224, 134) << 0;
+        QTest::newRow("portrait video, 125.99 floored")
+            << "portrait.mp4" << QSize() << 0 << QSize(125, 224) << 0;
+        QTest::newRow("video turned by its display matrix")
+            << "rotated.mov" << QSize() << 0 << QSize(134, 224) << 3;
+        QTest::newRow("4000 × 3000 photo") << "big.jpg" << QSize(4000, 3000) << 0 << QSize(224, 168) << 0;
+        QTest::newRow("photo turned by EXIF 6")
+            << "turned.jpg" << QSize(4000, 3000) << 6 << QSize(168, 224) << 1;
+        QTest::newRow("photo turned by EXIF 8") << "left.jpg" << QSize(120, 80) << 8 << QSize(149, 224) << 3;
+        QTest::newRow("small png enlarged") << "small.png" << QSize(100, 50) << 0 << QSize(224, 112) << 0;
+        QTest::newRow("55 × 30 png") << "odd.png" << QSize(55, 30) << 0 << QSize(223, 122) << 0;
+        QTest::newRow("1 × 10000 png at full size")
+            << "thin.png" << QSize(1, 10000) << 0 << QSize(1, 10000) << -2;
+    }
+    void frameSizesAndOrientation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, stored);
+        QFETCH(int, orientation);
+        QFETCH(QSize, frame);
+        QFETCH(int, corner);
+        QString path = media(name);
+        if (stored.isValid()) {
+            path = m_media.filePath("photos/" + name);
+            QVERIFY(QDir().mkpath(m_media.filePath("photos")));
+            QVERIFY(MediaFixtures::makePhoto(path, stored, orientation));
+        }
+
+        Harness h;
+        QList<ClipItem> items = clips({ path });
+        h.run(items);
+        QCOMPARE(items.first().smplItems.size(), 1);
+        const QString file = items.first().smplItems.first().sampleURL.toLocalFile();
+        QImageReader reader(file);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), frame);
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+        const QImage image = reader.read();
+        if (corner >= -1)
+            QCOMPARE(MediaFixtures::whiteCorner(image), corner);
+        QVERIFY(MediaFixtures::near(
+            image.pixelColor(frame.width() / 2, frame.height() * 3 / 4), MediaFixtures::markerColour(0)));
+    }
+
+    // An image keeps its frame when the upload or the description fails; a video drops it.
+    void failedUploadsAndDescriptions_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("upload fails") << true;
+        QTest::newRow("description fails") << false;
+    }
+    void failedUploadsAndDescriptions()
+    {
+        QFETCH(bool, uploadFails);
+        Harness h;
+        h.oss.fails = uploadFails;
+        h.narvo.fails = !uploadFails;
+        QList<ClipItem> items = clips({ media("photo.jpg"), media("video.mp4") });
+        h.run(items);
+
+        const QString photoFrame = h.folder() + "/SMPL_photo.jpg";
+        const QString videoFrame = h.folder() + "/SMPL_video.mp4_0_0.240s_f7.jpg";
+        QCOMPARE(items[0].smplItems.size(), 1);
+        QCOMPARE(items[0].smplItems.first().sampleURL, QUrl::fromLocalFile(photoFrame));
+        QCOMPARE(
+            items[0].smplItems.first().objectURL, uploadFails ? QString() : "user-1/PROJ_1/SMPL_photo.jpg");
+        QCOMPARE(items[0].smplItems.first().subline, QString());
+        QVERIFY(items[1].smplItems.isEmpty());
+        // The frame files stay, and both clips are done.
+        QVERIFY(QFile::exists(photoFrame) && QFile::exists(videoFrame));
+        const QStringList expected = uploadFails ? QStringList { "loading", "upload", "done" }
+                                                 : QStringList { "loading", "upload", "describe", "done" };
+        QCOMPARE(h.events.about("photo.jpg"), expected);
+        QCOMPARE(h.events.about("video.mp4"), expected);
+
+        const QStringList lines = h.lines();
+        for (const QString& frame : { photoFrame, videoFrame }) {
+            if (uploadFails) {
+                QVERIFY(lines.contains("ERROR SMPL-DETAIL 上传失败: " + frame));
+            } else {
+                QVERIFY(lines.contains("INFO SMPL-DETAIL 上传成功: " + frame));
+            }
+        }
+        const QString described = "INFO SMPL-DETAIL 识别失败: "
+            + QString(APIError::businessError("RECO_FAILED", "no description").what());
+        QCOMPARE(lines.count(described), uploadFails ? 0 : 2);
+        QCOMPARE(lines.last(), QStringLiteral("INFO SMPL 处理完成，共处理 2 个任务"));
+    }
+
+    // The first failure ends the batch: the other tasks stop at their next step, report nothing
+    // more and write nothing, and the batch throws once they have all ended.
+    void firstFailureCancelsTheBatch()
+    {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath("bad.jpg");
+        QVERIFY(MediaFixtures::writeFile(bad, "not a picture"));
+        MediaItem other = MediaItem::fromUrl(QUrl::fromLocalFile(media("tone.m4a")));
+        other.type = MediaType::unknown;
+
+        Harness h;
+        // The photo is still uploading when bad.jpg fails; the video has only been opened. One
+        // media thread runs the tasks' first steps in the order they started.
+        h.oss.delay = std::chrono::milliseconds(400);
+        QList<ClipItem> items { ClipItem(other) };
+        items << clips({ media("photo.jpg"), bad, media("video.mp4") });
+        for (ClipItem& item : items)
+            item.smplItems = { sentinel };
+
+        const int threads = MediaPool::pool()->maxThreadCount();
+        MediaPool::pool()->setMaxThreadCount(1);
+        try {
+            h.run(items);
+            MediaPool::pool()->setMaxThreadCount(threads);
+            QFAIL("no error");
+        } catch (const DomainError& error) {
+            MediaPool::pool()->setMaxThreadCount(threads);
+            QCOMPARE(error.text(), QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image")"));
+        }
+        const QStringList eventsAtThrow = h.events.list;
+        const QStringList linesAtThrow = h.lines();
+        // Everything had ended by then: nothing more happens later.
+        QTest::qWait(600);
+        QCOMPARE(h.events.list, eventsAtThrow);
+        QCOMPARE(h.lines(), linesAtThrow);
+
+        // The clip finished before the failure keeps its result; the others keep what they had.
+        QVERIFY(items[0].smplItems.isEmpty());
+        for (int i = 1; i < items.size(); ++i) {
+            QCOMPARE(items[i].smplItems.size(), 1);
+            QCOMPARE(items[i].smplItems.first().projId, QStringLiteral("OLD"));
+        }
+        QCOMPARE(h.events.about("tone.m4a"), (QStringList { "loading", "done" }));
+        QCOMPARE(h.events.about("bad.jpg"), QStringList { "loading" });
+        // The others stopped at their next step: the upload under way ended, but no description
+        // was asked for; the video's frame was not grabbed; nothing is done.
+        QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload" }));
+        QCOMPARE(h.events.about("video.mp4"), QStringList { "loading" });
+        QCOMPARE(filesIn(h.folder()), QStringList { "SMPL_photo.jpg" });
+        QCOMPARE(
+            linesAtThrow.filter("INFO SMPL 处理进度: "), QStringList { "INFO SMPL 处理进度: 25.0% (1/4)" });
+        QVERIFY(linesAtThrow.filter("处理完成").isEmpty());
+        QVERIFY(linesAtThrow.filter("识别").isEmpty());
+    }
+
+    void failuresFailTheBatch_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: copy the fixture `copyOf`, or cut it in half
+        QTest::addColumn<QString>("copyOf");
+        QTest::addColumn<QString>("error");
+        const QString sample1 = R"(Error Domain=Sample Code=1 "Failed to load image")";
+        const QString media = "Error Domain=Media Code=";
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << sample1;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << sample1;
+        QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
+                                    << sample1;
+        QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << media;
+        QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << "" << media;
+        QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << "" << media;
+        QTest::newRow("truncated video") << "cut.mp4" << QByteArray() << "video.mp4" << media;
+        QTest::newRow("huge video") << "huge.y4m"
+                                    << QByteArray(
+                                           "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10")
+                                    << "" << media + "-1094995529 \"unsupported picture size 9000 × 9000\"";
+    }
+    void failuresFailTheBatch()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, copyOf);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (copyOf.isEmpty()) {
+            QVERIFY(MediaFixtures::writeFile(path, bytes));
+        } else {
+            QFile source(media(copyOf));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            const QByteArray whole = source.readAll();
+            // A cut copy loses the index ffmpeg writes last, and with it everything.
+            QVERIFY(MediaFixtures::writeFile(path, name == copyOf ? whole : whole.left(whole.size() / 2)));
+        }
+
+        Harness h;
+        QList<ClipItem> items = clips({ path });
+        try {
+            h.run(items);
+            QFAIL("no error");
+        } catch (const DomainError& thrown) {
+            QVERIFY2(thrown.text().startsWith(error), qPrintable(thrown.text()));
+        }
+        QCOMPARE(h.events.list, QStringList { "loading " + name });
+        QVERIFY(items.first().smplItems.isEmpty());
+        QCOMPARE(filesIn(h.folder()), QStringList());
+        QCOMPARE(h.lines(),
+            (QStringList { "INFO SMPL 开始处理，总任务数: 1", "INFO SMPL-DETAIL 开始处理: " + path }));
+    }
+
+    void namesWithinABatchAreDistinct()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+        const QStringList sources { "a/x.jpg", "a/x.png", "b/x.jpg", "a/v.mp4", "b/v.mp4", "a/x.jpg" };
+        for (const QString& source : QStringList { "a/x.jpg", "b/x.jpg" })
+            QVERIFY(QFile::copy(media("photo.jpg"), dir.filePath(source)));
+        QVERIFY(MediaFixtures::makePhoto(dir.filePath("a/x.png"), QSize(40, 40)));
+        for (const QString& source : QStringList { "a/v.mp4", "b/v.mp4" })
+            QVERIFY(QFile::copy(media("video.mp4"), dir.filePath(source)));
+        QStringList paths;
+        for (const QString& source : sources)
+            paths << dir.filePath(source);
+
+        Harness h;
+        QList<ClipItem> items = clips(paths);
+        h.run(items);
+        const QStringList frames { "SMPL_x.jpg", "SMPL_x_2.jpg", "SMPL_x_3.jpg", "SMPL_v.mp4_0_0.240s_f7.jpg",
+            "SMPL_v_2.mp4_0_0.240s_f7.jpg", "SMPL_x.jpg" };
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i].smplItems.size(), 1);
+            QCOMPARE(items[i].smplItems.first().sampleURL.fileName(), frames[i]);
+            QCOMPARE(items[i].smplItems.first().originURL, QUrl::fromLocalFile(paths[i]));
+        }
+        QCOMPARE(QImageReader(h.folder() + "/SMPL_x_2.jpg").size(), QSize(224, 224));
+        QCOMPARE(filesIn(h.folder()),
+            (QStringList { "SMPL_v.mp4_0_0.240s_f7.jpg", "SMPL_v_2.mp4_0_0.240s_f7.jpg", "SMPL_x.jpg",
+                "SMPL_x_2.jpg", "SMPL_x_3.jpg" }));
+        // The path listed twice is sampled once.
+        QCOMPARE(h.events.list.count("loading x.jpg"), 2);
+        QCOMPARE(h.events.list.count("done x.jpg"), 2);
+        QCOMPARE(h.lines().first(), QStringLiteral("INFO SMPL 开始处理，总任务数: 5"));
+        QCOMPARE(h.lines().filter("开始处理: " + paths[0]).size(), 1);
+    }
+
+    void foldersComeFromSafeNames()
+    {
+        Harness h;
+        QList<ClipItem> items = clips({ media("photo.jpg") });
+        h.run(items, "../..", "a/b");
+        const QString frame = h.documents.filePath(".._../a_b/_SMPL/SMPL_photo.jpg");
+        QCOMPARE(items.first().smplItems.first().sampleURL.toLocalFile(), frame);
+        QVERIFY(QFile::exists(frame));
+        QCOMPARE(items.first().smplItems.first().objectURL, QStringLiteral("user-1/a/b/SMPL_photo.jpg"));
+
+        h.run(items, "张三", "PROJ_7");
+        QCOMPARE(items.first().smplItems.first().sampleURL.toLocalFile(),
+            h.documents.filePath("张三/PROJ_7/_SMPL/SMPL_photo.jpg"));
+    }
+
+    void emptyBatch()
+    {
+        Harness h;
+        QList<ClipItem> items;
+        h.run(items);
+        QVERIFY(QFileInfo(h.folder()).isDir());
+        QVERIFY(h.events.list.isEmpty());
+        QCOMPARE(h.lines(),
+            (QStringList { "INFO SMPL 开始处理，总任务数: 0", "INFO SMPL 处理完成，共处理 0 个任务" }));
+    }
+
+    void failsAtOnceWhenTheFolderCannotBeMade()
+    {
+        QTemporaryDir dir;
+        const QString documents = dir.filePath("Documents");
+        QVERIFY(MediaFixtures::writeFile(documents, "a file, not a folder"));
+        Harness h;
+        Sample sample(h.oss, h.narvo, documents, h.logger);
+        QList<ClipItem> items = clips({ media("photo.jpg") });
+        items.first().smplItems = { sentinel };
+        try {
+            TaskRunner::run(sample.batchSample("user", "PROJ_1", items, h.recorder()));
+            QFAIL("no error");
+        } catch (const DomainError& error) {
+            QCOMPARE(error.domain(), QStringLiteral("FileSystem"));
+        }
+        QVERIFY(h.events.list.isEmpty());
+        QVERIFY(h.lines().isEmpty());
+        QCOMPARE(items.first().smplItems.first().projId, QStringLiteral("OLD"));
+    }
+
+    void sharedWorkerUsesTheDocumentsFolder()
+    {
+        QVERIFY(&Sample::shared() == &Sample::shared());
+        QList<ClipItem> items;
+        TaskRunner::run(Sample::shared().batchSample("user", "PROJ_S", items));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QFileInfo(documents + "/user/PROJ_S/_SMPL").isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSample)
+#include "TestSample.moc"
