@@ -118,6 +118,9 @@ Standin::Standin(Options options)
         BUCKET, REGION, [this](const QString& accessKeyId) { return grant(accessKeyId); });
 
     m_server->set_payload_max_length(64 * 1024 * 1024);
+    // One thread per open connection: an idle keep-alive connection holds its thread until it
+    // times out (5 s), and the app's two network managers open up to six connections each.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_server->Post(
         R"(/api/v0/.*)", [this](const httplib::Request& in, httplib::Response& out) { handleApi(in, out); });
     const auto storage
