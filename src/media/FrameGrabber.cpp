@@ -4,7 +4,7 @@
 #include <cmath>
 
 FrameGrabber::FrameGrabber(const QString& path, int threads)
-    : m_video(path, AVMEDIA_TYPE_VIDEO, threads)
+    : m_video(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::quick)
     , m_shown(makeFrame())
     , m_next(makeFrame())
 {
@@ -17,11 +17,11 @@ double FrameGrabber::duration()
 
 QImage FrameGrabber::grab(double seconds, QSize size)
 {
-    m_video.seek(seconds);
-    av_frame_unref(m_shown.get());
-    bool haveShown = false;
     // Half a microsecond of slack: a frame at exactly the asked time counts as started.
     const double limit = seconds + 5e-7;
+    m_video.seekToShow(limit);
+    av_frame_unref(m_shown.get());
+    bool haveShown = false;
     while (m_video.read(m_next.get())) {
         const double at = m_video.seconds(m_next.get());
         if (haveShown && !std::isnan(at) && at > limit)

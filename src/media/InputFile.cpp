@@ -5,8 +5,50 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
-InputFile::InputFile(const QString& path)
+namespace {
+// Reads the stream information; with `decodePictures` false the video decoders skip every picture.
+int findStreamInfo(AVFormatContext* context, bool decodePictures)
+{
+    if (decodePictures)
+        return avformat_find_stream_info(context, nullptr);
+    std::vector<AVDictionary*> options(context->nb_streams, nullptr);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            av_dict_set(&options[i], "skip_frame", "all", 0);
+    }
+    const int result = avformat_find_stream_info(context, options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
+    return result;
+}
+
+bool pictureSizesKnown(const AVFormatContext* context)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* parameters = context->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO
+            && (parameters->width <= 0 || parameters->height <= 0))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+InputFile::InputFile(const QString& path, Probe probe)
+{
+    open(path);
+    if (probe == Probe::quick) {
+        if (findStreamInfo(m_context.get(), false) >= 0 && pictureSizesKnown(m_context.get()))
+            return;
+        // Only decoding tells a picture size here (raw or transport streams): read it all again.
+        open(path);
+    }
+    MediaError::check(findStreamInfo(m_context.get(), true), "read stream information");
+}
+
+void InputFile::open(const QString& path)
 {
     AvLog::limitToErrors();
     AVDictionary* options = nullptr;
@@ -19,7 +61,6 @@ InputFile::InputFile(const QString& path)
     if (result < 0)
         throw MediaError::fromAv(result, QStringLiteral("open ") + path);
     m_context.reset(context);
-    MediaError::check(avformat_find_stream_info(context, nullptr), "read stream information");
 }
 
 int InputFile::bestStream(AVMediaType type) const

@@ -11,9 +11,15 @@ extern "C" {
 // other protocols are not allowed, so a path never acts as a URL.
 class InputFile {
 public:
+    // How opening learns what the streams hold: `full` decodes the first pictures (among other
+    // things for their pixel format, which comparing streams for joining needs); `quick` decodes
+    // none where the container's headers tell the picture sizes, for a reader that decodes the
+    // pictures it needs itself (the decoder then tells their pixel format).
+    enum class Probe { full, quick };
+
     // Opens the file and reads its stream information; throws MediaError when it is no media
     // file FFmpeg can read.
-    explicit InputFile(const QString& path);
+    explicit InputFile(const QString& path, Probe probe = Probe::full);
 
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const { return m_context->streams[index]; }
@@ -32,6 +38,8 @@ public:
     void seek(int streamIndex, int64_t timestamp);
 
 private:
+    void open(const QString& path);
+
     struct Close {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
     };

@@ -12,8 +12,8 @@ namespace {
 constexpr int maxRejectedPackets = 100;
 } // namespace
 
-StreamDecoder::StreamDecoder(const QString& path, AVMediaType type, int threads)
-    : m_input(path)
+StreamDecoder::StreamDecoder(const QString& path, AVMediaType type, int threads, InputFile::Probe probe)
+    : m_input(path, probe)
     , m_packet(makePacket())
 {
     const int index = m_input.bestStream(type);
@@ -67,12 +67,17 @@ bool StreamDecoder::read(AVFrame* frame)
             continue;
         }
         const bool ours = m_packet->stream_index == m_stream->index;
+        const bool last = ours && m_shown && aim(*m_packet);
         const int sent = ours ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
         if (sent >= 0) {
             rejected = 0;
         } else if (++rejected >= maxRejectedPackets) {
             throw MediaError::fromAv(sent, QStringLiteral("decode"));
+        }
+        if (last) {
+            m_draining = true;
+            MediaError::check(avcodec_send_packet(m_codec.get(), nullptr), "decode");
         }
     }
 }
@@ -83,6 +88,32 @@ void StreamDecoder::seek(double seconds)
     m_input.seek(m_stream->index, static_cast<int64_t>(std::floor(fromStart / av_q2d(m_stream->time_base))));
     avcodec_flush_buffers(m_codec.get());
     m_draining = false;
+    m_shown.reset();
+    m_codec->skip_frame = AVDISCARD_DEFAULT;
+}
+
+void StreamDecoder::seekToShow(double seconds)
+{
+    seek(seconds);
+    // Past the end the frame on screen is the last one, which only decoding everything finds.
+    if (seconds < m_input.durationSeconds())
+        m_shown = seconds;
+}
+
+bool StreamDecoder::aim(const AVPacket& packet)
+{
+    // Without a time and a length the packet's place is unknown: it is decoded.
+    bool onScreen = false;
+    bool needed = packet.pts == AV_NOPTS_VALUE || packet.duration <= 0;
+    if (!needed) {
+        const double timeBase = av_q2d(m_stream->time_base);
+        const double start = static_cast<double>(packet.pts) * timeBase - m_input.startSeconds();
+        const double end = start + static_cast<double>(packet.duration) * timeBase;
+        onScreen = start <= *m_shown && *m_shown < end;
+        needed = onScreen;
+    }
+    m_codec->skip_frame = needed ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+    return onScreen;
 }
 
 double StreamDecoder::seconds(const AVFrame* frame) const

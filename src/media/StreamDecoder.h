@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <optional>
 
 // Decodes one stream of a media file: the best video or audio stream, read through its own
 // demuxer (the file's other streams are skipped unread).
@@ -14,8 +15,10 @@ public:
     static constexpr qint64 maxPixels = 8192LL * 8192LL;
 
     // Throws MediaError when the file cannot be read, has no stream of `type`, has no decoder
-    // for it, or holds pictures larger than maxPixels. `threads` is the decoder's own thread count.
-    StreamDecoder(const QString& path, AVMediaType type, int threads);
+    // for it, or holds pictures larger than maxPixels. `threads` is the decoder's own thread count;
+    // `probe` how the file is opened.
+    StreamDecoder(
+        const QString& path, AVMediaType type, int threads, InputFile::Probe probe = InputFile::Probe::full);
 
     InputFile& input() { return m_input; }
     const AVStream* stream() const { return m_stream; }
@@ -26,6 +29,12 @@ public:
     bool read(AVFrame* frame);
     // Moves to the last key frame at or before `seconds` and drops what the decoder holds.
     void seek(double seconds);
+    // seek(), then decodes only what the frame on screen at `seconds` needs: until the next seek,
+    // frames no other frame refers to are skipped unless they are on screen then (as far as the
+    // packets' timing tells), and the input ends right after the frame on screen, so that the
+    // decoder gives out what it holds without decoding further. A time past the file's length
+    // (or in a file that tells none) is a plain seek.
+    void seekToShow(double seconds);
     // Seconds from the file's start of a frame (its best-effort timestamp); NaN when it has none.
     double seconds(const AVFrame* frame) const;
 
@@ -43,4 +52,10 @@ private:
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
     bool m_draining = false;
+    // The time seekToShow() aims at.
+    std::optional<double> m_shown;
+
+    // Before `packet` goes to the decoder while aiming: tells the decoder whether it may skip it,
+    // and yields whether it is the frame on screen.
+    bool aim(const AVPacket& packet);
 };

@@ -100,6 +100,8 @@ bool MediaFixtures::makeVideo(const QString& path, const Video& video)
     }
     const int square = std::min(video.size.width(), video.size.height()) / 4;
     filters << QStringLiteral("drawbox=x=0:y=0:w=%1:h=%1:color=white:t=fill").arg(square);
+    if (video.countFrames)
+        filters = QStringList { "geq=lum='16+7*N':cb=128:cr=128" };
 
     QStringList arguments { "-v", "error", "-y", "-f", "lavfi", "-i",
         QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4")
@@ -118,6 +120,9 @@ bool MediaFixtures::makeVideo(const QString& path, const Video& video)
               << "-pix_fmt"
               << "yuv420p"
               << "-g" << QString::number(video.keyInterval);
+    if (video.bFrames > 0)
+        arguments << "-x264-params"
+                  << QStringLiteral("bframes=%1:b-adapt=0:b-pyramid=normal").arg(video.bFrames);
     if (video.sound)
         arguments << "-c:a"
                   << "aac"
@@ -153,6 +158,30 @@ bool MediaFixtures::makePhoto(const QString& path, QSize size, int exifOrientati
     if (!png && exifOrientation != 0)
         bytes.insert(2, exifOrientationSegment(exifOrientation)); // right after the start-of-image marker
     return writeFile(path, bytes);
+}
+
+bool MediaFixtures::makeCameraVideo(const QString& path, QSize size, double seconds)
+{
+    const QString duration = QString::number(seconds);
+    return run("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(duration),
+            "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration), "-vf",
+            "noise=alls=4:allf=t", "-c:v", "libx264", "-preset", "veryfast", "-crf", "19", "-g", "30",
+            "-pix_fmt", "yuv420p", "-profile:v", "high", "-c:a", "aac", "-b:a", "128k", "-ac", "2",
+            "-movflags", "+faststart", path });
+}
+
+bool MediaFixtures::makeCameraPhoto(const QString& path, QSize size)
+{
+    return run("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1x%2:duration=1").arg(size.width()).arg(size.height()),
+            "-frames:v", "1", "-vf", "noise=alls=25:allf=u", "-q:v", "2", path });
 }
 
 bool MediaFixtures::makeAudio(const QString& path, double seconds)

@@ -26,6 +26,11 @@ public:
         int rotation = 0;
         bool sound = false; // a 440 Hz tone
         int keyInterval = 15; // frames between key frames
+        // B-frames between reference frames, in a fixed pattern whose middle B-frame is itself a
+        // reference (with 3: I b B b P b B b P …, lower case for frames nothing refers to).
+        int bFrames = 0;
+        // Instead of the markers, frame n is a flat grey of luma 16 + 7n (n below 32).
+        bool countFrames = false;
     };
 
     // An H.264 movie (container from the extension: .mp4, .mov, …).
@@ -33,6 +38,11 @@ public:
     // A JPEG or PNG (by extension) in markerColour(0) with the corner square; a JPEG also gets an
     // EXIF orientation tag (1 to 8) when `exifOrientation` is not 0.
     static bool makePhoto(const QString& path, QSize size, int exifOrientation = 0);
+    // Camera-like files for benchmarks, without markers: a moving test pattern with grain. The
+    // movie is H.264 High at about 15 Mbit/s for 1080p, a key frame every second, 30 fps, with
+    // AAC stereo sound; the photo a JPEG of about 5 MB at 4000 × 3000.
+    static bool makeCameraVideo(const QString& path, QSize size, double seconds);
+    static bool makeCameraPhoto(const QString& path, QSize size);
     // A sound-only file (AAC in the container of the extension, e.g. .m4a).
     static bool makeAudio(const QString& path, double seconds);
     // A small valid PNG whose header claims `width` × `height` pixels.

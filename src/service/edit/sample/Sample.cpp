@@ -5,7 +5,6 @@
 #include "client/zelo/OssClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
 #include "service/edit/BatchFileNames.h"
@@ -14,11 +13,13 @@
 #include "service/edit/PathName.h"
 #include "service/edit/ProjectFolder.h"
 #include "service/edit/sample/SampleConfig.h"
+#include "service/edit/sample/VideoFrames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,19 +28,10 @@ namespace {
 const QString SMPL = QStringLiteral("SMPL");
 const QString SMPL_DETAIL = QStringLiteral("SMPL-DETAIL");
 constexpr int samplePixel = SampleConfig::SAMPLE_PIXEL / 2;
-// Small frames for a recognition model: a high quality costs a few kilobytes at most.
-constexpr int jpegQuality = 90;
-
-// A video opened for grabbing, with what sampling needs to know of it.
-struct OpenedVideo {
-    std::shared_ptr<FrameGrabber> grabber;
-    double duration = 0.0;
-    double frameRate = 0.0;
-    QSize displaySize;
-};
 } // namespace
 
-// The state of one batch, shared by its tasks on the main thread.
+// The state of one batch, shared by its tasks on the main thread; only `cancelled` is also read
+// by their media work.
 struct Sample::Batch {
     // Thrown by check() once the batch is cancelled; the task it ends reports nothing more.
     struct Cancelled { };
@@ -54,8 +46,9 @@ struct Sample::Batch {
     ProgressCallback progressCallback;
     qsizetype total = 0;
     qsizetype done = 0;
-    // Set by the first task that fails, with its error; every task checks it between its steps.
-    bool cancelled = false;
+    // Set by the first task that fails, with its error; every task checks it between its steps,
+    // and media work queued before the failure checks it before it starts.
+    std::atomic<bool> cancelled = false;
     std::exception_ptr error;
 
     void check() const
@@ -206,13 +199,15 @@ QCoro::Task<QList<SmplItem>> Sample::sampleImage(
     QString projId, QString inputPath, QString outputPath, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto work = [=] {
+    auto work = [=, &cancelled = batch.cancelled] {
+        if (cancelled)
+            throw Batch::Cancelled {};
         // Decoded straight to the frame size, upright by the photo's EXIF orientation.
         const QImage frame
             = ImageFile::read(inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); });
         if (frame.isNull())
             throw DomainError(QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image"));
-        ImageFile::writeJpeg(frame, outputPath, jpegQuality);
+        ImageFile::writeJpeg(frame, outputPath, JPEG_QUALITY);
     };
     co_await MediaPool::run(std::move(work));
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + outputPath);
@@ -231,41 +226,27 @@ QCoro::Task<QList<SmplItem>> Sample::sampleVideo(
     QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto open = [=] {
-        auto grabber = std::make_shared<FrameGrabber>(inputPath, threads);
-        const double duration = grabber->duration();
-        return OpenedVideo { grabber, duration, grabber->frameRate(), grabber->displaySize() };
-    };
-    const OpenedVideo video = co_await MediaPool::run(std::move(open));
-    const QSize size = scaledSize(video.displaySize, samplePixel);
-
+    auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, threads);
     QList<SmplItem> samples;
-    const QStringList positions = videoSamplePos(video.duration);
-    for (int index = 0; index < positions.size(); ++index) {
-        bool isNumber = false;
-        const double position = positions[index].toDouble(&isNumber);
-        if (!isNumber) {
-            m_logger.logError(SMPL_DETAIL, QStringLiteral("无效的采样位置: ") + positions[index]);
-            continue;
-        }
-        const double seconds = video.duration * position;
-        // A file that tells no length has no moment to sample.
-        const std::optional<qint64> frame = frameNumber(seconds, video.frameRate);
-        if (!frame)
-            throw DomainError(
-                QStringLiteral("Sample"), 3, QStringLiteral("Failed to load the video's duration"));
-        const QString path = QDir(folder).filePath(videoFrameName(fileName, index, seconds, *frame));
-
+    for (bool more = true; more;) {
         batch.check();
-        auto grab = [=, grabber = video.grabber] {
-            ImageFile::writeJpeg(grabber->grab(seconds, size), path, jpegQuality);
+        auto grab = [frames, &cancelled = batch.cancelled] {
+            if (cancelled)
+                throw Batch::Cancelled {};
+            return frames->next();
         };
-        co_await MediaPool::run(std::move(grab));
-        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + path);
+        const VideoFrames::Step step = co_await MediaPool::run(std::move(grab));
+        more = step.more;
+        for (const QString& position : step.invalid)
+            m_logger.logError(SMPL_DETAIL, QStringLiteral("无效的采样位置: ") + position);
+        if (!step.frame)
+            continue;
+        const VideoFrames::Frame& frame = *step.frame;
+        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + frame.path);
 
         // A video keeps only frames that were both stored and described.
-        SmplItem item(
-            projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(path), seconds, *frame, {}, {});
+        SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(frame.path), frame.seconds,
+            frame.number, {}, {});
         batch.check();
         if (!co_await uploadSample(item))
             continue;

@@ -58,6 +58,9 @@ public:
     // extension as written + "_" + index + "_" + seconds with three decimals + "s_f" + frame +
     // ".jpg", e.g. "SMPL_beach.mov_0_1.375s_f41.jpg".
     static QString videoFrameName(const QString& fileName, int index, double seconds, qint64 frame);
+    // The JPEG quality of every frame: small frames for a recognition model, where a high quality
+    // costs a few kilobytes at most.
+    static constexpr int JPEG_QUALITY = 90;
 
 private:
     struct Batch;

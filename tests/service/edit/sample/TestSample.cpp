@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,6 +211,7 @@ private slots:
             media("rotated.mov"), { .size = QSize(160, 96), .seconds = 1.0, .rotation = 90 }));
         QVERIFY(MediaFixtures::makePhoto(media("photo.jpg"), QSize(120, 80)));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
+        QVERIFY(MediaFixtures::makeVideo(media("raw.h264"), { .size = QSize(64, 48), .seconds = 0.5 }));
     }
 
     void videoSamplePositions_data()
@@ -483,18 +485,32 @@ private slots:
         other.type = MediaType::unknown;
 
         Harness h;
-        // The photo is still uploading when bad.jpg fails; the video has only been opened. One
-        // media thread runs the tasks' first steps in the order they started.
         h.oss.delay = std::chrono::milliseconds(400);
         QList<ClipItem> items { ClipItem(other) };
         items << clips({ media("photo.jpg"), bad, media("video.mp4") });
         for (ClipItem& item : items)
             item.smplItems = { sentinel };
 
+        // One media thread runs the tasks' media work in the order the tasks started. As the
+        // video's task starts, a job queued ahead of its work waits until the main thread has
+        // handled what came before, bad.jpg's failure included: by then the photo is uploading,
+        // and the video's work, queued before the failure, is not started at all.
+        QSemaphore handled;
+        auto record = h.recorder();
+        auto callback = [&](const QString& path, ClipVizStatus status) {
+            record(path, status);
+            if (path != media("video.mp4") || status != ClipVizStatus::loading)
+                return;
+            MediaPool::pool()->start([&handled] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&handled] { handled.release(); }, Qt::QueuedConnection);
+                handled.acquire();
+            });
+        };
         const int threads = MediaPool::pool()->maxThreadCount();
         MediaPool::pool()->setMaxThreadCount(1);
         try {
-            h.run(items);
+            TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, callback));
             MediaPool::pool()->setMaxThreadCount(threads);
             QFAIL("no error");
         } catch (const DomainError& error) {
@@ -517,7 +533,7 @@ private slots:
         QCOMPARE(h.events.about("tone.m4a"), (QStringList { "loading", "done" }));
         QCOMPARE(h.events.about("bad.jpg"), QStringList { "loading" });
         // The others stopped at their next step: the upload under way ended, but no description
-        // was asked for; the video's frame was not grabbed; nothing is done.
+        // was asked for; the video was not even opened; nothing is done.
         QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload" }));
         QCOMPARE(h.events.about("video.mp4"), QStringList { "loading" });
         QCOMPARE(filesIn(h.folder()), QStringList { "SMPL_photo.jpg" });
@@ -543,6 +559,9 @@ private slots:
         QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << "" << media;
         QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << "" << media;
         QTest::newRow("truncated video") << "cut.mp4" << QByteArray() << "video.mp4" << media;
+        QTest::newRow("raw stream that tells no length")
+            << "raw.h264" << QByteArray() << "raw.h264"
+            << "Error Domain=Sample Code=3 \"Failed to load the video's duration\"";
         QTest::newRow("huge video") << "huge.y4m"
                                     << QByteArray(
                                            "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10")

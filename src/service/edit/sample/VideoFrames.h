@@ -1,0 +1,45 @@
+#pragma once
+
+#include "media/FrameGrabber.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The sample frames of one video, grabbed one position at a time on the media pool and written
+// as JPEGs: the file is opened by the first step and closed by the last, so a batch holds no
+// more open videos than the pool has threads.
+class VideoFrames {
+public:
+    struct Frame {
+        QString path;
+        double seconds = 0.0; // the time asked for
+        qint64 number = 0; // its frame number
+    };
+    struct Step {
+        QStringList invalid; // positions that are no number, skipped on the way
+        std::optional<Frame> frame; // none when no position was left
+        bool more = false; // whether positions remain
+    };
+
+    // Frames of the video at `inputPath`, named after `fileName`, go into `folder`. `threads`:
+    // the decoder's own.
+    VideoFrames(QString inputPath, QString folder, QString fileName, int threads);
+
+    // Grabs and writes the frame of the next position. Throws what opening, grabbing or writing
+    // throws, and a DomainError of domain "Sample" when the video tells no usable length.
+    Step next();
+
+private:
+    QString m_inputPath;
+    QString m_folder;
+    QString m_fileName;
+    int m_threads;
+    std::optional<FrameGrabber> m_grabber;
+    double m_duration = 0.0;
+    double m_frameRate = 0.0;
+    QSize m_size;
+    QStringList m_positions;
+    qsizetype m_index = 0;
+};
