@@ -206,6 +206,7 @@ public:
 
     QList<Measure> run(int rounds)
     {
+        StdoutCapture setupLines; // the sign-in's and the warm-up's log lines
         StandinServer server;
         QSettings settings(QDir(m_root).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         MemorySecretStore secrets;
@@ -218,6 +219,10 @@ public:
         Logger logger(Logger::LogType::biz, documents);
         Fit fit(documents, logger);
         Sample sample(oss, narvo, documents, logger);
+
+        // Credentials fetched and connections opened before anything is timed.
+        sampleAll(sample, m_photos.mid(0, 1));
+        setupLines.finish();
 
         const int parallel = MediaPool::pool()->maxThreadCount();
         const int threads = MediaPool::threadsPerJob(inputCount);
@@ -301,8 +306,6 @@ public:
             [&] { sampleAll(sample, m_clips); },
             [&] { sampleAll(sample, m_photos); },
         };
-        // Credentials fetched and connections opened before anything is timed.
-        sampleAll(sample, m_photos.mid(0, 1));
         for (int round = 0; round < rounds; ++round) {
             for (qsizetype m = 0; m < measures.size(); ++m) {
                 Measure& measure = measures[m];
