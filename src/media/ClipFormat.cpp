@@ -36,11 +36,11 @@ int ClipFormat::rateFactor(Quality quality)
     return quality == Quality::highest ? 18 : 23;
 }
 
-Encoder ClipFormat::videoEncoder(Quality quality, int threads, bool globalHeader)
+Encoder ClipFormat::videoEncoder(Quality quality, int threads, bool globalHeader, QSize frameSize)
 {
     AvCodecContextPtr context = newContext("libx264");
-    context->width = width;
-    context->height = height;
+    context->width = frameSize.width();
+    context->height = frameSize.height();
     context->pix_fmt = pixelFormat;
     context->time_base = frameTimeBase;
     context->framerate = { frameRate, 1 };

@@ -26,8 +26,9 @@ public:
     enum class Quality { highest, medium };
 
     // The picture encoder; `threads` is its own thread count, `globalHeader` whether the muxer
-    // wants the parameter sets out of band (OutputFile::needsGlobalHeader).
-    static Encoder videoEncoder(Quality quality, int threads, bool globalHeader);
+    // wants the parameter sets out of band (OutputFile::needsGlobalHeader). Movies joined from
+    // clips of another size are encoded alike at their own `frameSize`.
+    static Encoder videoEncoder(Quality quality, int threads, bool globalHeader, QSize frameSize = size());
     // The sound encoder; frames go in as planar float, frame size samples each (the last may be
     // shorter), pts counted in samples.
     static Encoder audioEncoder(bool globalHeader);

@@ -11,10 +11,12 @@
 // for. The file appears at its path only when finish() succeeds.
 class ClipWriter {
 public:
-    // `threads` is the picture encoder's own thread count. Throws MediaError.
-    ClipWriter(const QString& path, ClipFormat::Quality quality, int threads, bool withSound);
+    // `threads` is the picture encoder's own thread count; `frameSize` another picture size than
+    // the clip size, for movies joined from clips. Throws MediaError.
+    ClipWriter(const QString& path, ClipFormat::Quality quality, int threads, bool withSound,
+        QSize frameSize = ClipFormat::size());
 
-    // A yuv420p frame of the clip size, pts in clip frames (1/30 s).
+    // A yuv420p frame of the writer's picture size, pts in clip frames (1/30 s).
     void writePicture(const AVFrame* frame);
     // A sound frame of soundFrameSize() samples (the last may be shorter), pts in samples.
     void writeSound(const AVFrame* frame);

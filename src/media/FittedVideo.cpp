@@ -4,11 +4,10 @@
 
 #include <cmath>
 
-FittedVideo::FittedVideo(const QString& path, int threads)
+FittedVideo::FittedVideo(const QString& path, int threads, QSize canvas)
     : m_source(path, AVMEDIA_TYPE_VIDEO, threads)
-    , m_fitter(QSize(m_source.codec()->width, m_source.codec()->height), m_source.quarterTurns(),
-          ClipFormat::size())
-    , m_canvas(CanvasFitter::blackCanvas(ClipFormat::size()))
+    , m_fitter(QSize(m_source.codec()->width, m_source.codec()->height), m_source.quarterTurns(), canvas)
+    , m_canvas(CanvasFitter::blackCanvas(canvas))
     , m_current(makeFrame())
     , m_ahead(makeFrame())
     , m_frameSeconds(1.0 / (m_source.frameRate() > 0 ? m_source.frameRate() : ClipFormat::frameRate))

@@ -2,18 +2,20 @@
 
 #include "media/AvPtr.h"
 #include "media/CanvasFitter.h"
+#include "media/ClipFormat.h"
 #include "media/StreamDecoder.h"
 
 #include <QString>
 
 // A source video's picture as clip frames: decoded from the start, turned upright, fitted and
-// centred on the clip canvas (ClipFormat), at the clip's constant frame rate. Each clip frame
+// centred on the clip canvas (ClipFormat, or a canvas of another size), at the clip's constant
+// frame rate. Each clip frame
 // shows the source frame on screen at its time; source frames no clip frame shows are never
 // scaled.
 class FittedVideo {
 public:
-    // Throws MediaError when the file has no readable video stream.
-    FittedVideo(const QString& path, int threads);
+    // Throws MediaError when the file has no readable video stream. `canvas`: an even size.
+    FittedVideo(const QString& path, int threads, QSize canvas = ClipFormat::size());
 
     // The next clip frame, pts counted in clip frames from 0 (the caller may shift it before
     // encoding); null once `maxFrames` frames were given or the source has ended. The frame stays

@@ -26,11 +26,12 @@ public:
     static Fit& shared();
     // A worker whose folders lie under `documentsDir` and whose log lines go to `logger`.
     Fit(QString documentsDir, Logger& logger);
+    virtual ~Fit() = default;
 
     // Fits every item into documents/<userId>/<projId>/_FIT and yields, for each distinct item
     // path, its clip record, or none when it could not be fitted (the failure is logged). Fails
-    // only when the folder cannot be made.
-    QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items);
+    // only when the folder cannot be made. Virtual so tests of its callers can pass a fake.
+    virtual QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items);
     // Writes the first 1.5 s of the video at `inputPath` as a clip at `outputPath` (whose folder
     // must exist) and yields the clip's address. `threads`: the encoder's and decoder's own.
     QCoro::Task<QUrl> processFitVideo(QString inputPath, QString outputPath, int threads);

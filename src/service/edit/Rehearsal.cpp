@@ -1,0 +1,170 @@
+#include "service/edit/Rehearsal.h"
+
+#include "client/ServiceRegister.h"
+#include "client/narvo/NarvoClient.h"
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/MediaPool.h"
+#include "service/edit/DecimalText.h"
+#include "service/edit/ErrorText.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/RoughCut.h"
+#include "service/edit/fit/Fit.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+const QString REHEARSAL = QStringLiteral("REHEARSAL");
+} // namespace
+
+Rehearsal& Rehearsal::shared()
+{
+    static Rehearsal* const instance = [] {
+        // The registry first, then the fitting worker: each comes into being here if nothing
+        // made it before.
+        NarvoClient& narvoClient = ServiceRegister::shared().narvoClient();
+        Fit& fit = Fit::shared();
+        return new Rehearsal(narvoClient, fit,
+            QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), Logger::biz(),
+            &QDateTime::currentDateTime); // lives as long as the process
+    }();
+    return *instance;
+}
+
+Rehearsal::Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger, Clock clock)
+    : m_narvoClient(narvoClient)
+    , m_fitShared(fitShared)
+    , m_moviesDir(std::move(moviesDir))
+    , m_logger(logger)
+    , m_clock(std::move(clock))
+{
+}
+
+QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QList<ClipItem> clipItems)
+{
+    m_logger.logInfo(REHEARSAL, QStringLiteral("开始生成Rehearsal"));
+    const double created = static_cast<double>(m_clock().toMSecsSinceEpoch()) / 1000.0;
+    RehearsalItem rehearsal(
+        QStringLiteral("Rehearsal_") + DecimalText::of(created), QString(), {}, {}, QUrl());
+    const QList<SmplStep> plan = co_await genSteps(projId, clipItems);
+    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan);
+    const QUrl movie = co_await rough(clips);
+    rehearsal.smplSteps = plan;
+    rehearsal.fitSteps = clips;
+    rehearsal.finVideo = movie;
+    m_logger.logInfo(REHEARSAL, QStringLiteral("生成成功Rehearsal"));
+    co_return rehearsal;
+}
+
+QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
+    RehearsalItem rehearsal, QString userId, QString projId, QString text)
+{
+    m_logger.logInfo(REHEARSAL, QStringLiteral("开始调整更新"));
+    const ChatResponse reply = co_await m_narvoClient.botRegenSteps(projId, text);
+    m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
+    // Only steps of the current plan can be chosen again.
+    const QList<SmplStep> plan = matchSteps(stepIds(reply.content), rehearsal.smplSteps);
+    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan);
+    const QUrl movie = co_await rough(clips);
+    rehearsal.smplSteps = plan;
+    rehearsal.fitSteps = clips;
+    rehearsal.finVideo = movie;
+    m_logger.logInfo(REHEARSAL, QStringLiteral("完成调整更新"));
+    co_return rehearsal;
+}
+
+QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(QString projId, QList<ClipItem> items)
+{
+    QList<SmplStep> candidates;
+    QString text;
+    for (const ClipItem& clip : items) {
+        for (const SmplItem& sample : clip.smplItems) {
+            if (sample.subline.isEmpty())
+                continue;
+            const QString seqId = QString::asprintf("RID-%03d", static_cast<int>(candidates.size()) + 1);
+            text += seqId + QLatin1Char(' ') + sample.subline + QLatin1Char('\n');
+            candidates.append(SmplStep(seqId, sample));
+        }
+    }
+    ChatResponse reply;
+    try {
+        reply = co_await m_narvoClient.genSteps(projId, text);
+    } catch (...) {
+        // Passed on: a failed request is no empty plan.
+        m_logger.logError(
+            REHEARSAL, QStringLiteral("生成粗剪计划失败: ") + ErrorText::of(std::current_exception()));
+        throw;
+    }
+    m_logger.logInfo(REHEARSAL, reply.content);
+    co_return matchSteps(stepIds(reply.content), candidates);
+}
+
+QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(QString userId, QString projId, QList<SmplStep> steps)
+{
+    // Each source once, in the order of its first step, whose id its clip carries.
+    QList<MediaItem> sources;
+    QHash<QString, QString> firstSeqId;
+    for (const SmplStep& step : steps) {
+        const QString path = step.smplItem.originURL.toLocalFile();
+        if (firstSeqId.contains(path))
+            continue;
+        firstSeqId.insert(path, step.seqId);
+        sources.append(MediaItem::fromUrl(QUrl::fromLocalFile(path)));
+    }
+    const Fit::Result fitted = co_await m_fitShared.batchFit(userId, projId, sources);
+
+    QHash<QString, FitStep> clipOf;
+    for (const MediaItem& source : sources) {
+        const std::optional<FitItem> clip = fitted.value(source.path);
+        if (!clip) {
+            m_logger.logError(REHEARSAL, QStringLiteral("跳过处理失败的视频: ") + source.path);
+            continue;
+        }
+        clipOf.insert(source.path, FitStep(firstSeqId.value(source.path), *clip));
+    }
+    QList<FitStep> clips;
+    for (const SmplStep& step : steps) {
+        const auto clip = clipOf.constFind(step.smplItem.originURL.toLocalFile());
+        if (clip != clipOf.constEnd())
+            clips.append(*clip);
+    }
+    if (clips.isEmpty())
+        throw DomainError(QStringLiteral("RehearsalService"), 11, QStringLiteral("所有视频处理都失败了"));
+    co_return clips;
+}
+
+QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps)
+{
+    const RoughCut renderer(m_moviesDir, m_logger);
+    const QDateTime time = m_clock();
+    auto work = [renderer, fitSteps, time] { return renderer.render(fitSteps, time).movie; };
+    co_return co_await MediaPool::run(std::move(work));
+}
+
+QStringList Rehearsal::stepIds(const QString& content)
+{
+    // No id holds white space, so the pieces are trimmed like the whole: "RID-001, RID-002"
+    // names two steps.
+    QStringList ids;
+    for (const QString& piece : content.split(QLatin1Char(','))) {
+        const QString id = piece.trimmed();
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+QList<SmplStep> Rehearsal::matchSteps(const QStringList& ids, const QList<SmplStep>& offered)
+{
+    QHash<QString, qsizetype> byId; // later steps of one id replace earlier ones
+    for (qsizetype i = 0; i < offered.size(); ++i)
+        byId.insert(offered[i].seqId, i);
+    QList<SmplStep> plan;
+    for (const QString& id : ids) {
+        if (const auto found = byId.constFind(id); found != byId.constEnd())
+            plan.append(offered[*found]);
+    }
+    return plan;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "service/edit/ClipItem.h"
+#include "service/edit/FitStep.h"
+#include "service/edit/RehearsalItem.h"
+#include "service/edit/SmplStep.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class Fit;
+class Logger;
+class NarvoClient;
+
+// The rough-cut composer. A first cut numbers the described sample frames of a batch, asks the
+// planning service to choose and order them, fits each chosen source once and renders the fitted
+// clips in the plan's order into one movie; a revision asks the service for a new plan from the
+// user's wish, drawn from the steps of the current plan, and fits and renders again. Progress
+// goes to the business log under "REHEARSAL". Coroutines on the calling (main) thread; fitting
+// and rendering run on the media pool.
+class Rehearsal {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // The process-wide composer: the registry's planning client, the shared fitting worker,
+    // movies in the Movies folder, the business log and the system clock.
+    static Rehearsal& shared();
+    // A composer whose movies go to `moviesDir` + "/ZeloX", named after `clock`'s local time.
+    Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger, Clock clock);
+    virtual ~Rehearsal() = default;
+    Rehearsal(const Rehearsal&) = delete;
+    Rehearsal& operator=(const Rehearsal&) = delete;
+
+    // The first rough cut of `clipItems`, whose samples the sampling worker has described.
+    // `projId` goes to the service and, with `userId`, names the fit folder. Fails with the
+    // planning call's error, with domain "RehearsalService" code 11 when no chosen source could
+    // be fitted (or nothing was chosen), or with the renderer's error.
+    virtual QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems);
+    // `rehearsal` revised by the user's wish `text`: the new plan, clips and movie, its title and
+    // narrative kept. The caller's rough cut is replaced by the result only on success, so a
+    // failure leaves it as it was. Fails like process, or with the planning call's error.
+    virtual QCoro::Task<RehearsalItem> botUpdate(
+        RehearsalItem rehearsal, QString userId, QString projId, QString text);
+
+private:
+    // The numbered candidates of `items` and the service's plan from them, in the reply's order.
+    QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items);
+    // Fits each distinct source of `steps` once and yields one clip per step whose source was
+    // fitted, in plan order, so a repeated step or two steps of one source repeat the clip.
+    QCoro::Task<QList<FitStep>> genFitSteps(QString userId, QString projId, QList<SmplStep> steps);
+    // Renders the clips into one movie on the media pool and yields its address.
+    QCoro::Task<QUrl> rough(QList<FitStep> fitSteps);
+
+    // The ids a reply's content names, in order.
+    static QStringList stepIds(const QString& content);
+    // For each id, the offered step with that seqId; unknown ids are dropped.
+    static QList<SmplStep> matchSteps(const QStringList& ids, const QList<SmplStep>& offered);
+
+    NarvoClient& m_narvoClient;
+    Fit& m_fitShared;
+    QString m_moviesDir;
+    Logger& m_logger;
+    Clock m_clock;
+};

@@ -1,0 +1,109 @@
+#include "service/edit/RoughCut.h"
+
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/ClipJoiner.h"
+#include "media/MediaPool.h"
+#include "service/edit/DecimalText.h"
+#include "service/edit/ErrorText.h"
+#include "service/edit/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString REHEARSAL = QStringLiteral("REHEARSAL");
+const QString DOMAIN = QStringLiteral("RehearsalService");
+
+// The movie's picture size: the first clip's, each side made even (an odd side loses a pixel).
+// Empty when a side comes to nothing.
+QSize renderSize(QSize natural)
+{
+    return { natural.width() & ~1, natural.height() & ~1 };
+}
+} // namespace
+
+RoughCut::RoughCut(QString moviesDir, Logger& logger)
+    : m_moviesDir(std::move(moviesDir))
+    , m_logger(logger)
+{
+}
+
+void RoughCut::info(const QString& message) const
+{
+    m_logger.logInfo(REHEARSAL, message);
+}
+
+RoughCut::Result RoughCut::render(const QList<FitStep>& fitSteps, const QDateTime& time) const
+{
+    info(QStringLiteral("开始粗剪视频"));
+    const QString folder = QDir(m_moviesDir).filePath(QStringLiteral("ZeloX"));
+    FileSystem::createFolder(folder);
+    info(QStringLiteral("创建输出目录: ") + folder);
+    const QString output = reserveOutputPath(folder, time);
+    info(QStringLiteral("输出文件路径: ") + output);
+    try {
+        return write(fitSteps, output);
+    } catch (...) {
+        // The reserved name goes with the failed movie: nothing is left under it.
+        QFile::remove(output);
+        throw;
+    }
+}
+
+QString RoughCut::reserveOutputPath(const QString& folder, const QDateTime& time) const
+{
+    // Renders in the same second (or a file the user keeps under that name) must not replace one
+    // another's movies, so the name is claimed by creating it, and a taken one gets a number.
+    const QString stem = QStringLiteral("zelo_") + time.toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int number = 1;; ++number) {
+        const QString name = number == 1 ? stem + QStringLiteral(".mov")
+                                         : QStringLiteral("%1_%2.mov").arg(stem, QString::number(number));
+        const QString path = QDir(folder).filePath(name);
+        if (FileSystem::createNewFile(path))
+            return path;
+    }
+}
+
+RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& output) const
+{
+    info(QStringLiteral("成功创建视频轨道"));
+    ClipJoiner joiner;
+    for (qsizetype i = 0; i < fitSteps.size(); ++i) {
+        const QString clipPath = fitSteps[i].fitItem.fitURL.toLocalFile();
+        info(QStringLiteral("处理第%1个视频片段: %2").arg(QString::number(i + 1), clipPath));
+        const ClipJoiner::Clip clip = joiner.add(clipPath);
+        info(QStringLiteral("视频片段时长: %1秒").arg(DecimalText::of(clip.seconds)));
+        // A clip without a picture is left out whole: it leaves no gap and sets no size.
+        if (clip.hasPicture)
+            info(QStringLiteral("成功插入视频轨道"));
+        else
+            m_logger.logError(REHEARSAL, QStringLiteral("警告：视频片段没有视频轨道"));
+    }
+    info(QStringLiteral("成功创建导出会话"));
+
+    const QSize size = joiner.isEmpty() ? QSize() : renderSize(joiner.firstSize());
+    if (size.isEmpty())
+        throw DomainError(DOMAIN, 10, QStringLiteral("无法获取有效的视频尺寸"));
+    info(QStringLiteral("设置输出视频尺寸: (%1, %2)")
+             .arg(DecimalText::of(size.width()), DecimalText::of(size.height())));
+    info(QStringLiteral("已添加视频合成指令"));
+
+    const Method method = joiner.canCopy(size) ? Method::streamCopy : Method::reencode;
+    try {
+        if (method == Method::streamCopy)
+            joiner.copyTo(output);
+        else
+            joiner.encodeTo(output, size, MediaPool::threadsPerJob(1));
+    } catch (...) {
+        m_logger.logError(
+            REHEARSAL, QStringLiteral("导出失败: Optional(%1)").arg(ErrorText::of(std::current_exception())));
+        throw;
+    }
+    info(QStringLiteral("导出完成"));
+    if (!QFileInfo::exists(output))
+        throw DomainError(DOMAIN, -1, QStringLiteral("输出文件不存在: ") + output);
+    info(QStringLiteral("完成粗剪视频: ") + output);
+    return { QUrl::fromLocalFile(output), method };
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "service/edit/FitStep.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+class Logger;
+
+// Renders a rough cut: joins the fitted clips of a plan end to end into one movie without sound,
+// "zelo_<yyyyMMddHHmmss>.mov" in the "ZeloX" folder of the Movies folder. Clips that all share
+// the fitting worker's format are joined by copying their packets; any other mix is decoded and
+// encoded again at 30 fps into the first clip's size, each clip fitted into it. Every stage goes
+// to the business log under "REHEARSAL".
+class RoughCut {
+public:
+    enum class Method { streamCopy, reencode };
+    struct Result {
+        QUrl movie;
+        Method method;
+    };
+
+    RoughCut(QString moviesDir, Logger& logger);
+
+    // Joins the clips of `fitSteps` in list order into a movie named after `time` and yields its
+    // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"); the movie appears
+    // under it only when complete, and a failed render leaves nothing there. Clips without a
+    // picture are left out. Fails with domain "RehearsalService" code 10 when no clip has a
+    // picture of a usable size, or with the error of the step that failed. Blocking: run it on
+    // the media pool.
+    Result render(const QList<FitStep>& fitSteps, const QDateTime& time) const;
+
+private:
+    QString reserveOutputPath(const QString& folder, const QDateTime& time) const;
+    Result write(const QList<FitStep>& fitSteps, const QString& output) const;
+    void info(const QString& message) const;
+
+    QString m_moviesDir;
+    Logger& m_logger;
+};
