@@ -1,0 +1,409 @@
+// The composer's planning exchange and revisions against a programmed HTTP server: the request
+// text, reading replies into plans, fitting each chosen source once, clips in plan order, and
+// what failures pass on.
+#include "client/APIError.h"
+#include "client/MemorySecretStore.h"
+#include "client/NetworkClient.h"
+#include "client/SessionManager.h"
+#include "client/narvo/NarvoClient.h"
+#include "library/DomainError.h"
+#include "library/Logger.h"
+#include "media/FrameGrabber.h"
+#include "service/edit/Rehearsal.h"
+#include "service/edit/fit/Fit.h"
+#include "support/FittedClips.h"
+#include "support/LogLines.h"
+#include "support/MediaFixtures.h"
+#include "support/TaskRunner.h"
+#include "support/TestHttpServer.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString STEP_PATH = QStringLiteral("/api/v0/narvo/rehearsalStep");
+const QDateTime TIME(QDate(2025, 1, 2), QTime(3, 4, 5));
+
+// A fitting worker that hands out clips made beforehand, and records what it was asked to fit.
+class FakeFit : public Fit {
+public:
+    FakeFit(const QString& documents, Logger& logger, QHash<QString, FitItem> clips)
+        : Fit(documents, logger)
+        , m_clips(std::move(clips))
+    {
+    }
+
+    QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items) override
+    {
+        QStringList paths;
+        Result result;
+        for (const MediaItem& item : items) {
+            paths << item.path;
+            const auto clip = m_clips.constFind(item.path);
+            result.insert(item.path, clip == m_clips.constEnd() ? std::nullopt : std::optional(*clip));
+        }
+        batches.append(paths);
+        folders.append(userId + "/" + projId);
+        co_return result;
+    }
+
+    QList<QStringList> batches;
+    QStringList folders;
+
+private:
+    QHash<QString, FitItem> m_clips;
+};
+
+// A composer over a real planning client, a fake fitting worker and a Movies folder of its own.
+struct Composer {
+    explicit Composer(const QHash<QString, FitItem>& clips)
+        : fit(dir.path(), logger, clips)
+    {
+    }
+
+    TestHttpServer server;
+    QTemporaryDir dir;
+    QSettings settings { dir.filePath("settings.ini"), QSettings::IniFormat };
+    MemorySecretStore secrets;
+    SessionManager session { settings, secrets };
+    NetworkClient api { server.baseUrl(), &session };
+    NarvoClient narvo { api };
+    Logger logger { Logger::LogType::biz, dir.path() };
+    FakeFit fit;
+    QDateTime now = TIME;
+    Rehearsal rehearsal { narvo, fit, dir.path(), logger, [this] { return now; } };
+
+    // The planning service's next answer.
+    void reply(const QString& content)
+    {
+        const QJsonObject data { { "content", content }, { "finish", true },
+            { "usage",
+                QJsonObject { { "promptTokens", 1 }, { "completionTokens", 1 }, { "totalTokens", 2 } } } };
+        const QJsonObject envelope { { "requestId", "r" }, { "data", data } };
+        server.enqueueReply(STEP_PATH, TestHttpServer::json(QJsonDocument(envelope).toJson()));
+    }
+    // The bodies the planning service received.
+    QList<QJsonObject> requests() const
+    {
+        QList<QJsonObject> bodies;
+        for (const TestHttpServer::Request& request : server.requests(STEP_PATH))
+            bodies.append(QJsonDocument::fromJson(request.body).object());
+        return bodies;
+    }
+    QStringList lines() const { return LogLines::read(logger); }
+    QStringList movies() const
+    {
+        return QDir(dir.filePath("ZeloX")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+ClipItem clip(const QString& source, const QStringList& sublines)
+{
+    ClipItem item(MediaItem::fromUrl(QUrl::fromLocalFile(source)));
+    for (const QString& subline : sublines)
+        item.smplItems.append(SmplItem("P1", QUrl::fromLocalFile(source),
+            QUrl::fromLocalFile(source + ".jpg"), 0.0, 0, "u/P1/x.jpg", subline));
+    return item;
+}
+
+QStringList seqIds(const QList<SmplStep>& steps)
+{
+    QStringList ids;
+    for (const SmplStep& step : steps)
+        ids << step.seqId;
+    return ids;
+}
+
+QStringList sources(const QList<FitStep>& steps)
+{
+    QStringList paths;
+    for (const FitStep& step : steps)
+        paths << step.fitItem.originURL.toLocalFile();
+    return paths;
+}
+
+int frames(const QUrl& movie)
+{
+    const QJsonObject probe = MediaFixtures::probe(movie.toLocalFile());
+    return MediaFixtures::stream(probe, "video").value("nb_read_packets").toString().toInt();
+}
+
+// The colour in the middle of each 0.7 s clip of a movie of photo clips.
+QList<QColor> clipColours(const QUrl& movie, int clips)
+{
+    FrameGrabber grabber(movie.toLocalFile());
+    QList<QColor> colours;
+    for (int i = 0; i < clips; ++i)
+        colours.append(grabber.grab(0.7 * i + 0.35, QSize(54, 96)).pixelColor(27, 48));
+    return colours;
+}
+
+void expectError(
+    const std::function<void()>& call, const QString& domain, int code, const QString& description)
+{
+    try {
+        call();
+        QFAIL("no error");
+    } catch (const DomainError& error) {
+        QCOMPARE(error.domain(), domain);
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.description(), description);
+    }
+}
+} // namespace
+
+class TestRehearsal : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_media;
+    QHash<QString, FitItem> m_clips; // by source path
+    QStringList m_photos; // three sources in colours 2, 3 and 4; a fourth without a clip
+
+    QColor colour(int photo) const { return MediaFixtures::markerColour(photo + 2); }
+
+    // The first cut of the three photos offered as RID-001 to RID-003 under `content`.
+    RehearsalItem firstCut(Composer& c, const QString& content)
+    {
+        c.reply(content);
+        return TaskRunner::run(c.rehearsal.process("user", "P1",
+            { clip(m_photos[0], { "一" }), clip(m_photos[1], { "二" }), clip(m_photos[2], { "三" }) }));
+    }
+
+    void checkColours(const QUrl& movie, const QList<int>& photos)
+    {
+        const QList<QColor> colours = clipColours(movie, static_cast<int>(photos.size()));
+        for (qsizetype i = 0; i < photos.size(); ++i)
+            QVERIFY2(MediaFixtures::near(colours[i], colour(photos[i])), qPrintable(QString::number(i)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (int k = 0; k < 4; ++k) {
+            m_photos << m_media.filePath(QStringLiteral("photo%1.png").arg(k));
+            QVERIFY(FittedClips::makeFlatPhoto(m_photos[k], QSize(90, 160), colour(k)));
+        }
+        m_clips = FittedClips::fit(m_media.filePath("documents"), m_photos.mid(0, 3));
+        QCOMPARE(m_clips.size(), 3);
+    }
+
+    void numbersDescribedSamplesAndFollowsThePlan()
+    {
+        Composer c(m_clips);
+        c.reply("RID-003,RID-001");
+        const QList<ClipItem> clips { clip(m_photos[0], { "一个红色的画面", "" }), clip(m_photos[1], {}),
+            clip(m_photos[2], { "多行\n描述, 带逗号" }), clip(m_photos[1], { "第三" }) };
+        const RehearsalItem cut = TaskRunner::run(c.rehearsal.process("user", "P1", clips));
+
+        QCOMPARE(c.requests().size(), 1);
+        QCOMPARE(c.requests()[0],
+            (QJsonObject { { "projId", "P1" },
+                { "text", "RID-001 一个红色的画面\nRID-002 多行\n描述, 带逗号\nRID-003 第三\n" } }));
+        // The movie follows the plan, not the order of the sources.
+        QCOMPARE(seqIds(cut.smplSteps), (QStringList { "RID-003", "RID-001" }));
+        QCOMPARE(cut.smplSteps[0].smplItem.subline, QStringLiteral("第三"));
+        QCOMPARE(c.fit.batches, (QList<QStringList> { { m_photos[1], m_photos[0] } }));
+        QCOMPARE(c.fit.folders, QStringList { "user/P1" });
+        QCOMPARE(sources(cut.fitSteps), (QStringList { m_photos[1], m_photos[0] }));
+        QCOMPARE(cut.fitSteps[0].seqId, QStringLiteral("RID-003"));
+        checkColours(cut.finVideo, { 1, 0 });
+        QCOMPARE(cut.finVideo, QUrl::fromLocalFile(c.dir.filePath("ZeloX/zelo_20250102030405.mov")));
+        QCOMPARE(cut.title, "Rehearsal_" + QString::number(TIME.toSecsSinceEpoch()) + ".0");
+        QCOMPARE(cut.narrative, QString());
+
+        const QStringList lines = c.lines();
+        QCOMPARE(lines.first(), QStringLiteral("INFO REHEARSAL 开始生成Rehearsal"));
+        QCOMPARE(lines[1], QStringLiteral("INFO REHEARSAL RID-003,RID-001"));
+        QCOMPARE(lines.last(), QStringLiteral("INFO REHEARSAL 生成成功Rehearsal"));
+
+        // Numbers start again with every first cut and go past three digits.
+        ClipItem big = clip(m_photos[2], {});
+        for (int i = 1; i <= 1000; ++i)
+            big.smplItems.append(clip(m_photos[2], { QStringLiteral("s%1").arg(i) }).smplItems);
+        c.now = TIME.addMSecs(1500);
+        c.reply("RID-1000");
+        const RehearsalItem second = TaskRunner::run(c.rehearsal.process("user", "P1", { big }));
+        const QString text = c.requests()[1].value("text").toString();
+        QVERIFY(text.startsWith("RID-001 s1\nRID-002 s2\n"));
+        QVERIFY(text.endsWith("RID-999 s999\nRID-1000 s1000\n"));
+        QCOMPARE(second.smplSteps[0].smplItem.subline, QStringLiteral("s1000"));
+        QCOMPARE(second.title, "Rehearsal_" + QString::number(TIME.toSecsSinceEpoch() + 1) + ".5");
+        QCOMPARE(second.finVideo, QUrl::fromLocalFile(c.dir.filePath("ZeloX/zelo_20250102030406.mov")));
+    }
+
+    void readsRepliesIntoPlans_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QList<int>>("plan"); // photos, in movie order
+        QTest::newRow("reordered") << "RID-003,RID-001" << QList<int> { 2, 0 };
+        QTest::newRow("white space around") << " RID-002,RID-001\n" << QList<int> { 1, 0 };
+        QTest::newRow("blank after a comma") << "RID-001, RID-002" << QList<int> { 0, 1 };
+        QTest::newRow("blanks round every id") << " RID-001 , RID-002 " << QList<int> { 0, 1 };
+        QTest::newRow("other separators") << "\u2028RID-003\u3000,\tRID-002\r\n" << QList<int> { 2, 1 };
+        QTest::newRow("empty pieces") << ",RID-001,,RID-002," << QList<int> { 0, 1 };
+        QTest::newRow("unknown id dropped") << "RID-009,RID-002" << QList<int> { 1 };
+        QTest::newRow("repeated id") << "RID-002,RID-002,RID-001" << QList<int> { 1, 1, 0 };
+        QTest::newRow("case differs") << "rid-001" << QList<int> {};
+        QTest::newRow("empty") << "" << QList<int> {};
+        QTest::newRow("only commas and blanks") << " , ," << QList<int> {};
+    }
+    void readsRepliesIntoPlans()
+    {
+        QFETCH(QString, content);
+        QFETCH(QList<int>, plan);
+        Composer c(m_clips);
+        if (plan.isEmpty()) {
+            expectError([&] { firstCut(c, content); }, "RehearsalService", 11, "所有视频处理都失败了");
+            QCOMPARE(c.movies(), QStringList {});
+            return;
+        }
+        const RehearsalItem cut = firstCut(c, content);
+        QStringList ids;
+        QStringList paths;
+        for (int photo : plan) {
+            ids << QStringLiteral("RID-%1").arg(photo + 1, 3, 10, QLatin1Char('0'));
+            paths << m_photos[photo];
+        }
+        QCOMPARE(seqIds(cut.smplSteps), ids);
+        QCOMPARE(sources(cut.fitSteps), paths);
+        // Each source is fitted once, however often the plan names it.
+        QCOMPARE(c.fit.batches.size(), 1);
+        QCOMPARE(c.fit.batches[0].size(), QSet<QString>(paths.begin(), paths.end()).size());
+        QCOMPARE(frames(cut.finVideo), 21 * plan.size());
+        checkColours(cut.finVideo, plan);
+    }
+
+    void passesOnAFailedPlanningRequest()
+    {
+        Composer c(m_clips);
+        c.server.enqueueReply(STEP_PATH, TestHttpServer::json(R"({"requestId":"r","code":"QUOTA"})"));
+        try {
+            firstCut(c, "RID-001");
+            QFAIL("no error");
+        } catch (const APIError& error) {
+            QCOMPARE(error.kind(), APIError::Kind::businessError);
+        }
+        QCOMPARE(c.fit.batches.size(), 0);
+        QCOMPARE(c.movies(), QStringList {});
+        const QStringList errors = c.lines().filter(QRegularExpression("^ERROR"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("ERROR REHEARSAL 生成粗剪计划失败: "), qPrintable(errors[0]));
+    }
+
+    void leavesOutSourcesThatCouldNotBeFitted()
+    {
+        Composer c(m_clips);
+        c.reply("RID-001,RID-002,RID-003");
+        const RehearsalItem cut = TaskRunner::run(c.rehearsal.process("user", "P1",
+            { clip(m_photos[0], { "一" }), clip(m_photos[3], { "二" }), clip(m_photos[2], { "三" }) }));
+        QCOMPARE(seqIds(cut.smplSteps), (QStringList { "RID-001", "RID-002", "RID-003" }));
+        QCOMPARE(sources(cut.fitSteps), (QStringList { m_photos[0], m_photos[2] }));
+        QCOMPARE(frames(cut.finVideo), 42);
+        QCOMPARE(c.lines().filter(QRegularExpression("^ERROR")),
+            QStringList { "ERROR REHEARSAL 跳过处理失败的视频: " + m_photos[3] });
+
+        c.reply("RID-001");
+        expectError(
+            [&] { TaskRunner::run(c.rehearsal.process("user", "P1", { clip(m_photos[3], { "二" }) })); },
+            "RehearsalService", 11, "所有视频处理都失败了");
+    }
+
+    void everyStepOfASourceGetsItsClip()
+    {
+        // Two samples of one video under two ids: fitted once, shown for each step.
+        Composer c(m_clips);
+        c.reply("RID-002,RID-003,RID-001");
+        const RehearsalItem cut = TaskRunner::run(c.rehearsal.process(
+            "user", "P1", { clip(m_photos[0], { "开头", "结尾" }), clip(m_photos[1], { "中间" }) }));
+        QCOMPARE(c.fit.batches, (QList<QStringList> { { m_photos[0], m_photos[1] } }));
+        QCOMPARE(sources(cut.fitSteps), (QStringList { m_photos[0], m_photos[1], m_photos[0] }));
+        // The clip carries the id of the first step it was fitted for.
+        QCOMPARE(cut.fitSteps[2].seqId, QStringLiteral("RID-002"));
+        checkColours(cut.finVideo, { 0, 1, 0 });
+
+        // A revision to the two steps of that source shows it twice.
+        c.reply("RID-001,RID-002");
+        const RehearsalItem revised
+            = TaskRunner::run(c.rehearsal.botUpdate(cut, "user", "P1", "只要开头和结尾"));
+        QCOMPARE(seqIds(revised.smplSteps), (QStringList { "RID-001", "RID-002" }));
+        QCOMPARE(sources(revised.fitSteps), (QStringList { m_photos[0], m_photos[0] }));
+        QCOMPARE(frames(revised.finVideo), 42);
+    }
+
+    void revisesFromTheCurrentPlan()
+    {
+        Composer c(m_clips);
+        const RehearsalItem cut = firstCut(c, "RID-001,RID-002");
+        c.reply("RID-003,RID-002,RID-001,RID-002");
+        const RehearsalItem revised
+            = TaskRunner::run(c.rehearsal.botUpdate(cut, "user", "P1", "倒过来, 第二段放两遍\n"));
+
+        // The wish goes unchanged; a step the current plan left out cannot come back.
+        QCOMPARE(c.requests()[1], (QJsonObject { { "projId", "P1" }, { "text", "倒过来, 第二段放两遍\n" } }));
+        QCOMPARE(seqIds(revised.smplSteps), (QStringList { "RID-002", "RID-001", "RID-002" }));
+        QCOMPARE(sources(revised.fitSteps), (QStringList { m_photos[1], m_photos[0], m_photos[1] }));
+        checkColours(revised.finVideo, { 1, 0, 1 });
+        QCOMPARE(revised.title, cut.title);
+        QCOMPARE(revised.narrative, QString());
+        // Rendered in the same second as the first cut, which it leaves in place.
+        QCOMPARE(revised.finVideo, QUrl::fromLocalFile(c.dir.filePath("ZeloX/zelo_20250102030405_2.mov")));
+        QCOMPARE(frames(cut.finVideo), 42);
+
+        const QStringList lines = c.lines();
+        const qsizetype start = lines.indexOf("INFO REHEARSAL 开始调整更新");
+        QVERIFY(start > 0);
+        QCOMPARE(lines[start + 1],
+            QStringLiteral("INFO REHEARSAL agent更新返回: RID-003,RID-002,RID-001,RID-002"));
+        QCOMPARE(lines.last(), QStringLiteral("INFO REHEARSAL 完成调整更新"));
+    }
+
+    void failedRevisionsPassOn()
+    {
+        Composer c(m_clips);
+        const RehearsalItem cut = firstCut(c, "RID-001,RID-002");
+        const QJsonValue before = cut.toJson();
+
+        c.server.enqueueReply(STEP_PATH, TestHttpServer::json("{}", 502));
+        try {
+            TaskRunner::run(c.rehearsal.botUpdate(cut, "user", "P1", "换一换"));
+            QFAIL("no error");
+        } catch (const APIError& error) {
+            QCOMPARE(error.kind(), APIError::Kind::requestFailed);
+        }
+        QVERIFY(c.lines().filter("agent更新返回").isEmpty());
+
+        c.reply("RID-003");
+        expectError([&] { TaskRunner::run(c.rehearsal.botUpdate(cut, "user", "P1", "换一换")); },
+            "RehearsalService", 11, "所有视频处理都失败了");
+        QCOMPARE(cut.toJson(), before);
+        QCOMPARE(c.movies(), QStringList { "zelo_20250102030405.mov" });
+    }
+
+    void keepsRecordsInTheirCodedForm()
+    {
+        Composer c(m_clips);
+        const RehearsalItem cut = firstCut(c, "RID-002,RID-001");
+        const QJsonObject coded = cut.toJson().toObject();
+        QCOMPARE(coded.keys(), (QStringList { "finVideo", "fitSteps", "narrative", "smplSteps", "title" }));
+        QCOMPARE(RehearsalItem::fromJson(coded).toJson(), QJsonValue(coded));
+        for (const QString& key : coded.keys()) {
+            QJsonObject missing = coded;
+            missing.remove(key);
+            QVERIFY_THROWS_EXCEPTION(std::exception, RehearsalItem::fromJson(missing));
+        }
+        QJsonObject step = cut.smplSteps[0].toJson().toObject();
+        step.remove("smplItem");
+        QVERIFY_THROWS_EXCEPTION(std::exception, SmplStep::fromJson(step));
+        QJsonObject fitStep = cut.fitSteps[0].toJson().toObject();
+        QCOMPARE(fitStep.keys(), (QStringList { "fitItem", "seqId" }));
+        fitStep.remove("seqId");
+        QVERIFY_THROWS_EXCEPTION(std::exception, FitStep::fromJson(fitStep));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRehearsal)
+#include "TestRehearsal.moc"
