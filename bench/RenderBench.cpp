@@ -164,8 +164,8 @@ int main(int argc, char** argv)
 
         QByteArray errors;
         theirs.ms << timed([&] {
-            if (!ffmpeg({ "-hide_banner", "-nostats", "-benchmark", "-y", "-f", "concat", "-safe", "0", "-i", listFile,
-                            "-c", "copy", "-an", "-movflags", "+faststart", ffmpegMovie },
+            if (!ffmpeg({ "-hide_banner", "-nostats", "-benchmark", "-y", "-f", "concat", "-safe", "0", "-i",
+                            listFile, "-c", "copy", "-an", "-movflags", "+faststart", ffmpegMovie },
                     &errors))
                 qFatal("ffmpeg failed: %s", errors.constData());
         });

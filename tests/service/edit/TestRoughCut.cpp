@@ -120,11 +120,12 @@ private slots:
     void initTestCase()
     {
         // Portrait photos and a video in distinct colours, fitted once: 21 frames per photo, 30 for
-        // the one-second video.
+        // the one-second video, whose clip has sound that the movie must leave out.
         const QSize portrait(90, 160);
         QVERIFY(FittedClips::makeFlatPhoto(media("blue.png"), portrait, MediaFixtures::markerColour(2)));
         QVERIFY(FittedClips::makeFlatPhoto(media("yellow.png"), portrait, MediaFixtures::markerColour(3)));
-        QVERIFY(MediaFixtures::makeVideo(media("red.mp4"), { .size = portrait, .seconds = 1.0 }));
+        QVERIFY(
+            MediaFixtures::makeVideo(media("red.mp4"), { .size = portrait, .seconds = 1.0, .sound = true }));
         m_fitted = FittedClips::fit(
             m_media.filePath("documents"), { media("blue.png"), media("yellow.png"), media("red.mp4") });
         QCOMPARE(m_fitted.size(), 3);
