@@ -233,6 +233,17 @@ private slots:
         QCOMPARE(second.smplSteps[0].smplItem.subline, QStringLiteral("s1000"));
         QCOMPARE(second.title, "Rehearsal_" + QString::number(TIME.toSecsSinceEpoch() + 1) + ".5");
         QCOMPARE(second.finVideo, QUrl::fromLocalFile(c.dir.filePath("ZeloX/zelo_20250102030406.mov")));
+
+        // With nothing described the service is still asked, with an empty text, and nothing is chosen.
+        c.reply("RID-001");
+        expectError(
+            [&] {
+                TaskRunner::run(
+                    c.rehearsal.process("user", "P1", { clip(m_photos[0], { "" }), clip(m_photos[1], {}) }));
+            },
+            "RehearsalService", 11, "所有视频处理都失败了");
+        QCOMPARE(c.requests()[2], (QJsonObject { { "projId", "P1" }, { "text", "" } }));
+        QCOMPARE(c.fit.batches.last(), QStringList {});
     }
 
     void readsRepliesIntoPlans_data()
