@@ -11,11 +11,10 @@
 ClipJoiner::Clip ClipJoiner::add(const QString& path)
 {
     InputFile file(path);
-    const Clip clip { file.durationSeconds(), file.bestStream(AVMEDIA_TYPE_VIDEO) >= 0 };
-    if (clip.hasPicture) {
-        const int stream = file.bestStream(AVMEDIA_TYPE_VIDEO);
+    const int stream = file.bestStream(AVMEDIA_TYPE_VIDEO);
+    const Clip clip { file.durationSeconds(), stream >= 0 };
+    if (clip.hasPicture)
         m_clips.push_back({ path, std::move(file), stream });
-    }
     return clip;
 }
 
