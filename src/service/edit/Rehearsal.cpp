@@ -10,6 +10,7 @@
 #include "service/edit/MediaItem.h"
 #include "service/edit/RoughCut.h"
 #include "service/edit/fit/Fit.h"
+#include "service/edit/sample/Sample.h"
 
 #include <QHash>
 #include <QSet>
@@ -22,9 +23,10 @@ const QString REHEARSAL = QStringLiteral("REHEARSAL");
 Rehearsal& Rehearsal::shared()
 {
     static Rehearsal* const instance = [] {
-        // The registry first, then the fitting worker: each comes into being here if nothing
-        // made it before.
+        // The registry, the sampling worker and the fitting worker, in this order, each come into
+        // being here if nothing made it before. The composer itself never samples.
         NarvoClient& narvoClient = ServiceRegister::shared().narvoClient();
+        Sample::shared();
         Fit& fit = Fit::shared();
         return new Rehearsal(narvoClient, fit,
             QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), Logger::biz(),
