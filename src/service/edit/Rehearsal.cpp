@@ -51,13 +51,9 @@ QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QL
     RehearsalItem rehearsal(
         QStringLiteral("Rehearsal_") + DecimalText::of(created), QString(), {}, {}, QUrl());
     const QList<SmplStep> plan = co_await genSteps(projId, clipItems);
-    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan);
-    const QUrl movie = co_await rough(clips);
-    rehearsal.smplSteps = plan;
-    rehearsal.fitSteps = clips;
-    rehearsal.finVideo = movie;
+    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan);
     m_logger.logInfo(REHEARSAL, QStringLiteral("生成成功Rehearsal"));
-    co_return rehearsal;
+    co_return result;
 }
 
 QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
@@ -68,12 +64,19 @@ QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
     m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
     // Only steps of the current plan can be chosen again.
     const QList<SmplStep> plan = matchSteps(stepIds(reply.content), rehearsal.smplSteps);
+    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan);
+    m_logger.logInfo(REHEARSAL, QStringLiteral("完成调整更新"));
+    co_return result;
+}
+
+QCoro::Task<RehearsalItem> Rehearsal::compose(
+    RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan)
+{
     const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan);
     const QUrl movie = co_await rough(clips);
     rehearsal.smplSteps = plan;
     rehearsal.fitSteps = clips;
     rehearsal.finVideo = movie;
-    m_logger.logInfo(REHEARSAL, QStringLiteral("完成调整更新"));
     co_return rehearsal;
 }
 

@@ -55,6 +55,9 @@ private:
     QCoro::Task<QList<FitStep>> genFitSteps(QString userId, QString projId, QList<SmplStep> steps);
     // Renders the clips into one movie on the media pool and yields its address.
     QCoro::Task<QUrl> rough(QList<FitStep> fitSteps);
+    // Fits and renders `plan` and yields `rehearsal` carrying the plan, its clips and the movie.
+    QCoro::Task<RehearsalItem> compose(
+        RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan);
 
     // The ids a reply's content names, in order.
     static QStringList stepIds(const QString& content);

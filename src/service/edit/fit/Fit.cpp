@@ -16,6 +16,7 @@
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
 #include "service/edit/PathName.h"
+#include "service/edit/ProgressText.h"
 #include "service/edit/ProjectFolder.h"
 #include "service/edit/fit/FitConfig.h"
 
@@ -164,11 +165,7 @@ QCoro::Task<> Fit::fitItem(
     }
     progress.results.insert(item.path, record);
     ++progress.done;
-    const double percent = static_cast<double>(progress.done) / progress.total * 100.0;
-    m_logger.logInfo(FIT,
-        QStringLiteral("处理进度: %1% (%2/%3)")
-            .arg(QString::asprintf("%.1f", percent), QString::number(progress.done),
-                QString::number(progress.total)));
+    m_logger.logInfo(FIT, ProgressText::of(progress.done, progress.total));
 }
 
 QCoro::Task<FitItem> Fit::fitImage(QString projId, QString inputPath, QString outputPath, int threads)

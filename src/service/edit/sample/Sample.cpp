@@ -11,6 +11,7 @@
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
 #include "service/edit/PathName.h"
+#include "service/edit/ProgressText.h"
 #include "service/edit/ProjectFolder.h"
 #include "service/edit/sample/SampleConfig.h"
 #include "service/edit/sample/VideoFrames.h"
@@ -181,11 +182,7 @@ QCoro::Task<> Sample::sampleClip(ClipItem clip, QList<qsizetype> indexes, QStrin
         for (const qsizetype index : indexes)
             batch.items[index].smplItems = samples;
         ++batch.done;
-        const double percent = static_cast<double>(batch.done) / batch.total * 100.0;
-        m_logger.logInfo(SMPL,
-            QStringLiteral("处理进度: %1% (%2/%3)")
-                .arg(QString::asprintf("%.1f", percent), QString::number(batch.done),
-                    QString::number(batch.total)));
+        m_logger.logInfo(SMPL, ProgressText::of(batch.done, batch.total));
     } catch (const Batch::Cancelled&) {
         // The batch has failed already; this task's result is not wanted.
     } catch (...) {
