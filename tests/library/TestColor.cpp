@@ -46,7 +46,7 @@ private slots:
         QFETCH(QList<int>, argb);
         const QColor color = Color::hex(text);
         QCOMPARE((QList<int> { color.alpha(), color.red(), color.green(), color.blue() }), argb);
-        QCOMPARE(color.spec(), QColor::Rgb);
+        QCOMPARE(color.toRgb(), color); // plain sRGB, not an extended or converted colour
     }
 
     void paletteHasItsColours()

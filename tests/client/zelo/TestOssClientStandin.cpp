@@ -7,7 +7,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "client/zelo/OssV4Signer.h"
-#include "support/StandinServer.h"
+#include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 
 #include <QBuffer>
@@ -30,15 +30,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct Fixture {
-    StandinServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
-    NetworkClient api { server.baseUrl(), &session };
-    OssClient oss { api, session, {}, server.storageEndpoint() };
-};
+using Fixture = StandinClients;
 } // namespace
 
 class TestOssClientStandin : public QObject {

@@ -11,7 +11,7 @@
 #include "service/edit/fit/Fit.h"
 #include "support/FittedClips.h"
 #include "support/MediaFixtures.h"
-#include "support/StandinServer.h"
+#include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 
 #include <QFileInfo>
@@ -49,27 +49,21 @@ class TestRehearsalStandin : public QObject {
 private slots:
     void plansAndRevisesWithTheStandin()
     {
-        StandinServer server;
-        QTemporaryDir dir;
-        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-        MemorySecretStore secrets;
-        SessionManager session(settings, secrets);
-        server.signIn(session);
-        NetworkClient api(server.baseUrl(), &session);
-        NarvoClient narvo(api);
-        ProjectClient projects(api);
+        StandinClients f;
+        f.server.signIn(f.session);
+        ProjectClient projects(f.api);
         const QString projId = TaskRunner::run(projects.createProject("dev", "06-01"));
 
-        Logger logger(Logger::LogType::biz, dir.path());
-        Fit fit(dir.filePath("Documents"), logger);
+        Logger logger(Logger::LogType::biz, f.dir.path());
+        Fit fit(f.dir.filePath("Documents"), logger);
         QDateTime now(QDate(2025, 6, 1), QTime(9, 0, 0));
-        Rehearsal rehearsal(narvo, fit, dir.filePath("Movies"), logger, [&now] { return now; });
+        Rehearsal rehearsal(f.narvo, fit, f.dir.filePath("Movies"), logger, [&now] { return now; });
 
         // The stand-in orders a first plan by the frames' descriptions.
         QList<ClipItem> clips;
         const QStringList descriptions { "c 海边", "a 日出", "b 街道" };
         for (int k = 0; k < 3; ++k) {
-            const QString photo = dir.filePath(QStringLiteral("photo%1.png").arg(k));
+            const QString photo = f.dir.filePath(QStringLiteral("photo%1.png").arg(k));
             QVERIFY(FittedClips::makeFlatPhoto(photo, QSize(90, 160), MediaFixtures::markerColour(k + 2)));
             ClipItem clip(MediaItem::fromUrl(QUrl::fromLocalFile(photo)));
             clip.smplItems.append(SmplItem(projId, QUrl::fromLocalFile(photo),
@@ -81,7 +75,7 @@ private slots:
         QCOMPARE(markers(cut), (QList<int> { 3, 4, 2 }));
         QVERIFY(QFileInfo(cut.fitSteps[0].fitItem.fitURL.toLocalFile())
                     .path()
-                    .startsWith(dir.filePath("Documents/ZELO_GUEST/")));
+                    .startsWith(f.dir.filePath("Documents/ZELO_GUEST/")));
 
         // A wish reverses the order; one for a shorter cut also drops the last clip.
         now = now.addSecs(60);

@@ -14,7 +14,7 @@
 #include "service/edit/sample/Sample.h"
 #include "support/FittedClips.h"
 #include "support/MediaFixtures.h"
-#include "support/StandinServer.h"
+#include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 
 #include <QFileInfo>
@@ -63,32 +63,25 @@ private:
 private slots:
     void samplesPlansRendersAndRevises()
     {
-        StandinServer server;
-        QTemporaryDir dir;
-        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-        MemorySecretStore secrets;
-        SessionManager session(settings, secrets);
-        const LoginResponse user = server.signIn(session);
-        NetworkClient api(server.baseUrl(), &session);
-        OssClient oss(api, session, {}, server.storageEndpoint());
-        NarvoClient narvo(api);
-        ProjectClient projects(api);
+        StandinClients f;
+        const LoginResponse user = f.server.signIn(f.session);
+        ProjectClient projects(f.api);
         const QString projId = TaskRunner::run(projects.createProject("dev", "06-01"));
 
-        const QString documents = dir.filePath("Documents");
-        const QString movies = dir.filePath("Videos");
+        const QString documents = f.dir.filePath("Documents");
+        const QString movies = f.dir.filePath("Videos");
         Logger logger(Logger::LogType::biz, documents);
-        Sample sample(oss, narvo, documents, logger);
+        Sample sample(f.oss, f.narvo, documents, logger);
         Fit fit(documents, logger);
         QDateTime now = QDateTime::currentDateTime();
-        Rehearsal rehearsal(narvo, fit, movies, logger, [&now] { return now; });
+        Rehearsal rehearsal(f.narvo, fit, movies, logger, [&now] { return now; });
 
-        const QString video = dir.filePath("park.mp4");
+        const QString video = f.dir.filePath("park.mp4");
         QVERIFY(MediaFixtures::makeVideo(video, { .size = QSize(160, 96), .seconds = 2.0, .sound = true }));
         m_colours.insert(video, MediaFixtures::markerColour(0));
         QList<ClipItem> items { ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(video))) };
         for (int k : { 2, 3 }) {
-            const QString photo = dir.filePath(QStringLiteral("photo%1.png").arg(k));
+            const QString photo = f.dir.filePath(QStringLiteral("photo%1.png").arg(k));
             QVERIFY(FittedClips::makeFlatPhoto(photo, QSize(300, 400), MediaFixtures::markerColour(k)));
             m_colours.insert(photo, MediaFixtures::markerColour(k));
             items.append(ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(photo))));

@@ -10,7 +10,7 @@
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
 #include "support/MediaFixtures.h"
-#include "support/StandinServer.h"
+#include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 
 #include <QFile>
@@ -26,15 +26,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct Fixture {
-    StandinServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
-    NetworkClient api { server.baseUrl(), &session };
-    OssClient oss { api, session, {}, server.storageEndpoint() };
-    NarvoClient narvo { api };
+struct Fixture : StandinClients {
     Logger logger { Logger::LogType::biz, dir.path() };
     Sample sample { oss, narvo, dir.path(), logger };
 };
