@@ -6,6 +6,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "support/StandinServer.h"
+#include "support/TestSession.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,12 +14,8 @@
 // A running stand-in server and, over it, the clients the app would use, on a session of the
 // test's own (settings in a temporary folder, secrets in memory). Nobody is signed in yet:
 // call server.signIn(session).
-struct StandinClients {
+struct StandinClients : TestSession {
     StandinServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     NetworkClient api { server.baseUrl(), &session };
     OssClient oss { api, session, {}, server.storageEndpoint() };
     NarvoClient narvo { api };

@@ -6,6 +6,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ namespace {
 const QByteArray CHAT = R"({"content":"RID-002,RID-001","finish":false,)"
                         R"("usage":{"promptTokens":3,"completionTokens":4,"totalTokens":99}})";
 
-struct Fixture {
+struct Fixture : TestSession {
     Fixture()
     {
         server.setReply(QStringLiteral("/api/v0/narvo/recoSmpl"),
@@ -25,10 +26,6 @@ struct Fixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     NetworkClient api { server.baseUrl(), &session };
     NarvoClient narvo { api };
 };

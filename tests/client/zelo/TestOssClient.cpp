@@ -8,6 +8,7 @@
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -85,7 +86,7 @@ QStringList printedLines(const QByteArray& output)
 
 // One signed-in user, a canned server that stores every PUT, and a client with a clock the test
 // moves.
-struct Fixture {
+struct Fixture : TestSession {
     Fixture()
     {
         server.setHandler([](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
@@ -120,10 +121,6 @@ struct Fixture {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     QDateTime now = START;
     NetworkClient api { server.baseUrl(), &session };
     OssClient oss { api, session, [this] { return now; }, server.baseUrl() };

@@ -6,6 +6,7 @@
 #include "client/zelo/ProjectClient.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,12 +26,8 @@ QByteArray item(const QByteArray& projId, const QByteArray& extra = R"(,"cover":
         + R"(","imageCount":1,"videoCount":2,"createTime":"t","subject":"s","name":"n")" + extra + "}";
 }
 
-struct Fixture {
+struct Fixture : TestSession {
     TestHttpServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     NetworkClient api { server.baseUrl(), &session };
     ProjectClient projects { api };
 

@@ -6,6 +6,7 @@
 #include "client/zelo/UserClient.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,12 +27,8 @@ TestHttpServer::Reply envelope(const QByteArray& data)
 
 const QByteArray MEMBER = R"({"type":"vip","pointAmount":100,"pointUsage":7,"startTime":"s","endTime":"e"})";
 
-struct Fixture {
+struct Fixture : TestSession {
     TestHttpServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     NetworkClient api { server.baseUrl(), &session };
     UserClient users { api };
 };

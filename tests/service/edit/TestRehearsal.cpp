@@ -16,6 +16,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -59,17 +60,13 @@ private:
 };
 
 // A composer over a real planning client, a fake fitting worker and a Movies folder of its own.
-struct Composer {
+struct Composer : TestSession {
     explicit Composer(const QHash<QString, FitItem>& clips)
         : fit(dir.path(), logger, clips)
     {
     }
 
     TestHttpServer server;
-    QTemporaryDir dir;
-    QSettings settings { dir.filePath("settings.ini"), QSettings::IniFormat };
-    MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
     NetworkClient api { server.baseUrl(), &session };
     NarvoClient narvo { api };
     Logger logger { Logger::LogType::biz, dir.path() };

@@ -5,6 +5,7 @@
 #include "media/OutputFile.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
+#include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
@@ -34,21 +35,7 @@ struct Worker {
     }
 
     // The log's lines as "LEVEL CATEGORY message", without the time.
-    QStringList lines() const
-    {
-        QFile file(logger.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression entry(R"(^\[(INFO|ERROR)\] \[[^\]]*\] \[BIZ-([^\]]+)\] (.*)$)");
-        QStringList result;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-            const QRegularExpressionMatch match = entry.match(line);
-            result << (match.hasMatch()
-                    ? match.captured(1) + " " + match.captured(2) + " " + match.captured(3)
-                    : line);
-        }
-        return result;
-    }
+    QStringList lines() const { return LogLines::read(logger); }
 };
 
 // The files a folder holds, hidden ones (unfinished temporary files) included.

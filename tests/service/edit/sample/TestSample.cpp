@@ -11,6 +11,7 @@
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
+#include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/TaskRunner.h"
 
@@ -142,21 +143,7 @@ struct Harness {
     }
 
     // The log's lines as "LEVEL CATEGORY message", without the time.
-    QStringList lines() const
-    {
-        QFile file(logger.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression entry(R"(^\[(INFO|ERROR)\] \[[^\]]*\] \[BIZ-([^\]]+)\] (.*)$)");
-        QStringList result;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-            const QRegularExpressionMatch match = entry.match(line);
-            result << (match.hasMatch()
-                    ? match.captured(1) + " " + match.captured(2) + " " + match.captured(3)
-                    : line);
-        }
-        return result;
-    }
+    QStringList lines() const { return LogLines::read(logger); }
 };
 
 ClipItem clip(const QString& path)

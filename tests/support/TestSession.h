@@ -1,0 +1,16 @@
+#pragma once
+
+#include "client/MemorySecretStore.h"
+#include "client/SessionManager.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+// A session store of the test's own: settings in a temporary folder, secrets in memory. Test
+// fixtures derive from it and build their clients over `session`.
+struct TestSession {
+    QTemporaryDir dir;
+    QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
+    MemorySecretStore secrets;
+    SessionManager session { settings, secrets };
+};
