@@ -356,7 +356,7 @@ private:
         QList<ClipItem> clips;
         for (const MediaItem& item : items(paths))
             clips << ClipItem(item);
-        wait(sample.batchSample("bench", "PROJ_BENCH", clips));
+        clips = wait(sample.batchSample("bench", "PROJ_BENCH", clips));
         for (const ClipItem& clip : clips) {
             if (clip.smplItems.size() != 1 || clip.smplItems.first().subline.isEmpty())
                 throw std::runtime_error("a sample was not stored and described");

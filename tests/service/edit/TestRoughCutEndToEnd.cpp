@@ -87,7 +87,7 @@ private slots:
             items.append(ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(photo))));
         }
 
-        TaskRunner::run(sample.batchSample(user.userName, projId, items));
+        items = TaskRunner::run(sample.batchSample(user.userName, projId, items));
         const RehearsalItem cut = TaskRunner::run(rehearsal.process(user.userName, projId, items));
         QCOMPARE(cut.smplSteps.size(), 3);
         QCOMPARE(cut.fitSteps.size(), 3);

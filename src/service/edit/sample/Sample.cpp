@@ -37,13 +37,14 @@ struct Sample::Batch {
     // Thrown by check() once the batch is cancelled; the task it ends reports nothing more.
     struct Cancelled { };
 
-    Batch(QList<ClipItem>& items, ProgressCallback progressCallback)
-        : items(items)
+    Batch(QList<ClipItem> items, ProgressCallback progressCallback)
+        : items(std::move(items))
         , progressCallback(std::move(progressCallback))
     {
     }
 
-    QList<ClipItem>& items;
+    // The batch's own copy of the clips, returned when every task has ended.
+    QList<ClipItem> items;
     ProgressCallback progressCallback;
     qsizetype total = 0;
     qsizetype done = 0;
@@ -117,8 +118,8 @@ QString Sample::videoFrameName(const QString& fileName, int index, double second
         + SampleConfig::SAMPLE_FILE_EXT;
 }
 
-QCoro::Task<> Sample::batchSample(
-    QString userId, QString projId, QList<ClipItem>& items, ProgressCallback progressCallback)
+QCoro::Task<QList<ClipItem>> Sample::batchSample(
+    QString userId, QString projId, QList<ClipItem> items, ProgressCallback progressCallback)
 {
     const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR);
     FileSystem::createFolder(folder);
@@ -146,7 +147,7 @@ QCoro::Task<> Sample::batchSample(
     QHash<QString, QString> names = BatchFileNames::assign(imageNames);
     names.insert(BatchFileNames::assign(videoNames));
 
-    Batch batch(items, std::move(progressCallback));
+    Batch batch(std::move(items), std::move(progressCallback));
     batch.total = firsts.size();
     m_logger.logInfo(SMPL, QStringLiteral("开始处理，总任务数: %1").arg(batch.total));
     const int threads = MediaPool::threadsPerJob(static_cast<int>(videoNames.size()));
@@ -154,7 +155,7 @@ QCoro::Task<> Sample::batchSample(
     std::vector<QCoro::Task<>> tasks;
     tasks.reserve(firsts.size());
     for (const qsizetype first : firsts) {
-        const ClipItem clip = items.at(first);
+        const ClipItem clip = batch.items.at(first);
         tasks.push_back(sampleClip(clip, places.value(clip.origin.path), folder,
             names.value(clip.origin.path), projId, threads, batch));
     }
@@ -163,6 +164,7 @@ QCoro::Task<> Sample::batchSample(
     if (batch.error)
         std::rethrow_exception(batch.error);
     m_logger.logInfo(SMPL, QStringLiteral("处理完成，共处理 %1 个任务").arg(batch.done));
+    co_return std::move(batch.items);
 }
 
 QCoro::Task<> Sample::sampleClip(ClipItem clip, QList<qsizetype> indexes, QString folder, QString name,

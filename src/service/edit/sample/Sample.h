@@ -34,14 +34,14 @@ public:
     // A worker whose folders lie under `documentsDir` and whose log lines go to `logger`.
     Sample(OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger);
 
-    // Samples every clip into documents/<userId>/<projId>/_SMPL and replaces each clip's
-    // smplItems with its samples as its task finishes. `items` must stay alive and untouched
-    // until the task ends; a clip listed twice (the same path) is sampled once and both entries
-    // get the samples. On failure the clips written before it keep their samples, no other clip
-    // is written, and the first error is thrown unchanged. Fails at once, touching nothing, when
-    // the folder cannot be made.
-    QCoro::Task<> batchSample(
-        QString userId, QString projId, QList<ClipItem>& items, ProgressCallback progressCallback = {});
+    // Samples every clip into documents/<userId>/<projId>/_SMPL and returns `items` in the same
+    // order with each clip's smplItems replaced by its samples; nothing else of a clip changes. A
+    // clip listed twice (the same path) is sampled once and both entries get the samples. The
+    // batch works on its own copy, so the caller's list may change or go while it runs. On failure
+    // the first error is thrown unchanged once every task has ended. Fails at once when the folder
+    // cannot be made.
+    QCoro::Task<QList<ClipItem>> batchSample(
+        QString userId, QString projId, QList<ClipItem> items, ProgressCallback progressCallback = {});
 
     // The positions a video of `duration` seconds is sampled at, as decimal fractions of it: the
     // SAMPLE_VIDEO_POS entry of the first length class whose bound the duration does not exceed
@@ -65,8 +65,8 @@ public:
 private:
     struct Batch;
 
-    // One file's task: loading, its samples, done, and its result written into the batch's list at
-    // `indexes`. `name`: the image's frame file name in `folder`, or the name a video's frames are
+    // One file's task: loading, its samples, done, and its result written into the batch's own
+    // list at `indexes`. `name`: the image's frame file name in `folder`, or the name a video's frames are
     // named after.
     QCoro::Task<> sampleClip(ClipItem clip, QList<qsizetype> indexes, QString folder, QString name,
         QString projId, int threads, Batch& batch);

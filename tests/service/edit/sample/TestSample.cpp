@@ -136,10 +136,10 @@ struct Harness {
         };
     }
 
-    // Runs a batch with the recorder.
+    // Runs a batch of `items` with the recorder and keeps what it returns in `items`.
     void run(QList<ClipItem>& items, const QString& user = "user", const QString& project = "PROJ_1")
     {
-        TaskRunner::run(sample.batchSample(user, project, items, recorder()));
+        items = TaskRunner::run(sample.batchSample(user, project, items, recorder()));
     }
 
     // The log's lines as "LEVEL CATEGORY message", without the time.
@@ -294,18 +294,7 @@ private slots:
         for (ClipItem& item : items)
             item.smplItems = { sentinel };
 
-        // Each report comes before its task goes on: done before the clip's samples are written.
-        QStringList writtenBeforeDone;
-        auto record = h.recorder();
-        auto callback = [&](const QString& path, ClipVizStatus status) {
-            record(path, status);
-            for (const ClipItem& item : std::as_const(items)) {
-                if (item.origin.path == path && item.smplItems.first().projId != "OLD")
-                    writtenBeforeDone << path;
-            }
-        };
-        TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, callback));
-        QVERIFY(writtenBeforeDone.isEmpty());
+        h.run(items);
         QVERIFY(!h.events.offMainThread);
 
         const QString folder = h.folder();
@@ -511,9 +500,8 @@ private slots:
         QCOMPARE(h.events.list, eventsAtThrow);
         QCOMPARE(h.lines(), linesAtThrow);
 
-        // The clip finished before the failure keeps its result; the others keep what they had.
-        QVERIFY(items[0].smplItems.isEmpty());
-        for (int i = 1; i < items.size(); ++i) {
+        // The caller's clips are as they were, the one finished before the failure included.
+        for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i].smplItems.size(), 1);
             QCOMPARE(items[i].smplItems.first().projId, QStringLiteral("OLD"));
         }
@@ -637,6 +625,40 @@ private slots:
             h.documents.filePath("张三/PROJ_7/_SMPL/SMPL_photo.jpg"));
     }
 
+    // The batch works on its own copy of the clips: the caller's list may be emptied and even
+    // destroyed while tasks still wait, and the batch still returns every clip, in order.
+    void callersListMayGoWhileTheBatchRuns()
+    {
+        Harness h;
+        h.oss.delay = std::chrono::milliseconds(100);
+        auto owned = std::make_unique<QList<ClipItem>>(
+            clips({ media("video.mp4"), media("photo.jpg"), media("ten.mov"), media("photo.jpg") }));
+        const QList<ClipItem> given = *owned;
+        auto record = h.recorder();
+        auto callback = [&](const QString& path, ClipVizStatus status) {
+            record(path, status);
+            if (status != ClipVizStatus::done)
+                return;
+            if (owned && !owned->isEmpty()) {
+                owned->clear();
+            } else {
+                owned.reset();
+            }
+        };
+        QCoro::Task<QList<ClipItem>> batch = h.sample.batchSample("user", "PROJ_1", *owned, callback);
+        const QList<ClipItem> sampled = TaskRunner::run(std::move(batch));
+        QVERIFY(!owned);
+
+        QCOMPARE(sampled.size(), given.size());
+        for (int i = 0; i < sampled.size(); ++i) {
+            QCOMPARE(sampled[i].id, given[i].id);
+            QCOMPARE(sampled[i].origin.path, given[i].origin.path);
+            QCOMPARE(sampled[i].smplItems.size(), 1);
+            QCOMPARE(sampled[i].smplItems.first().originURL, QUrl::fromLocalFile(given[i].origin.path));
+        }
+        QCOMPARE(sampled[3].smplItems.first().sampleURL, sampled[1].smplItems.first().sampleURL);
+    }
+
     void emptyBatch()
     {
         Harness h;
@@ -672,7 +694,7 @@ private slots:
     {
         QVERIFY(&Sample::shared() == &Sample::shared());
         QList<ClipItem> items;
-        TaskRunner::run(Sample::shared().batchSample("user", "PROJ_S", items));
+        QVERIFY(TaskRunner::run(Sample::shared().batchSample("user", "PROJ_S", items)).isEmpty());
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(QFileInfo(documents + "/user/PROJ_S/_SMPL").isDir());
     }

@@ -46,7 +46,7 @@ private slots:
         QList<ClipItem> items { ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(video))),
             ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(photo))) };
 
-        TaskRunner::run(f.sample.batchSample(user.userName, QStringLiteral("PROJ_1"), items));
+        items = TaskRunner::run(f.sample.batchSample(user.userName, QStringLiteral("PROJ_1"), items));
 
         static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
         for (const ClipItem& clip : items) {
