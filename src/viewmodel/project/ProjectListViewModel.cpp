@@ -1,0 +1,99 @@
+#include "viewmodel/project/ProjectListViewModel.h"
+
+#include "client/ServiceRegister.h"
+#include "library/Logger.h"
+#include "library/Util.h"
+#include "viewmodel/user/UserDataScope.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <optional>
+
+namespace {
+const QString CATEGORY = QStringLiteral("PROJECT");
+} // namespace
+
+ProjectListViewModel::ProjectListViewModel(
+    ProjectClient* projectClient, SessionManager* session, QObject* parent)
+    : QObject(parent)
+    , m_projectClient(projectClient ? projectClient : &ServiceRegister::shared().projectClient())
+    , m_scope(new UserDataScope(session, this))
+{
+    connect(m_scope, &UserDataScope::cleared, this, &ProjectListViewModel::clear);
+}
+
+QCoro::Task<> ProjectListViewModel::getProjectList()
+{
+    setIsLoading(true);
+    QPointer<ProjectListViewModel> self(this);
+    ProjectClient* client = m_projectClient;
+    m_scope->claim();
+    const quint64 epoch = m_scope->epoch();
+    std::optional<ProjectListResponse> reply;
+    try {
+        const QString deviceId = Util::getDeviceId();
+        reply = co_await client->getProjectList(deviceId);
+    } catch (...) {
+        // Told apart from success below; the transport has logged the cause.
+    }
+    if (!self || !m_scope->isCurrent(epoch))
+        co_return;
+    if (reply) {
+        QList<Project> projects;
+        projects.reserve(reply->items.size());
+        for (const ProjectItem& item : reply->items)
+            projects.append(Project(item.projId, item.name));
+        setProjects(std::move(projects));
+    } else {
+        Logger::biz().logError(CATEGORY, QStringLiteral("get project list fail!"));
+    }
+    setIsLoading(false);
+}
+
+QCoro::Task<> ProjectListViewModel::createProject()
+{
+    setIsLoading(true);
+    QPointer<ProjectListViewModel> self(this);
+    ProjectClient* client = m_projectClient;
+    m_scope->claim();
+    const quint64 epoch = m_scope->epoch();
+    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd"));
+    Logger::biz().logInfo(CATEGORY, QStringLiteral("create project..."));
+    bool created = false;
+    try {
+        const QString deviceId = Util::getDeviceId();
+        co_await client->createProject(deviceId, name);
+        created = true;
+    } catch (...) {
+        // Told apart from success below; the transport has logged the cause.
+    }
+    if (!self || !m_scope->isCurrent(epoch))
+        co_return;
+    if (created) {
+        Logger::biz().logInfo(CATEGORY, QStringLiteral("create project success~"));
+        co_await getProjectList();
+        if (!self || !m_scope->isCurrent(epoch))
+            co_return;
+    } else {
+        Logger::biz().logError(CATEGORY, QStringLiteral("create project fail!"));
+    }
+    setIsLoading(false);
+}
+
+void ProjectListViewModel::setProjects(QList<Project> projects)
+{
+    m_projects = std::move(projects);
+    emit projectsChanged();
+}
+
+void ProjectListViewModel::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ProjectListViewModel::clear()
+{
+    setProjects({});
+    setIsLoading(false);
+}

@@ -1,0 +1,147 @@
+#include "viewmodel/user/LoginViewModel.h"
+
+#include "client/ServiceRegister.h"
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
+#include "library/Util.h"
+
+#include <QPointer>
+#include <optional>
+
+namespace {
+const QString CATEGORY = QStringLiteral("USER");
+constexpr int COUNTDOWN_SECONDS = 60;
+} // namespace
+
+LoginViewModel::LoginViewModel(UserClient* userClient, SessionManager* session, QObject* parent)
+    : QObject(parent)
+    , m_userClient(userClient ? userClient : &ServiceRegister::shared().userClient())
+    , m_session(session)
+{
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this, [this] { ++m_epoch; });
+}
+
+QString LoginViewModel::privacyPolicyURL()
+{
+    static const QString url = QStringLiteral("https://zelo.studio/privacy_policy.html");
+    return url;
+}
+
+void LoginViewModel::sendSmsCode(const QString& mobile)
+{
+    sendSmsCodeAsync(mobile);
+}
+
+QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
+{
+    if (!Util::validateMobile(mobile)) {
+        showError(QStringLiteral("请输入正确的手机号"));
+        co_return;
+    }
+    setIsLoading(true);
+    QPointer<LoginViewModel> self(this);
+    UserClient* client = m_userClient;
+    Logger::biz().logInfo(CATEGORY, QStringLiteral("send sms code..."));
+    bool sent = false;
+    try {
+        co_await client->sendSmsCode(mobile);
+        sent = true;
+    } catch (...) {
+        // Told apart from success below; the transport has logged the cause.
+    }
+    if (!self)
+        co_return;
+    if (sent) {
+        Logger::biz().logInfo(CATEGORY, QStringLiteral("send sms code success~"));
+        // The timer is a child of this view model, so its callbacks never outlive it. A countdown
+        // already running goes on beside the new one.
+        auto onTick = [this](int seconds) { setCountdown(seconds); };
+        auto onComplete = [this] { setCountdown(0); };
+        Util::startCountdown(COUNTDOWN_SECONDS, std::move(onTick), std::move(onComplete), this);
+    } else {
+        showError(QStringLiteral("发送验证码失败"));
+        Logger::biz().logError(CATEGORY, QStringLiteral("send sms code fail!"));
+    }
+    setIsLoading(false);
+}
+
+void LoginViewModel::loginBySmsCode(const QString& mobile, const QString& code)
+{
+    loginBySmsCodeAsync(mobile, code);
+}
+
+QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
+{
+    if (!Util::validateMobile(mobile)) {
+        setAlertMessage(QStringLiteral("请输入正确的手机号"));
+        setShowAlert(true);
+        co_return;
+    }
+    setIsLoading(true);
+    QPointer<LoginViewModel> self(this);
+    UserClient* client = m_userClient;
+    const quint64 epoch = m_epoch;
+    Logger::biz().logInfo(CATEGORY, QStringLiteral("login..."));
+    std::optional<LoginResponse> reply;
+    try {
+        const QString deviceId = Util::getDeviceId();
+        reply = co_await client->loginBySmsCode(deviceId, mobile, code);
+    } catch (...) {
+        // Told apart from success below; the transport has logged the cause.
+    }
+    if (!self)
+        co_return;
+    if (epoch != m_epoch) {
+        // Someone signed out while this sign-in was under way: it must not sign anyone back in.
+        setIsLoading(false);
+        co_return;
+    }
+    if (reply) {
+        Logger::biz().logInfo(CATEGORY, QStringLiteral("login success~"));
+        session().saveSession(reply->sessionToken, reply->id, reply->userName, reply->mobile);
+        NotificationCenter::shared().postUserDidLogin();
+        if (!self)
+            co_return;
+    } else {
+        setAlertMessage(QStringLiteral("登录失败"));
+        setShowAlert(true);
+        Logger::biz().logError(CATEGORY, QStringLiteral("login fail!"));
+    }
+    setIsLoading(false);
+}
+
+void LoginViewModel::showError(const QString& message)
+{
+    setAlertMessage(message);
+    setShowAlert(true);
+}
+
+void LoginViewModel::setShowAlert(bool show)
+{
+    m_showAlert = show;
+    emit showAlertChanged();
+}
+
+void LoginViewModel::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LoginViewModel::setCountdown(qint64 seconds)
+{
+    m_countdown = seconds;
+    emit countdownChanged();
+}
+
+void LoginViewModel::setAlertMessage(const QString& message)
+{
+    m_alertMessage = message;
+    emit alertMessageChanged();
+}
+
+SessionManager& LoginViewModel::session() const
+{
+    return m_session ? *m_session : SessionManager::shared();
+}

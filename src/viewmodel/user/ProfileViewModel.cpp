@@ -1,0 +1,144 @@
+#include "viewmodel/user/ProfileViewModel.h"
+
+#include "client/ServiceRegister.h"
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+#include "viewmodel/user/UserDataScope.h"
+
+#include <QPointer>
+#include <optional>
+
+namespace {
+const QString CATEGORY = QStringLiteral("USER");
+} // namespace
+
+ProfileViewModel::ProfileViewModel(UserClient* userClient, SessionManager* session, QObject* parent)
+    : QObject(parent)
+    , m_userClient(userClient ? userClient : &ServiceRegister::shared().userClient())
+    , m_session(session)
+    , m_scope(new UserDataScope(session, this))
+{
+    connect(m_scope, &UserDataScope::cleared, this, &ProfileViewModel::clear);
+}
+
+void ProfileViewModel::getProfile()
+{
+    getProfileAsync();
+}
+
+QCoro::Task<> ProfileViewModel::getProfileAsync()
+{
+    setIsLoading(true);
+    QPointer<ProfileViewModel> self(this);
+    UserClient* client = m_userClient;
+    m_scope->claim();
+    const quint64 epoch = m_scope->epoch();
+    std::optional<ProfileResponse> reply;
+    bool failed = false;
+    try {
+        // A refused or failed check is not a failure to report: nobody is signed in to show.
+        const bool signedIn = co_await client->checkLogin();
+        if (signedIn && self && m_scope->isCurrent(epoch))
+            reply = co_await client->getProfile();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !m_scope->isCurrent(epoch))
+        co_return;
+    if (reply) {
+        setUserName(reply->userName);
+        setMobile(reply->mobile);
+        setMemberType(reply->memberInfo.type);
+        setPointUsage(reply->memberInfo.pointUsage);
+        setPointAmount(reply->memberInfo.pointAmount);
+        setEndTime(reply->memberInfo.endTime);
+    } else if (failed) {
+        Logger::biz().logError(CATEGORY, QStringLiteral("get user profile fail!"));
+    }
+    setIsLoading(false);
+}
+
+void ProfileViewModel::logout()
+{
+    logoutAsync();
+}
+
+QCoro::Task<> ProfileViewModel::logoutAsync()
+{
+    if (m_isLoggingOut)
+        co_return;
+    m_isLoggingOut = true;
+    QPointer<ProfileViewModel> self(this);
+    UserClient* client = m_userClient;
+    Logger::biz().logInfo(CATEGORY, QStringLiteral("logout..."));
+    // The request leaves with the session's cookie before the session is removed; the user is
+    // signed out here at once instead of waiting for the server's answer.
+    QCoro::Task<> serverLogout = client->logout();
+    session().logout();
+    try {
+        co_await std::move(serverLogout);
+        Logger::biz().logInfo(CATEGORY, QStringLiteral("logout success~"));
+    } catch (...) {
+        Logger::biz().logError(CATEGORY, QStringLiteral("logout fail!"));
+    }
+    if (self)
+        m_isLoggingOut = false;
+}
+
+void ProfileViewModel::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ProfileViewModel::setUserName(const QString& userName)
+{
+    m_userName = userName;
+    emit userNameChanged();
+}
+
+void ProfileViewModel::setMobile(const QString& mobile)
+{
+    m_mobile = mobile;
+    emit mobileChanged();
+}
+
+void ProfileViewModel::setMemberType(const QString& memberType)
+{
+    m_memberType = memberType;
+    emit memberTypeChanged();
+}
+
+void ProfileViewModel::setPointUsage(qint64 pointUsage)
+{
+    m_pointUsage = pointUsage;
+    emit pointUsageChanged();
+}
+
+void ProfileViewModel::setPointAmount(qint64 pointAmount)
+{
+    m_pointAmount = pointAmount;
+    emit pointAmountChanged();
+}
+
+void ProfileViewModel::setEndTime(const QString& endTime)
+{
+    m_endTime = endTime;
+    emit endTimeChanged();
+}
+
+void ProfileViewModel::clear()
+{
+    setUserName({});
+    setMobile({});
+    setMemberType({});
+    setPointUsage(0);
+    setPointAmount(0);
+    setEndTime({});
+    setIsLoading(false);
+}
+
+SessionManager& ProfileViewModel::session() const
+{
+    return m_session ? *m_session : SessionManager::shared();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class SessionManager;
+class UserClient;
+class UserDataScope;
+
+// What the account sheet shows of the signed-in user (name, mobile number, membership type,
+// points used and total, membership end time) and the sign-out. Loading checks the stored sign-in
+// with the server first and fetches the profile only when it is valid; failures end in a log line
+// and leave the figures as they were. The figures are emptied when the user signs out or someone
+// else signs in, and a reply meant for the earlier user is dropped. Every assignment of a property
+// is announced, also when the value stays the same. Used on the main thread.
+class ProfileViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY userNameChanged)
+    Q_PROPERTY(QString mobile READ mobile NOTIFY mobileChanged)
+    Q_PROPERTY(QString memberType READ memberType NOTIFY memberTypeChanged)
+    Q_PROPERTY(qint64 pointUsage READ pointUsage NOTIFY pointUsageChanged)
+    Q_PROPERTY(qint64 pointAmount READ pointAmount NOTIFY pointAmountChanged)
+    Q_PROPERTY(QString endTime READ endTime NOTIFY endTimeChanged)
+public:
+    // userClient: by default the registry's; session: the stored sign-in, by default
+    // SessionManager::shared(), taken only when it is needed. Neither is owned.
+    explicit ProfileViewModel(
+        UserClient* userClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
+
+    bool isLoading() const { return m_isLoading; }
+    const QString& userName() const { return m_userName; }
+    const QString& mobile() const { return m_mobile; }
+    const QString& memberType() const { return m_memberType; }
+    qint64 pointUsage() const { return m_pointUsage; }
+    qint64 pointAmount() const { return m_pointAmount; }
+    // As the server sends it; the sheet formats it.
+    const QString& endTime() const { return m_endTime; }
+
+    // Returns at once and loads in the background; the ...Async twin is the same run, for callers
+    // that wait for its end. Neither throws.
+    void getProfile();
+    QCoro::Task<> getProfileAsync();
+
+    // Signs out: asks the server to end the session (sent with the session's token; a failure is
+    // only logged), then removes the stored session, which announces userDidLogout once. A call
+    // while a sign-out is under way does nothing. Returns at once; the ...Async twin waits for the
+    // server's answer. Neither throws.
+    void logout();
+    QCoro::Task<> logoutAsync();
+
+signals:
+    void isLoadingChanged();
+    void userNameChanged();
+    void mobileChanged();
+    void memberTypeChanged();
+    void pointUsageChanged();
+    void pointAmountChanged();
+    void endTimeChanged();
+
+private:
+    void setIsLoading(bool loading);
+    void setUserName(const QString& userName);
+    void setMobile(const QString& mobile);
+    void setMemberType(const QString& memberType);
+    void setPointUsage(qint64 pointUsage);
+    void setPointAmount(qint64 pointAmount);
+    void setEndTime(const QString& endTime);
+    void clear();
+    SessionManager& session() const;
+
+    UserClient* m_userClient;
+    SessionManager* m_session;
+    UserDataScope* m_scope;
+    bool m_isLoggingOut = false;
+    bool m_isLoading = false;
+    QString m_userName;
+    QString m_mobile;
+    QString m_memberType;
+    qint64 m_pointUsage = 0;
+    qint64 m_pointAmount = 0;
+    QString m_endTime;
+};

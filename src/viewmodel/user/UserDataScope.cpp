@@ -1,0 +1,34 @@
+#include "viewmodel/user/UserDataScope.h"
+
+#include "client/SessionManager.h"
+#include "library/NotificationCenter.h"
+
+UserDataScope::UserDataScope(SessionManager* session, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this, &UserDataScope::release);
+    // Signing in again as the same user keeps what is shown; anyone else starts empty.
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this, [this] {
+        if (m_owner && *m_owner != signedInUserId())
+            release();
+    });
+}
+
+void UserDataScope::claim()
+{
+    m_owner = signedInUserId();
+}
+
+void UserDataScope::release()
+{
+    ++m_epoch;
+    m_owner.reset();
+    emit cleared();
+}
+
+QString UserDataScope::signedInUserId() const
+{
+    const SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    return session.getUserConfig().userId();
+}
