@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTime>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +22,8 @@ QString bodyText(const QVariant& body)
     const QVariant redacted = LogRedactor::redactBody(body);
     if (auto text = JsonText::write(redacted))
         return *text;
-    return redacted.toString().isEmpty() ? QString::fromLatin1(redacted.typeName()) : redacted.toString();
+    return redacted.toString().isEmpty() ? QString::fromLatin1(redacted.typeName())
+                                         : Logger::escapeControls(redacted.toString());
 }
 
 QString documentsFolder()
@@ -129,7 +129,8 @@ void Logger::log(LogLevel level, const QString& category, const QString& message
         return;
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t n
+            = ::write(m_fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -142,14 +143,47 @@ void Logger::log(LogLevel level, const QString& category, const QString& message
     }
 }
 
+QString Logger::escapeControls(const QString& value)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+    };
+    if (std::none_of(value.begin(), value.end(), isControl))
+        return value;
+    QString text;
+    text.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (!isControl(c)) {
+            text += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\n':
+            text += QLatin1String("\\n");
+            break;
+        case u'\r':
+            text += QLatin1String("\\r");
+            break;
+        case u'\t':
+            text += QLatin1String("\\t");
+            break;
+        default:
+            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return text;
+}
+
 void Logger::logInfo(const QString& category, const QString& message)
 {
-    log(LogLevel::info, category, message);
+    log(LogLevel::info, escapeControls(category), escapeControls(message));
 }
 
 void Logger::logError(const QString& category, const QString& message)
 {
-    log(LogLevel::error, category, message);
+    log(LogLevel::error, escapeControls(category), escapeControls(message));
 }
 
 QString Logger::requestBlock(const QVariantMap& record)
@@ -158,7 +192,8 @@ QString Logger::requestBlock(const QVariantMap& record)
     const QVariant method = record.value(QStringLiteral("method"));
     const QVariant url = record.value(QStringLiteral("url"));
     if (method.metaType().id() == QMetaType::QString && url.metaType().id() == QMetaType::QString)
-        text += QLatin1Char('\n') + method.toString() + QLatin1Char(' ') + url.toString();
+        text += QLatin1Char('\n') + escapeControls(method.toString()) + QLatin1Char(' ')
+            + escapeControls(url.toString());
 
     const QVariant headers = LogRedactor::redactHeaders(record.value(QStringLiteral("headers")));
     if (headers.metaType().id() == QMetaType::QVariantMap) {
@@ -168,7 +203,8 @@ QString Logger::requestBlock(const QVariantMap& record)
         if (allText && !map.isEmpty()) {
             text += QStringLiteral("\nHeaders:");
             for (auto it = map.begin(); it != map.end(); ++it)
-                text += QStringLiteral("\n  ") + it.key() + QStringLiteral(": ") + it.value().toString();
+                text += QStringLiteral("\n  ") + escapeControls(it.key()) + QStringLiteral(": ")
+                    + escapeControls(it.value().toString());
         }
     }
     if (record.contains(QStringLiteral("body")))
@@ -199,10 +235,10 @@ QString Logger::responseBlock(const QVariantMap& record)
 
 void Logger::logRequest(const QString& category, const QVariantMap& record)
 {
-    logInfo(category, requestBlock(record));
+    log(LogLevel::info, escapeControls(category), requestBlock(record));
 }
 
 void Logger::logResponse(const QString& category, const QVariantMap& record)
 {
-    logInfo(category, responseBlock(record));
+    log(LogLevel::info, escapeControls(category), responseBlock(record));
 }

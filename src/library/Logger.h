@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QVariantMap>
-
 #include <mutex>
 #include <optional>
 
@@ -46,9 +45,14 @@ public:
     static QString responseBlock(const QVariantMap& record);
     // The locale's medium time style: hours, minutes and seconds, no date.
     static QString timeText();
+    // `value` with every control character written as an escape ("\\n", "\\r", "\\t", "\\u001b"),
+    // so a logged value (a file name, a server text) can never start a line of its own: one entry
+    // is one line, but for the request and response blocks' own layout.
+    static QString escapeControls(const QString& value);
 
 private:
     void setupLogFile(const QString& documentsDir);
+    // Writes one entry; `message` is written as it stands.
     void log(LogLevel level, const QString& category, const QString& message);
 
     LogType m_logType;

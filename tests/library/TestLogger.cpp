@@ -61,7 +61,7 @@ private slots:
         const QRegularExpression layout(
             QRegularExpression::anchoredPattern(prefixPattern("INFO", "BIZ-PROJECT")
                 + QStringLiteral("created 项目\n") + prefixPattern("ERROR", "BIZ-USER")
-                + QStringLiteral("two\nlines\n") + prefixPattern("INFO", "BIZ-") + QStringLiteral("\n")));
+                + QStringLiteral("two\\\\nlines\n") + prefixPattern("INFO", "BIZ-") + QStringLiteral("\n")));
         QVERIFY2(layout.match(written).hasMatch(), qPrintable(written));
         QCOMPARE(printed, written);
     }
@@ -177,6 +177,39 @@ private slots:
         QVERIFY2(layout.match(written).hasMatch(), qPrintable(written));
     }
 
+    // A value with control characters (a file name with a line feed, say) stays inside its entry:
+    // it can never forge a line of its own.
+    void controlCharactersCannotForgeEntries()
+    {
+        QTemporaryDir documents;
+        StdoutCapture capture;
+        const QString forged = QStringLiteral("a.mp4\n[INFO] [00:00:00] [BIZ-SMPL] 完成\r\x1b[2J\t\u2028");
+        {
+            Logger logger(Logger::LogType::biz, documents.path());
+            logger.logInfo(QStringLiteral("SMPL"), forged);
+            logger.logError(QStringLiteral("SMPL"), forged);
+            logger.logRequest(QStringLiteral("NETWORK"),
+                { { "method", "POST" }, { "url", QStringLiteral("https://h/p\nX") },
+                    { "headers", QVariantMap { { "Name", QStringLiteral("v\nw") } } },
+                    { "body", QVariant(QByteArray("raw\nbody")) } });
+        }
+        capture.finish();
+        const QString written
+            = QString::fromUtf8(readFile(documents.filePath(QStringLiteral("Logs/biz.log"))));
+        const QString escaped
+            = QStringLiteral("a.mp4\\n[INFO] [00:00:00] [BIZ-SMPL] 完成\\r\\u001b[2J\\t\\u2028");
+        const QStringList lines = written.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 10); // two entries, a seven-line block, the final line feed
+        QVERIFY(lines[0].endsWith(escaped));
+        QVERIFY(lines[1].startsWith(QStringLiteral("[ERROR]")) && lines[1].endsWith(escaped));
+        QCOMPARE(lines.mid(4, 5),
+            QStringList({ QStringLiteral("POST https://h/p\\nX"), QStringLiteral("Headers:"),
+                QStringLiteral("  Name: v\\nw"), QStringLiteral("Body: raw\\nbody"),
+                QStringLiteral("===============") }));
+        QCOMPARE(
+            Logger::escapeControls(QStringLiteral("plain 文本 \\ / é")), QStringLiteral("plain 文本 \\ / é"));
+    }
+
     void bodyText_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -271,9 +304,9 @@ private slots:
         const QByteArray printed = capture.finish();
         const QByteArray written = readFile(documents.filePath(QStringLiteral("Logs/biz.log")));
 
-        // Every entry is two lines: the prefixed one and the filler; nothing interleaves.
+        // Every entry is one line, its line feed escaped; nothing interleaves.
         const QRegularExpression entry(QStringLiteral("^") + prefixPattern("INFO", "BIZ-T(\\d)")
-                + QStringLiteral("(\\d+) x{700}\nx{700}\n"),
+                + QStringLiteral("(\\d+) x{700}\\\\nx{700}\n"),
             QRegularExpression::MultilineOption);
         for (const QByteArray& output : { written, printed }) {
             QList<int> next(THREADS, 0);
