@@ -8,5 +8,7 @@ ViewModeRegister& ViewModeRegister::shared()
 
 ViewModeRegister::ViewModeRegister()
     : m_projectViewModel(&m_editViewModel)
+    , m_editViewModel(EditViewModel::Dependencies {
+          .projectViewModel = &m_projectViewModel, .playViewModel = &m_playViewModel })
 {
 }

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(shows<LoginView>(root));
     }
 
-    void signingOutAndInKeepsTheOpenProject()
+    void signingOutClosesTheOpenProject()
     {
         storeSession({ "t", "u1", "n", "m" });
         RootContent root(*m_appState, *m_projectState);
@@ -124,10 +124,11 @@ private slots:
         QVERIFY(shows<EditView>(root));
         QPointer<QWidget> edit = root.currentScreen();
 
+        // The next user must not find the previous one's project open.
         m_session->logout();
         QVERIFY(shows<LoginView>(root));
-        QVERIFY(m_projectState->isProjectOpen());
-        QCOMPARE(m_projectState->currentProjectId(), QStringLiteral("p1"));
+        QVERIFY(!m_projectState->isProjectOpen());
+        QCOMPARE(m_projectState->currentProjectId(), std::nullopt);
         QTRY_VERIFY(!edit); // the old screen is gone once control returns to the event loop
 
         // The same screen stays while the choice stays, however often a flag is assigned.
@@ -137,12 +138,7 @@ private slots:
         QCOMPARE(root.currentScreen(), login);
 
         NotificationCenter::shared().postUserDidLogin();
-        QVERIFY(shows<EditView>(root));
-        QCOMPARE(m_projectState->currentProjectId(), QStringLiteral("p1"));
-
-        m_projectState->closeProject();
         QVERIFY(shows<ProjectListView>(root));
-        QCOMPARE(m_projectState->currentProjectId(), std::nullopt);
     }
 
     void everyAssignmentIsAnnounced()

@@ -1,14 +1,143 @@
 #pragma once
 
-#include <QObject>
+#include "service/edit/ClipVizStatus.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/RehearsalItem.h"
+#include "viz/model/ClipVizItem.h"
+#include "viz/model/Message.h"
 
-// The editing session of the open project. For now it has nothing to reset: the conversation
-// and the media it will hold come with the editing workspace.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Logger;
+class PlayViewModel;
+class ProjectViewModel;
+class Rehearsal;
+class Sample;
+class SessionManager;
+
+// The editing session behind the editing screen: the conversation it shows, the chat input's
+// text, the media tiles of the latest addition and the latest rough cut. Adding media samples the
+// files, plans and renders a first cut; submitting the input revises the cut. Both tell what they
+// do as a conversation of messages that a reveal queue shows one at a time: 0.2 s apart, and an
+// assistant text with a presence first "generating" for 0.3 s, then typed out within 0.2 s and
+// left for 0.4 s more.
+//
+// reset() (opening or closing a project, signing out) empties the session and the player and
+// advances the session's epoch: additions, revisions and reveals still running from before post
+// nothing more, store no rough cut and touch no tile. Every assignment of a property is announced,
+// also when the value stays the same. Used on the main thread.
 class EditViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<Message> messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+    Q_PROPERTY(QList<ClipVizStatus> vizItemStates READ vizItemStates NOTIFY vizItemStatesChanged)
+    Q_PROPERTY(bool hasCurrentRehearsal READ hasCurrentRehearsal NOTIFY currentRehearsalChanged)
+    Q_PROPERTY(bool isRevealing READ isRevealing NOTIFY revealFinished)
 public:
-    explicit EditViewModel(QObject* parent = nullptr);
+    // What the session works with; none is owned, each must outlive the session. Left out:
+    // projectViewModel and playViewModel are none (no project is open, no player to reset), the
+    // workers and the session store are the process-wide ones, the logger the business log.
+    struct Dependencies {
+        ProjectViewModel* projectViewModel = nullptr;
+        PlayViewModel* playViewModel = nullptr;
+        Sample* sample = nullptr;
+        Rehearsal* rehearsal = nullptr;
+        SessionManager* session = nullptr;
+        Logger* logger = nullptr;
+    };
 
-    // Drops the session's conversation and current rough cut.
+    // The apology that ends a failed addition or revision.
+    static inline const QString APOLOGY = QStringLiteral("非常抱歉，好像发生了点问题，请稍后重试一下～");
+    // The aspect ratio every finished-video card is drawn in.
+    static constexpr double FIN_VIDEO_ASPECT_RATIO = 0.8;
+
+    explicit EditViewModel(QObject* parent = nullptr);
+    explicit EditViewModel(Dependencies dependencies, QObject* parent = nullptr);
+    ~EditViewModel() override;
+
+    // The revealed conversation, oldest first.
+    const QList<Message>& messages() const { return m_messages; }
+    // The chat input's text, bound two-way by the chat input.
+    const QString& inputText() const { return m_inputText; }
+    void setInputText(const QString& text);
+    // One tile state per file of the latest addition, in the order the files were chosen.
+    const QList<ClipVizStatus>& vizItemStates() const { return m_vizItemStates; }
+    // The latest rough cut, the base of the next revision; none before the first one.
+    const std::optional<RehearsalItem>& currentRehearsal() const { return m_currentRehearsal; }
+    bool hasCurrentRehearsal() const { return m_currentRehearsal.has_value(); }
+    // Whether messages still wait for (or are in) their reveal.
+    bool isRevealing() const { return !m_pendingMessages.isEmpty(); }
+
+    // Scales every wait of the reveal queue and the typing time (1 is real time); for tests.
+    void setTimeScale(double scale) { m_timeScale = scale; }
+
+    // Empties the conversation, the input, the tiles, the media list, the rough cut and the reveal
+    // queue, and resets the player. Runs still going on are dropped.
     void reset();
+
+    // Starts an addition of the chosen files and returns at once; nothing for an empty list.
+    void addMediaItems(const QList<QUrl>& urls);
+    // The addition itself: ends when its last message is posted (not yet revealed). Never throws.
+    QCoro::Task<> addMediaItemsTask(QList<QUrl> urls);
+    // Sends the input as a wish to revise the current rough cut: with a cut, empties the input and
+    // posts the request at once, then starts the revision and returns. Without a cut nothing
+    // happens.
+    void submitText();
+    // The same, ending when the revision's last message is posted. Never throws.
+    QCoro::Task<> submitTextTask();
+
+signals:
+    // Any change of the list. The finer signals below come first and say what changed.
+    void messagesChanged();
+    // The message at `index` (the last one) was revealed.
+    void messageAppended(int index);
+    // The message at `index` was replaced in place (the tile grid's tiles).
+    void messageUpdated(int index);
+    // The list was emptied.
+    void messagesCleared();
+    void inputTextChanged();
+    void vizItemStatesChanged();
+    void currentRehearsalChanged();
+    // The reveal queue became empty.
+    void revealFinished();
+
+private:
+    struct Addition;
+
+    void setMessages(QList<Message> messages);
+    void setVizItemStates(QList<ClipVizStatus> states);
+    void setCurrentRehearsal(std::optional<RehearsalItem> rehearsal);
+    void addMessage(const Message& message);
+    void showNextMessage();
+    QCoro::Task<> reveal(Message message, quint64 epoch);
+    static QList<ClipVizItem> createVizItems(
+        const QList<MediaItem>& mediaItems, const QList<ClipVizStatus>& states);
+    void updateListingBoxItems(const Addition& addition);
+    void progress(Addition& addition, const QString& path, ClipVizStatus status);
+    std::optional<QString> currentProjectId() const;
+    QString currentUserId() const;
+    Rehearsal& rehearsal() const;
+    Logger& logger() const;
+    int scaled(double seconds) const;
+
+    Dependencies m_deps;
+    Sample* m_sampleShared;
+    QList<Message> m_messages;
+    QString m_inputText;
+    QList<ClipVizStatus> m_vizItemStates;
+    std::optional<QString> m_currentListingBoxMessageId;
+    QList<MediaItem> m_mediaItems;
+    std::optional<RehearsalItem> m_currentRehearsal;
+    QList<Message> m_pendingMessages;
+    // The addition whose tiles vizItemStates mirrors: the latest one since the last reset.
+    std::shared_ptr<Addition> m_latestAddition;
+    // Advanced by reset(); a run or reveal that finds it changed after a wait stops there.
+    quint64 m_epoch = 0;
+    double m_timeScale = 1.0;
 };

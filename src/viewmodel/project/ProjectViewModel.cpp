@@ -1,16 +1,54 @@
 #include "viewmodel/project/ProjectViewModel.h"
 
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
 #include "viewmodel/edit/EditViewModel.h"
 
-ProjectViewModel::ProjectViewModel(EditViewModel* editViewModel, QObject* parent)
+ProjectViewModel::ProjectViewModel(
+    EditViewModel* editViewModel, SessionManager* session, Logger* logger, QObject* parent)
     : QObject(parent)
     , m_editViewModel(editViewModel)
+    , m_session(session)
+    , m_logger(logger)
 {
+    // Nothing of one user's work may show for the next.
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
+        &ProjectViewModel::closeProject);
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this,
+        &ProjectViewModel::userDidLogin);
+}
+
+SessionManager& ProjectViewModel::session() const
+{
+    return m_session ? *m_session : SessionManager::shared();
+}
+
+bool ProjectViewModel::isSafeProjectId(const QString& projectId)
+{
+    if (projectId.isEmpty())
+        return false;
+    for (const QChar c : projectId) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        const bool digit = u >= '0' && u <= '9';
+        if (!letter && !digit && u != '-' && u != '_')
+            return false;
+    }
+    return true;
 }
 
 void ProjectViewModel::openProject(const QString& projectId)
 {
+    if (!isSafeProjectId(projectId)) {
+        Logger& logger = m_logger ? *m_logger : Logger::biz();
+        logger.logError(QStringLiteral("PROJECT"),
+            QStringLiteral("open project fail! the project id is not a plain name of letters, digits, "
+                           "'-' and '_'"));
+        return;
+    }
     m_editViewModel->reset();
+    m_ownerUserId = session().getUserConfig().userId();
     setCurrentProjectId(projectId);
     setIsProjectOpen(true);
 }
@@ -18,8 +56,15 @@ void ProjectViewModel::openProject(const QString& projectId)
 void ProjectViewModel::closeProject()
 {
     m_editViewModel->reset();
+    m_ownerUserId.clear();
     setCurrentProjectId(std::nullopt);
     setIsProjectOpen(false);
+}
+
+void ProjectViewModel::userDidLogin()
+{
+    if (m_isProjectOpen && session().getUserConfig().userId() != m_ownerUserId)
+        closeProject();
 }
 
 void ProjectViewModel::setCurrentProjectId(std::optional<QString> projectId)

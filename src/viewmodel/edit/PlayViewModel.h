@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/edit/MediaItem.h"
+
+#include <QMediaPlayer>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class Logger;
+class QAudioOutput;
+
+// The editing screen's one movie player. The finished-video card asks it to play a rough cut; the
+// player column shows the player while currentItem is set and a hint otherwise; resetting the
+// editing session empties it. Playback errors go to the business log. Every assignment of
+// currentItem is announced, also when it stays the same. Used on the main thread.
+class PlayViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QMediaPlayer* player READ player CONSTANT)
+    Q_PROPERTY(bool hasCurrentItem READ hasCurrentItem NOTIFY currentItemChanged)
+public:
+    // logger: where playback errors go (not owned); by default the business log.
+    explicit PlayViewModel(Logger* logger = nullptr, QObject* parent = nullptr);
+    ~PlayViewModel() override;
+
+    // Made with the view model and never replaced; only its source changes. Owned here.
+    QMediaPlayer* player() const { return m_player; }
+    QAudioOutput* audioOutput() const { return m_audioOutput; }
+    // The media record of the movie loaded into the player; none while the player is empty.
+    const std::optional<MediaItem>& currentItem() const { return m_currentItem; }
+    bool hasCurrentItem() const { return m_currentItem.has_value(); }
+
+    // Loads the movie at the local file `path` and plays it from its start, also when that movie
+    // is already loaded. The file is not checked: a missing one still becomes the current item
+    // and its playback error goes to the log.
+    void playVideo(const QString& path);
+    // Stops playback and empties the player.
+    void reset();
+
+signals:
+    void currentItemChanged();
+
+private:
+    void setCurrentItem(std::optional<MediaItem> item);
+
+    Logger* m_logger;
+    QMediaPlayer* m_player;
+    QAudioOutput* m_audioOutput;
+    std::optional<MediaItem> m_currentItem;
+};

@@ -1,0 +1,8 @@
+#include "viz/model/AgentStatus.h"
+
+#include <QHashFunctions>
+
+size_t qHash(AgentStatus status, size_t seed)
+{
+    return ::qHash(static_cast<int>(status), seed);
+}

@@ -1,0 +1,8 @@
+#include "viz/model/MessageType.h"
+
+#include <QHashFunctions>
+
+size_t qHash(MessageType type, size_t seed)
+{
+    return ::qHash(static_cast<int>(type), seed);
+}
