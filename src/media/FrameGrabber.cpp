@@ -1,13 +1,29 @@
 #include "media/FrameGrabber.h"
 
 #include <QTransform>
+#include <atomic>
 #include <cmath>
+
+namespace {
+std::atomic<int> openGrabbers { 0 };
+} // namespace
 
 FrameGrabber::FrameGrabber(const QString& path, int threads)
     : m_video(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::quick)
     , m_shown(makeFrame())
     , m_next(makeFrame())
 {
+    ++openGrabbers;
+}
+
+FrameGrabber::~FrameGrabber()
+{
+    --openGrabbers;
+}
+
+int FrameGrabber::openCount()
+{
+    return openGrabbers;
 }
 
 double FrameGrabber::duration()

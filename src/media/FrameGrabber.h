@@ -14,6 +14,13 @@ class FrameGrabber {
 public:
     // Throws MediaError when the file has no readable video stream. `threads`: the decoder's own.
     explicit FrameGrabber(const QString& path, int threads = 1);
+    ~FrameGrabber();
+    FrameGrabber(const FrameGrabber&) = delete;
+    FrameGrabber& operator=(const FrameGrabber&) = delete;
+
+    // How many grabbers are open in the process right now: each holds a decoder and its frames,
+    // tens of megabytes for a large video.
+    static int openCount();
 
     // The file's length in seconds (NaN when it does not tell), the video's nominal frame rate
     // (0 when unknown) and its upright picture size.

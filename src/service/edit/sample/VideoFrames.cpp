@@ -1,11 +1,13 @@
 #include "service/edit/sample/VideoFrames.h"
 
 #include "library/DomainError.h"
+#include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
 
 #include <QDir>
+#include <optional>
 
 VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, int threads)
     : m_inputPath(std::move(inputPath))
@@ -17,11 +19,12 @@ VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, in
 
 VideoFrames::Step VideoFrames::next()
 {
+    std::optional<FrameGrabber> grabber;
     if (m_index == 0) {
-        m_grabber.emplace(m_inputPath, m_threads);
-        m_duration = m_grabber->duration();
-        m_frameRate = m_grabber->frameRate();
-        m_size = Sample::scaledSize(m_grabber->displaySize(), SampleConfig::SAMPLE_PIXEL / 2);
+        grabber.emplace(m_inputPath, m_threads);
+        m_duration = grabber->duration();
+        m_frameRate = grabber->frameRate();
+        m_size = Sample::scaledSize(grabber->displaySize(), SampleConfig::SAMPLE_PIXEL / 2);
         m_positions = Sample::videoSamplePos(m_duration);
     }
     Step step;
@@ -41,11 +44,13 @@ VideoFrames::Step VideoFrames::next()
                 QStringLiteral("Sample"), 3, QStringLiteral("Failed to load the video's duration"));
         const QString path
             = QDir(m_folder).filePath(Sample::videoFrameName(m_fileName, index, seconds, *number));
-        ImageFile::writeJpeg(m_grabber->grab(seconds, m_size), path, Sample::JPEG_QUALITY);
+        if (!grabber)
+            grabber.emplace(m_inputPath, m_threads);
+        const QImage frame = grabber->grab(seconds, m_size);
+        grabber.reset();
+        ImageFile::writeJpeg(frame, path, Sample::JPEG_QUALITY);
         step.frame = Frame { path, seconds, *number };
     }
     step.more = m_index < m_positions.size();
-    if (!step.more)
-        m_grabber.reset();
     return step;
 }

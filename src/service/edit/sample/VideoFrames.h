@@ -1,15 +1,14 @@
 #pragma once
 
-#include "media/FrameGrabber.h"
-
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 // The sample frames of one video, grabbed one position at a time on the media pool and written
-// as JPEGs: the file is opened by the first step and closed by the last, so a batch holds no
-// more open videos than the pool has threads.
+// as JPEGs. Each step opens the file and closes it before it returns, so a video that waits for
+// its upload and description between steps holds no decoder, and a batch never has more videos
+// open than the pool has threads.
 class VideoFrames {
 public:
     struct Frame {
@@ -36,7 +35,6 @@ private:
     QString m_folder;
     QString m_fileName;
     int m_threads;
-    std::optional<FrameGrabber> m_grabber;
     double m_duration = 0.0;
     double m_frameRate = 0.0;
     QSize m_size;

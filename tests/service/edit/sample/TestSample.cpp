@@ -7,6 +7,7 @@
 #include "client/zelo/OssClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "media/FrameGrabber.h"
 #include "media/MediaPool.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
@@ -20,11 +21,13 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <qcoro/qcorotimer.h>
@@ -95,10 +98,24 @@ public:
     }
 
     bool fails = false;
+    std::chrono::milliseconds delay { 0 };
+    // Called as each description is asked for.
+    std::function<void()> onAsked;
+    // How many requests wait for their reply now, and the most that ever did at once.
+    int waiting = 0;
+    int mostWaiting = 0;
 
     QCoro::Task<ChatResponse> recoSmpl(QList<QString> images) override
     {
         m_events.add("describe " + images.value(0).remove("https://store.test/user-1/"));
+        if (onAsked)
+            onAsked();
+        mostWaiting = std::max(mostWaiting, ++waiting);
+        if (delay.count() > 0) {
+            const std::chrono::milliseconds pause = delay;
+            co_await QCoro::sleepFor(pause);
+        }
+        --waiting;
         if (fails)
             throw APIError::businessError("RECO_FAILED", QStringLiteral("no description"));
         ChatResponse reply;
@@ -467,16 +484,20 @@ private slots:
         for (ClipItem& item : items)
             item.smplItems = { sentinel };
 
-        // One media thread runs the tasks' media work in the order the tasks started. As the
-        // video's task starts, a job queued ahead of its work waits until the main thread has
-        // handled what came before, bad.jpg's failure included: by then the photo is uploading,
-        // and the video's work, queued before the failure, is not started at all.
+        // One media thread runs the tasks' media work in the order the tasks started, and only
+        // once every task has started (a media job that ended before its task awaited it would
+        // let the failure through early). As the video's task starts, a job queued ahead of its
+        // work waits until the main thread has handled what came before, bad.jpg's failure
+        // included: by then the photo is uploading, and the video's work, queued before the
+        // failure, is not started at all.
+        QSemaphore started;
         QSemaphore handled;
         auto record = h.recorder();
         auto callback = [&](const QString& path, ClipVizStatus status) {
             record(path, status);
             if (path != media("video.mp4") || status != ClipVizStatus::loading)
                 return;
+            started.release();
             MediaPool::pool()->start([&handled] {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [&handled] { handled.release(); }, Qt::QueuedConnection);
@@ -485,6 +506,7 @@ private slots:
         };
         const int threads = MediaPool::pool()->maxThreadCount();
         MediaPool::pool()->setMaxThreadCount(1);
+        MediaPool::pool()->start([&started] { started.tryAcquire(1, 10'000); });
         try {
             TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, callback));
             MediaPool::pool()->setMaxThreadCount(threads);
@@ -623,6 +645,45 @@ private slots:
         h.run(items, "张三", "PROJ_7");
         QCOMPARE(items.first().smplItems.first().sampleURL.toLocalFile(),
             h.documents.filePath("张三/PROJ_7/_SMPL/SMPL_photo.jpg"));
+    }
+
+    // A video waiting for its upload and description holds no decoder: however many videos wait
+    // on a slow planning service, no more grabbers are open than the media pool has threads.
+    void openVideosAreBoundedByThePool()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 12; ++i) {
+            paths << dir.filePath(QStringLiteral("v%1.mp4").arg(i));
+            QVERIFY(QFile::copy(media("video.mp4"), paths.last()));
+        }
+        Harness h;
+        h.narvo.delay = std::chrono::milliseconds(300);
+        int asked = 0;
+        int mostOpen = 0;
+        h.narvo.onAsked = [&] {
+            ++asked;
+            mostOpen = std::max(mostOpen, FrameGrabber::openCount());
+        };
+        // Also looked at between the tasks' steps, while they wait.
+        QTimer watch;
+        QObject::connect(
+            &watch, &QTimer::timeout, [&] { mostOpen = std::max(mostOpen, FrameGrabber::openCount()); });
+        watch.start(5);
+
+        const int threads = MediaPool::pool()->maxThreadCount();
+        MediaPool::pool()->setMaxThreadCount(2);
+        const auto restore = qScopeGuard([threads] { MediaPool::pool()->setMaxThreadCount(threads); });
+        QList<ClipItem> items = clips(paths);
+        h.run(items);
+
+        // Every video was asked about, many more at once than the pool has threads.
+        QCOMPARE(asked, 12);
+        QVERIFY2(h.narvo.mostWaiting > 4, qPrintable(QString::number(h.narvo.mostWaiting)));
+        for (const ClipItem& item : items)
+            QCOMPARE(item.smplItems.size(), 1);
+        QVERIFY2(mostOpen <= 2, qPrintable(QString::number(mostOpen)));
+        QCOMPARE(FrameGrabber::openCount(), 0);
     }
 
     // The batch works on its own copy of the clips: the caller's list may be emptied and even
