@@ -2,7 +2,10 @@
 
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
+#include "viewmodel/project/ProjectListViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
+#include "viewmodel/user/LoginViewModel.h"
+#include "viewmodel/user/ProfileViewModel.h"
 
 // The process-wide registry of view models: made once, on first use (on the main thread, after the
 // application object), and kept until the process ends. Every screen takes its view models from
@@ -14,8 +17,9 @@ public:
     ViewModeRegister(const ViewModeRegister&) = delete;
     ViewModeRegister& operator=(const ViewModeRegister&) = delete;
 
-    // The sign-in, account and project-list view models come first; they join with the account
-    // screens.
+    LoginViewModel& loginViewModel() { return m_loginViewModel; }
+    ProfileViewModel& profileViewModel() { return m_profileViewModel; }
+    ProjectListViewModel& projectListViewModel() { return m_projectListViewModel; }
     ProjectViewModel& projectViewModel() { return m_projectViewModel; }
     EditViewModel& editViewModel() { return m_editViewModel; }
     PlayViewModel& playViewModel() { return m_playViewModel; }
@@ -23,8 +27,12 @@ public:
 private:
     ViewModeRegister();
 
-    // Made in this order. The project view model only keeps a pointer to the editing session, and
-    // the session to the player, each made after it.
+    // Made in this order; the sign-in view model's first use of the client registry makes it. The
+    // project view model only keeps a pointer to the editing session, and the session to the
+    // player, each made after it.
+    LoginViewModel m_loginViewModel;
+    ProfileViewModel m_profileViewModel;
+    ProjectListViewModel m_projectListViewModel;
     ProjectViewModel m_projectViewModel;
     EditViewModel m_editViewModel;
     PlayViewModel m_playViewModel;

@@ -53,13 +53,6 @@ QString statusName(ClipVizStatus status)
     return {};
 }
 
-// The sampling worker's batch, taking the clips by value and giving back the sampled list.
-QCoro::Task<QList<ClipItem>> sampleClips(
-    Sample& sample, QString userId, QString projId, QList<ClipItem> items, Sample::ProgressCallback callback)
-{
-    co_await sample.batchSample(userId, projId, items, callback);
-    co_return items;
-}
 } // namespace
 
 // One run of addMediaItems: its own files, tile states and tile-grid message, so that a later
@@ -317,7 +310,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     };
     bool sampled = false;
     try {
-        clips = co_await sampleClips(*m_sampleShared, userId, *projId, clips, std::move(callback));
+        clips = co_await m_sampleShared->batchSample(userId, *projId, clips, std::move(callback));
         sampled = true;
     } catch (...) {
         // The worker has logged the cause; the conversation ends in the apology.
