@@ -1,0 +1,247 @@
+// The toolbox: the submit button follows the session's text, the chosen files go to the session
+// in one call and in the chooser's order, a cancelled chooser starts nothing, the default chooser
+// is a window-modal dialog that offers photos and movies in any letter case, and everything fits
+// the box's 120 pixels.
+#include "support/MediaFixtures.h"
+#include "view/edit/ChatInputView.h"
+#include "view/edit/OfflineEditSession.h"
+#include "view/edit/Shots.h"
+#include "view/edit/Toolbox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Types `text` into `widget` one character at a time as key presses carrying the text, the way an
+// input method hands over Chinese (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+const QString INTRO_START = QStringLiteral("你选择了以下素材");
+
+// The patterns of a name filter such as "Text (*.a *.b)".
+QStringList patterns(const QString& filter)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral(R"(\((.*)\))")).match(filter);
+    return match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+const Message* findMessage(const EditViewModel& edit, MessageType type)
+{
+    for (const Message& message : edit.messages())
+        if (message.type() == type)
+            return &message;
+    return nullptr;
+}
+
+// Waits until the addition has ended in its last message and the queue has shown it.
+bool waitForApology(const EditViewModel& edit)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return !edit.isRevealing() && !edit.messages().isEmpty()
+                && edit.messages().last().content() == EditViewModel::APOLOGY;
+        },
+        30'000);
+}
+} // namespace
+
+class TestToolbox : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<QUrl> m_files;
+
+private slots:
+    void initTestCase()
+    {
+        const QString photo = m_dir.filePath(QStringLiteral("a.jpg"));
+        const QString clip = m_dir.filePath(QStringLiteral("b.MOV"));
+        const QString still = m_dir.filePath(QStringLiteral("c.PNG"));
+        QVERIFY(MediaFixtures::makePhoto(photo, QSize(64, 48)));
+        QVERIFY(MediaFixtures::makeVideo(clip, { .size = QSize(64, 48), .seconds = 1.0 }));
+        QVERIFY(MediaFixtures::makePhoto(still, QSize(48, 64)));
+        m_files = { QUrl::fromLocalFile(photo), QUrl::fromLocalFile(clip), QUrl::fromLocalFile(still) };
+    }
+
+    void submitIsEnabledExactlyWhileTheTextIsNotEmpty_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("one blank") << " " << true;
+        QTest::newRow("a line break") << "\n" << true;
+        QTest::newRow("a wish") << "节奏快一点" << true;
+    }
+    void submitIsEnabledExactlyWhileTheTextIsNotEmpty()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        OfflineEditSession s;
+        Toolbox toolbox(s.edit);
+        toolbox.show();
+        QVERIFY(!toolbox.submitButton()->isEnabled());
+        s.edit.setInputText(text);
+        QCOMPARE(toolbox.submitButton()->isEnabled(), enabled);
+        // An edit in the field follows too.
+        s.edit.setInputText(QString());
+        QVERIFY(!toolbox.submitButton()->isEnabled());
+        toolbox.chatInput()->editor()->insertPlainText(text);
+        QCOMPARE(toolbox.submitButton()->isEnabled(), enabled);
+    }
+
+    void submittingWithoutARoughCutChangesNothing()
+    {
+        OfflineEditSession s;
+        s.project.openProject(QStringLiteral("p1"));
+        Toolbox toolbox(s.edit);
+        toolbox.show();
+        typeText(toolbox.chatInput()->editor(), QStringLiteral("换个开头"));
+        QTest::mouseClick(toolbox.submitButton(), Qt::LeftButton);
+        QCOMPARE(s.edit.inputText(), QStringLiteral("换个开头"));
+        QCOMPARE(toolbox.chatInput()->editor()->toPlainText(), QStringLiteral("换个开头"));
+        QVERIFY(s.edit.messages().isEmpty());
+        QVERIFY(toolbox.submitButton()->isEnabled());
+    }
+
+    void theChosenFilesGoToTheSessionInOneCallAndACancelStartsNothing()
+    {
+        OfflineEditSession s;
+        s.project.openProject(QStringLiteral("p1"));
+        Toolbox toolbox(s.edit);
+        toolbox.show();
+        QList<Toolbox::Chosen> pending;
+        QList<QWidget*> parents;
+        toolbox.setChooseFiles([&](QWidget* parent, Toolbox::Chosen chosen) {
+            parents << parent;
+            pending << std::move(chosen);
+        });
+
+        // Cancelled: nothing starts, and the button opens the chooser again at once.
+        QTest::mouseClick(toolbox.addMediaButton(), Qt::LeftButton);
+        QCOMPARE(parents, QList<QWidget*>({ &toolbox }));
+        QVERIFY(toolbox.isPickerPresented());
+        pending.takeFirst()(QList<QUrl>());
+        QVERIFY(!toolbox.isPickerPresented());
+        QTest::qWait(50);
+        QVERIFY(s.edit.messages().isEmpty());
+
+        QTest::mouseClick(toolbox.addMediaButton(), Qt::LeftButton);
+        QCOMPARE(pending.size(), 1);
+        pending.takeFirst()(m_files);
+        QVERIFY(!toolbox.isPickerPresented());
+        QVERIFY(s.edit.messages().first().content().startsWith(INTRO_START));
+        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 5'000));
+        QStringList names;
+        for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value())
+            names << tile.fileName;
+        QCOMPARE(names, QStringList({ "a.jpg", "b.MOV", "c.PNG" }));
+        QVERIFY(waitForApology(s.edit));
+    }
+
+    void theDefaultChooserIsAWindowModalDialogThatDoesNotBlock()
+    {
+        OfflineEditSession s;
+        s.project.openProject(QStringLiteral("p1"));
+        QWidget window;
+        auto* toolbox = new Toolbox(s.edit, &window);
+        window.resize(600, 120);
+        window.show();
+
+        QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
+        // The click has returned with the dialog open: no nested event loop ran it.
+        QPointer<QFileDialog> dialog = toolbox->findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(dialog->nameFilters(), QStringList({ Toolbox::mediaNameFilter() }));
+        QVERIFY(toolbox->isPickerPresented());
+        dialog->reject();
+        QVERIFY(!toolbox->isPickerPresented());
+        QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }, 5'000));
+        QVERIFY(s.edit.messages().isEmpty());
+
+        QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
+        dialog = toolbox->findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->setDirectory(m_dir.path());
+        dialog->selectFile(QStringLiteral("\"a.jpg\" \"c.PNG\""));
+        static_cast<QDialog*>(dialog.data())->accept(); // QFileDialog checks the names first
+        QVERIFY(!toolbox->isPickerPresented());
+        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 5'000));
+        QStringList names;
+        for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value())
+            names << tile.fileName;
+        QCOMPARE(names, QStringList({ "a.jpg", "c.PNG" }));
+        QVERIFY(waitForApology(s.edit));
+    }
+
+    void theChooserOffersPhotosAndMoviesInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("offered");
+        for (const char* name : { "a.jpg", "b.JPG", "c.Jpeg", "d.png", "e.MP4", "f.mov", "g.M4v", "h.avi",
+                 "i.mkv", "j.WebM", "k.MOV" })
+            QTest::newRow(name) << name << true;
+        for (const char* name : { "notes.txt", "voice.m4a", "anim.gif", "jpg", "a.jpg.txt" })
+            QTest::newRow(name) << name << false;
+    }
+    void theChooserOffersPhotosAndMoviesInAnyLetterCase()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, offered);
+        bool matched = false;
+        // Matched case-sensitively, as some platform dialogs do.
+        for (const QString& pattern : patterns(Toolbox::mediaNameFilter()))
+            matched = matched
+                || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                       .match(fileName)
+                       .hasMatch();
+        QCOMPARE(matched, offered);
+    }
+
+    void everythingFitsTheBoxWithTheButtonsAtTheTrailingEdge_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the chat input's widest") << 632;
+        QTest::newRow("a wider column") << 900;
+        QTest::newRow("the narrowest") << 432;
+    }
+    void everythingFitsTheBoxWithTheButtonsAtTheTrailingEdge()
+    {
+        QFETCH(int, width);
+        OfflineEditSession s;
+        Toolbox toolbox(s.edit);
+        toolbox.setFixedSize(width, 120);
+        toolbox.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toolbox));
+        const QRect box = toolbox.rect();
+        for (QWidget* part :
+            { static_cast<QWidget*>(toolbox.chatInput()), static_cast<QWidget*>(toolbox.addMediaButton()),
+                static_cast<QWidget*>(toolbox.submitButton()) })
+            QVERIFY2(box.contains(part->geometry()), part->metaObject()->className());
+        QVERIFY(toolbox.addMediaButton()->geometry().right() < toolbox.submitButton()->geometry().left());
+        QVERIFY(toolbox.submitButton()->geometry().right() >= width - 20);
+        QVERIFY(toolbox.chatInput()->geometry().bottom() < toolbox.submitButton()->geometry().top());
+        QCOMPARE(toolbox.submitButton()->height(), 24);
+        Shots::save(toolbox.grab(), QStringLiteral("toolbox-%1").arg(width));
+    }
+};
+
+QTEST_MAIN(TestToolbox)
+#include "TestToolbox.moc"
