@@ -11,6 +11,7 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
+#include "media/PendingFile.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
@@ -116,6 +117,8 @@ QCoro::Task<Fit::Result> Fit::batchFit(QString userId, QString projId, QList<Med
 {
     const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, FitConfig::FIT_DIR);
     FileSystem::createFolder(folder);
+    // Clips whose writing a killed run left unfinished would lie here hidden for ever.
+    PendingFile::removeStale(folder, FitConfig::FIT_FILE_PREFIX, FitConfig::FIT_FILE_EXT);
 
     // A path listed twice is one source, worked once.
     QList<MediaItem> sources;

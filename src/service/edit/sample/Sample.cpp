@@ -7,6 +7,7 @@
 #include "library/Logger.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
+#include "media/PendingFile.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
@@ -123,6 +124,8 @@ QCoro::Task<QList<ClipItem>> Sample::batchSample(
 {
     const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR);
     FileSystem::createFolder(folder);
+    // Frames whose writing a killed run left unfinished would lie here hidden for ever.
+    PendingFile::removeStale(folder, SampleConfig::SAMPLE_FILE_PREFIX, SampleConfig::SAMPLE_FILE_EXT);
 
     // One task per source path; a path listed twice is sampled once for all its places. Sources
     // whose file names would give the same frame file get numbered names.

@@ -3,6 +3,7 @@
 #include "media/FrameGrabber.h"
 #include "media/InputFile.h"
 #include "media/OutputFile.h"
+#include "media/PendingFile.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
 #include "support/LogLines.h"
@@ -10,6 +11,7 @@
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -42,6 +44,12 @@ struct Worker {
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+bool setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 int packets(const QJsonObject& probe, const QString& type)
@@ -385,6 +393,56 @@ private slots:
         QVERIFY(MediaFixtures::near(FrameGrabber(clip).grab(0.0, QSize(108, 192)).pixelColor(54, 96),
             MediaFixtures::markerColour(2)));
         QCOMPARE(filesIn(worker.fitFolder()), QStringList { "FIT_again.mov" });
+    }
+
+    // Before a batch writes, it removes the temporary files that a run killed mid-write left in
+    // the fit folder. It keeps finished clips, other files, temporaries of other names and kinds,
+    // and temporaries still being written: by this process, or by one that started later than
+    // they were last changed.
+    void staleTemporariesAreRemoved()
+    {
+        Worker worker;
+        const QString folder = worker.fitFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime lastRun = QDateTime::currentDateTime().addSecs(-3600);
+        const struct {
+            const char* name;
+            bool stale;
+        } planted[] = { { ".FIT_a.mov.Xy3kQz", true }, { ".FIT_holiday.trip.mov.AbCdEf", true },
+            { ".FIT_a_2.mov.qwerty", true }, { "FIT_a.mov", false }, { "FIT_a.mov.AbCdEf", false },
+            { ".FIT_a.mov.tmp", false }, { ".FIT_a.mov.AbCdEfG", false }, { ".FIT_a.jpg.AbCdEf", false },
+            { ".SMPL_a.jpg.AbCdEf", false }, { ".other.mov.AbCdEf", false }, { "notes.txt", false } };
+        QStringList kept;
+        for (const auto& file : planted) {
+            const QString path = folder + "/" + file.name;
+            QVERIFY(MediaFixtures::writeFile(path, "partial"));
+            QVERIFY(setModified(path, lastRun));
+            if (!file.stale)
+                kept << file.name;
+        }
+        // A link of the pattern is no temporary file of ours, whatever it points to.
+        const QString outside = worker.documents.filePath("outside.mov");
+        QVERIFY(MediaFixtures::writeFile(outside, "someone else's"));
+        QVERIFY(setModified(outside, lastRun));
+        QVERIFY(QFile::link(outside, folder + "/.FIT_link.mov.AbCdEf"));
+        // Another running instance's, changed since this process started.
+        QVERIFY(MediaFixtures::writeFile(folder + "/.FIT_busy.mov.BuSyQz", "partial"));
+        // One this process is writing, even when the clock says it is older than the process.
+        PendingFile live(folder + "/FIT_live.mov");
+        QVERIFY(setModified(live.path(), lastRun));
+        kept << ".FIT_link.mov.AbCdEf"
+             << ".FIT_busy.mov.BuSyQz" << QFileInfo(live.path()).fileName();
+
+        const QString photo = media("portrait.jpg");
+        QVERIFY(TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(photo) })).value(photo));
+        QStringList files = filesIn(folder);
+        files.sort();
+        kept << "FIT_portrait.mov";
+        kept.sort();
+        QCOMPARE(files, kept);
+        QVERIFY(QFile::exists(outside));
+        live.commit();
+        QVERIFY(QFile::exists(folder + "/FIT_live.mov"));
     }
 
     void sharedWorkerUsesTheDocumentsFolder()

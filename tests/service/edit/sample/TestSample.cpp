@@ -720,6 +720,25 @@ private slots:
         QCOMPARE(sampled[3].smplItems.first().sampleURL, sampled[1].smplItems.first().sampleURL);
     }
 
+    // Before a batch writes, it removes the temporary frame files that a run killed mid-write
+    // left in the sample folder, and nothing else.
+    void staleTemporariesAreRemoved()
+    {
+        Harness h;
+        QVERIFY(QDir().mkpath(h.folder()));
+        const QDateTime lastRun = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString name : { ".SMPL_photo.jpg.AbCdEf", ".SMPL_v.mp4_0_0.240s_f7.jpg.XyZabc",
+                 ".FIT_a.mov.AbCdEf", "SMPL_old.jpg", "SMPL_old.jpg.AbCdEf" }) {
+            QFile file(h.folder() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("partial") == 7 && file.flush());
+            QVERIFY(file.setFileTime(lastRun, QFileDevice::FileModificationTime));
+        }
+        QList<ClipItem> items = clips({ media("photo.jpg") });
+        h.run(items);
+        QCOMPARE(filesIn(h.folder()),
+            (QStringList { ".FIT_a.mov.AbCdEf", "SMPL_old.jpg", "SMPL_old.jpg.AbCdEf", "SMPL_photo.jpg" }));
+    }
+
     void emptyBatch()
     {
         Harness h;
