@@ -1,0 +1,183 @@
+// The account view model: loading the figures (against the stand-in, and against canned replies
+// for malformed ones), the sign-in check before it, and a reply that comes back after sign-out.
+#include "client/NetworkClient.h"
+#include "client/zelo/UserClient.h"
+#include "library/Logger.h"
+#include "support/LogLines.h"
+#include "support/StandinServer.h"
+#include "support/TaskRunner.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSession.h"
+#include "viewmodel/user/ProfileViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// The business log is appended to across runs: a test reads only what was written after it began.
+struct LogMark {
+    qsizetype start = LogLines::read(Logger::biz()).size();
+    QStringList since() const { return LogLines::read(Logger::biz()).mid(start); }
+};
+
+struct Figures {
+    QString userName, mobile, memberType;
+    qint64 pointUsage = 0, pointAmount = 0;
+    QString endTime;
+
+    static Figures of(const ProfileViewModel& vm)
+    {
+        return { vm.userName(), vm.mobile(), vm.memberType(), vm.pointUsage(), vm.pointAmount(),
+            vm.endTime() };
+    }
+    bool operator==(const Figures&) const = default;
+};
+
+TestHttpServer::Reply envelope(const QByteArray& data)
+{
+    return TestHttpServer::json(R"({"requestId":"r","data":)" + data + "}");
+}
+
+// A user client whose profile request is followed at once by a sign-out, so its reply, made for the
+// signed-in user, arrives after it.
+class SignOutDuringProfile : public UserClient {
+public:
+    SignOutDuringProfile(NetworkClient& api, SessionManager& session)
+        : UserClient(api)
+        , m_session(session)
+    {
+    }
+
+    QCoro::Task<ProfileResponse> getProfile() override
+    {
+        auto reply = UserClient::getProfile();
+        m_session.logout();
+        co_return co_await std::move(reply);
+    }
+
+private:
+    SessionManager& m_session;
+};
+} // namespace
+
+class TestProfileViewModel : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsTheSignedInUsersFigures()
+    {
+        TestSession s;
+        StandinServer server;
+        NetworkClient api(server.baseUrl(), &s.session);
+        UserClient users(api);
+        ProfileViewModel vm(&users, &s.session);
+        QCOMPARE(Figures::of(vm), Figures());
+        QVERIFY(!vm.isLoading());
+        server.signIn(s.session);
+        const LogMark log;
+
+        vm.getProfile();
+        QVERIFY(vm.isLoading());
+        QTRY_VERIFY(!vm.isLoading());
+        const Figures figures = Figures::of(vm);
+        QCOMPARE(figures.userName, QStringLiteral("用户8000"));
+        QCOMPARE(figures.mobile, StandinServer::TEST_MOBILE);
+        QCOMPARE(figures.memberType, QStringLiteral("free"));
+        QCOMPARE(figures.pointUsage, 0);
+        QCOMPARE(figures.pointAmount, 1000);
+        QVERIFY(!figures.endTime.isEmpty());
+        QCOMPARE(log.since(), QStringList());
+    }
+
+    void refusedOrUnreachableCheckSendsNoProfileRequest()
+    {
+        TestHttpServer server;
+        TestSession s;
+        NetworkClient api(server.baseUrl(), &s.session);
+        UserClient users(api);
+        ProfileViewModel vm(&users, &s.session);
+        const QByteArray member = R"({"type":"vip","pointAmount":300,"pointUsage":12,"startTime":"s",)"
+                                  R"("endTime":"2025-06-30T23:59:59Z"})";
+        server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
+        server.setReply(QStringLiteral("/api/v0/users/profile"),
+            envelope(R"({"id":"U1","userName":"n","mobile":"13800138000","memberInfo":)" + member + "}"));
+        TaskRunner::run(vm.getProfileAsync());
+        const Figures loaded = Figures::of(vm);
+        QCOMPARE(loaded.pointUsage, 12);
+        QCOMPARE(loaded.endTime, QStringLiteral("2025-06-30T23:59:59Z"));
+        const LogMark log;
+
+        // The server refuses the stored sign-in, then cannot be reached at all: both are a "no".
+        server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("false"));
+        server.clearRequests();
+        TaskRunner::run(vm.getProfileAsync());
+        QCOMPARE(server.requests(QStringLiteral("/api/v0/users/profile")).size(), 0);
+
+        TestSession gone;
+        NetworkClient closedApi(QStringLiteral("http://127.0.0.1:1"), &gone.session);
+        UserClient unreachable(closedApi);
+        ProfileViewModel offline(&unreachable, &gone.session);
+        TaskRunner::run(offline.getProfileAsync());
+        QCOMPARE(Figures::of(offline), Figures());
+        QVERIFY(!offline.isLoading());
+
+        QCOMPARE(Figures::of(vm), loaded);
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(log.since(), QStringList());
+    }
+
+    void malformedProfileKeepsTheFigures_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("no memberInfo") << QByteArray(R"({"id":"U1","userName":"n","mobile":"m"})");
+        QTest::newRow("memberInfo without endTime")
+            << QByteArray(R"({"id":"U1","userName":"n","mobile":"m","memberInfo":{"type":"vip",)"
+                          R"("pointAmount":1,"pointUsage":1,"startTime":"s"}})");
+        QTest::newRow("points as text")
+            << QByteArray(R"({"id":"U1","userName":"n","mobile":"m","memberInfo":{"type":"vip",)"
+                          R"("pointAmount":"1","pointUsage":1,"startTime":"s","endTime":"e"}})");
+    }
+
+    void malformedProfileKeepsTheFigures()
+    {
+        QFETCH(QByteArray, data);
+        TestHttpServer server;
+        TestSession s;
+        NetworkClient api(server.baseUrl(), &s.session);
+        UserClient users(api);
+        ProfileViewModel vm(&users, &s.session);
+        server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
+        // A blank membership with zero points is taken as sent.
+        server.setReply(QStringLiteral("/api/v0/users/profile"),
+            envelope(R"({"id":"U1","userName":"n","mobile":"m","memberInfo":{"type":"","pointAmount":0,)"
+                     R"("pointUsage":0,"startTime":"s","endTime":""}})"));
+        TaskRunner::run(vm.getProfileAsync());
+        const Figures loaded = Figures::of(vm);
+        QCOMPARE(loaded, (Figures { "n", "m", "", 0, 0, "" }));
+
+        const LogMark log;
+        server.setReply(QStringLiteral("/api/v0/users/profile"), envelope(data));
+        TaskRunner::run(vm.getProfileAsync());
+        QCOMPARE(Figures::of(vm), loaded);
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(log.since(), QStringList { QStringLiteral("ERROR USER get user profile fail!") });
+    }
+
+    void profileReplyAfterSignOutIsDropped()
+    {
+        TestSession s;
+        StandinServer server;
+        NetworkClient api(server.baseUrl(), &s.session);
+        SignOutDuringProfile users(api, s.session);
+        ProfileViewModel vm(&users, &s.session);
+        server.signIn(s.session);
+
+        TaskRunner::run(vm.getProfileAsync());
+        QTRY_VERIFY(server.output().contains(QStringLiteral("POST /api/v0/users/profile -> 200")));
+        QVERIFY(!s.session.isLoggedIn());
+        QCOMPARE(Figures::of(vm), Figures());
+        QVERIFY(!vm.isLoading());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfileViewModel)
+#include "TestProfileViewModel.moc"

@@ -1,0 +1,137 @@
+// Signing out and signing in as someone else, across the sign-in, account and project-list view
+// models against the stand-in: nothing of the first user stays for the next one.
+#include "client/NetworkClient.h"
+#include "client/zelo/ProjectClient.h"
+#include "client/zelo/UserClient.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
+#include "support/LogLines.h"
+#include "support/StandinServer.h"
+#include "support/TaskRunner.h"
+#include "support/TestSession.h"
+#include "viewmodel/project/ProjectListViewModel.h"
+#include "viewmodel/user/LoginViewModel.h"
+#include "viewmodel/user/ProfileViewModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString OTHER_MOBILE = QStringLiteral("13900139000");
+
+// The business log is appended to across runs: a test reads only what was written after it began.
+struct LogMark {
+    qsizetype start = LogLines::read(Logger::biz()).size();
+    QStringList since() const { return LogLines::read(Logger::biz()).mid(start); }
+};
+
+struct App : TestSession {
+    StandinServer server;
+    NetworkClient api { server.baseUrl(), &session };
+    UserClient users { api };
+    ProjectClient projectClient { api };
+    LoginViewModel login { &users, &session };
+    ProfileViewModel profile { &users, &session };
+    ProjectListViewModel projects { &projectClient, &session };
+
+    bool signIn(const QString& mobile)
+    {
+        TaskRunner::run(login.sendSmsCodeAsync(mobile));
+        TaskRunner::run(login.loginBySmsCodeAsync(mobile, server.smsCode()));
+        return session.isLoggedIn() && session.getUserConfig().mobile() == mobile;
+    }
+};
+} // namespace
+
+class TestSignOut : public QObject {
+    Q_OBJECT
+private slots:
+    void nextUserSeesNothingOfTheFirst()
+    {
+        App app;
+        QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
+        TaskRunner::run(app.projects.createProject());
+        TaskRunner::run(app.profile.getProfileAsync());
+        QCOMPARE(app.projects.projects().size(), 1);
+        QCOMPARE(app.profile.mobile(), StandinServer::TEST_MOBILE);
+        const QString firstToken = *app.session.getUserConfig().sessionToken();
+
+        const LogMark log;
+        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        // A second press while the first sign-out is under way changes nothing.
+        auto signOut = app.profile.logoutAsync();
+        app.profile.logout();
+        // Signed out at once, figures and list emptied, before the server has answered.
+        QCOMPARE(logouts.size(), 1);
+        QVERIFY(!app.session.isLoggedIn());
+        QVERIFY(app.projects.projects().isEmpty());
+        QCOMPARE(app.profile.mobile(), QString());
+        QCOMPARE(app.profile.pointAmount(), qint64(0));
+        TaskRunner::run(std::move(signOut));
+        QCOMPARE(logouts.size(), 1);
+        QCOMPARE(log.since(),
+            (QStringList {
+                QStringLiteral("INFO USER logout..."), QStringLiteral("INFO USER logout success~") }));
+
+        // The server ended the first session: its token no longer passes the sign-in check.
+        TestSession stale;
+        stale.session.saveSession(
+            firstToken, QStringLiteral("U"), QStringLiteral("n"), StandinServer::TEST_MOBILE);
+        NetworkClient staleApi(app.server.baseUrl(), &stale.session);
+        QVERIFY(!TaskRunner::run(UserClient(staleApi).checkLogin()));
+
+        QVERIFY(app.signIn(OTHER_MOBILE));
+        TaskRunner::run(app.projects.getProjectList());
+        TaskRunner::run(app.profile.getProfileAsync());
+        QVERIFY(app.projects.projects().isEmpty());
+        QCOMPARE(app.profile.mobile(), OTHER_MOBILE);
+        QCOMPARE(app.profile.userName(), QStringLiteral("用户9000"));
+    }
+
+    void serverSignOutFailureStillSignsOut()
+    {
+        App app;
+        QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
+        TaskRunner::run(app.profile.getProfileAsync());
+        app.server.restart(); // on another port: the client's one is closed now
+        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        const LogMark log;
+
+        TaskRunner::run(app.profile.logoutAsync());
+        QCOMPARE(logouts.size(), 1);
+        QVERIFY(!app.session.isLoggedIn());
+        QCOMPARE(app.profile.mobile(), QString());
+        QCOMPARE(log.since(),
+            (QStringList {
+                QStringLiteral("INFO USER logout..."), QStringLiteral("ERROR USER logout fail!") }));
+    }
+
+    void anotherUsersSignInEmptiesTheSameUsersKeeps()
+    {
+        App app;
+        QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
+        TaskRunner::run(app.projects.createProject());
+        TaskRunner::run(app.profile.getProfileAsync());
+
+        // Signing in again as the same user keeps what is shown.
+        QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
+        QCOMPARE(app.projects.projects().size(), 1);
+        QCOMPARE(app.profile.mobile(), StandinServer::TEST_MOBILE);
+
+        // Someone else signing in over the stored session sees none of it, even from a load
+        // that was already under way when the sign-in was stored and announced.
+        TestSession elsewhere;
+        const LoginResponse other = app.server.signIn(elsewhere.session, OTHER_MOBILE);
+        auto staleLoad = app.projects.getProjectList();
+        app.session.saveSession(other.sessionToken, other.id, other.userName, other.mobile);
+        NotificationCenter::shared().postUserDidLogin();
+        QVERIFY(app.projects.projects().isEmpty());
+        QCOMPARE(app.profile.mobile(), QString());
+        TaskRunner::run(std::move(staleLoad));
+        QVERIFY(app.projects.projects().isEmpty());
+        QVERIFY(!app.projects.isLoading());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignOut)
+#include "TestSignOut.moc"
