@@ -10,7 +10,8 @@
 
 ClipJoiner::Clip ClipJoiner::add(const QString& path)
 {
-    InputFile file(path);
+    // A clip goes into the movie whole or the movie fails: a damaged one is refused as it is read.
+    InputFile file(path, InputFile::Probe::full, InputFile::Damage::refuse);
     const int stream = file.bestStream(AVMEDIA_TYPE_VIDEO);
     const Clip clip { file.durationSeconds(), stream >= 0 };
     if (clip.hasPicture)
@@ -82,7 +83,7 @@ void ClipJoiner::encodeTo(const QString& path, QSize size, int threads) const
     ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size);
     int64_t offset = 0; // frames of the clips before
     for (const Kept& clip : m_clips) {
-        FittedVideo picture(clip.path, threads, size);
+        FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse);
         while (AVFrame* frame = picture.next(std::numeric_limits<int>::max())) {
             frame->pts += offset;
             writer.writePicture(frame);

@@ -11,7 +11,9 @@
 // clip frame rate, index at the front). Clips are added one by one; those without a picture are
 // left out and leave no gap. When every clip's picture already has the movie's format (as the
 // fitting worker's clips do), their packets are copied unchanged; any other mix is decoded and
-// encoded again. Work done here is blocking: run it on the media pool.
+// encoded again. A clip that turns out damaged while it is read (a read error, a damaged packet
+// or picture, a file cut short) fails the movie. Work done here is blocking: run it on the media
+// pool.
 class ClipJoiner {
 public:
     struct Clip {
@@ -32,11 +34,12 @@ public:
     // turn to apply.
     bool canCopy(QSize size) const;
     // Writes the movie at `path` from the kept clips' packets, each clip's timestamps following
-    // the end of the one before. Throws MediaError; a failed write leaves no file at `path`.
+    // the end of the one before. Throws MediaError (code -1 for a damaged clip); a failed write
+    // leaves no file at `path`.
     void copyTo(const QString& path);
     // Writes the movie at `path` by decoding every kept clip, fitting its upright picture into
     // `size` and encoding it at the clip frame rate. `threads`: the decoder's and encoder's own.
-    // Throws MediaError; a failed write leaves no file at `path`.
+    // Throws MediaError (code -1 for a damaged clip); a failed write leaves no file at `path`.
     void encodeTo(const QString& path, QSize size, int threads) const;
 
 private:

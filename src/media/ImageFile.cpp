@@ -1,18 +1,34 @@
 #include "media/ImageFile.h"
 
+#include "media/JpegFile.h"
 #include "media/MediaError.h"
 #include "media/PendingFile.h"
+#include "media/SourceFile.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
 QImage ImageFile::read(const QString& path, const std::function<QSize(QSize)>& sizeFor)
 {
+    if (SourceFile::problem(path))
+        return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    // The header tells the size: a picture too large is refused before any decoding.
+    const QSize stored = reader.size();
+    if (stored.isValid()
+        && (stored.width() > maxSide || stored.height() > maxSide
+            || static_cast<qint64>(stored.width()) * stored.height() > maxPixels)) {
+        return {};
+    }
+    if (reader.format() == "jpeg") {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !JpegFile::isComplete(file))
+            return {};
+    }
     if (sizeFor) {
-        const QSize stored = reader.size();
         if (stored.isEmpty())
             return {};
         // The reader scales in the stored orientation and turns afterwards.

@@ -2,6 +2,7 @@
 
 #include "media/AvLog.h"
 #include "media/MediaError.h"
+#include "media/SourceFile.h"
 
 #include <cmath>
 #include <limits>
@@ -36,37 +37,51 @@ bool pictureSizesKnown(const AVFormatContext* context)
 }
 } // namespace
 
-InputFile::InputFile(const QString& path, Probe probe)
+InputFile::InputFile(const QString& path, Probe probe, Damage damage)
+    : m_path(path)
+    , m_damage(damage)
 {
-    open(path);
+    open();
     if (probe == Probe::quick) {
         if (findStreamInfo(m_context.get(), false) >= 0 && pictureSizesKnown(m_context.get()))
             return;
         // Only decoding tells a picture size here (raw or transport streams): read it all again.
-        open(path);
+        open();
     }
     MediaError::check(findStreamInfo(m_context.get(), true), "read stream information");
 }
 
-void InputFile::open(const QString& path)
+void InputFile::open()
 {
     AvLog::limitToErrors();
+    SourceFile::check(m_path);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* context = nullptr;
     // The "file:" prefix makes FFmpeg read the whole text as a path, also one that contains ":".
-    const QByteArray url = "file:" + path.toUtf8();
+    const QByteArray url = "file:" + m_path.toUtf8();
     const int result = avformat_open_input(&context, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (result < 0)
-        throw MediaError::fromAv(result, QStringLiteral("open ") + path);
+        throw MediaError::fromAv(result, QStringLiteral("open ") + m_path);
     m_context.reset(context);
 }
 
 int InputFile::bestStream(AVMediaType type) const
 {
-    const int index = av_find_best_stream(m_context.get(), type, -1, -1, nullptr, 0);
-    return index < 0 ? -1 : index;
+    auto attached = [this](int index) {
+        return (m_context->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    };
+    const int best = av_find_best_stream(m_context.get(), type, -1, -1, nullptr, 0);
+    if (best < 0)
+        return -1;
+    if (!attached(best))
+        return best;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        if (m_context->streams[i]->codecpar->codec_type == type && !attached(static_cast<int>(i)))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 double InputFile::durationSeconds() const
@@ -93,9 +108,49 @@ double InputFile::startSeconds() const
 
 bool InputFile::read(AVPacket* packet)
 {
-    // A read error (a truncated or damaged file) ends the file like its real end does: what was
-    // read before it stays usable.
-    return av_read_frame(m_context.get(), packet) >= 0;
+    const int result = av_read_frame(m_context.get(), packet);
+    if (m_damage == Damage::tolerate)
+        return result >= 0;
+    if (result >= 0) {
+        if (!(packet->flags & AV_PKT_FLAG_CORRUPT))
+            return true;
+        av_packet_unref(packet); // a packet whose data the file did not hold whole
+        throw damaged(QStringLiteral("damaged packet"));
+    }
+    const int ioError = m_context->pb ? m_context->pb->error : 0;
+    const int error = result != AVERROR_EOF ? result : ioError != AVERROR_EOF ? ioError : 0;
+    if (error < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(error, text, sizeof text);
+        throw damaged(QString::fromUtf8(text));
+    }
+    // A file cut short usually ends like a whole one: the demuxer just finds no more data where
+    // its index says the next packets are.
+    if (cutShort())
+        throw damaged(QStringLiteral("the file ends before the data its index lists"));
+    return false;
+}
+
+MediaError InputFile::damaged(const QString& reason) const
+{
+    return MediaError(-1, QStringLiteral("read %1: %2").arg(m_path, reason));
+}
+
+bool InputFile::cutShort() const
+{
+    const int64_t size = m_context->pb ? avio_size(m_context->pb) : -1;
+    if (size <= 0)
+        return false;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        AVStream* stream = m_context->streams[i];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* listed = avformat_index_get_entry(stream, entry);
+            if (listed && listed->pos + listed->size > size)
+                return true;
+        }
+    }
+    return false;
 }
 
 void InputFile::seek(int streamIndex, int64_t timestamp)

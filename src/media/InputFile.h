@@ -4,6 +4,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "media/MediaError.h"
+
 #include <QString>
 #include <memory>
 
@@ -16,30 +18,43 @@ public:
     // none where the container's headers tell the picture sizes, for a reader that decodes the
     // pictures it needs itself (the decoder then tells their pixel format).
     enum class Probe { full, quick };
+    // What read() makes of a file that cannot be read whole: a read error, a packet the demuxer
+    // marks as damaged, or an end that comes before the data the file's own index lists (a file
+    // cut short). `tolerate` ends the file there, so what was read before stays usable (a
+    // damaged source still gives the pictures it has); `refuse` throws MediaError, code -1 (a
+    // clip copied into a movie must be whole).
+    enum class Damage { tolerate, refuse };
 
-    // Opens the file and reads its stream information; throws MediaError when it is no media
-    // file FFmpeg can read.
-    explicit InputFile(const QString& path, Probe probe = Probe::full);
+    // Opens the file and reads its stream information; throws MediaError when it is no regular
+    // file (SourceFile) or no media file FFmpeg can read.
+    explicit InputFile(const QString& path, Probe probe = Probe::full, Damage damage = Damage::tolerate);
 
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const { return m_context->streams[index]; }
-    // The index of the best stream of `type`, or -1 when the file has none.
+    const QString& path() const { return m_path; }
+    // The index of the best stream of `type`, or -1 when the file has none. A picture attached
+    // to the file (the cover art of a song) is no video stream.
     int bestStream(AVMediaType type) const;
     // Length in seconds from the container (or, failing that, its longest stream); NaN when
     // the file does not tell.
     double durationSeconds() const;
     // The container's start time in seconds: the origin of every stream's timeline.
     double startSeconds() const;
-    // Reads the next packet of a stream that is not discarded; false at the end of the file or
-    // where the file can be read no further.
+    // Reads the next packet of a stream that is not discarded; false at the end of the file, and
+    // where the file can be read no further unless damage is refused (see Damage).
     bool read(AVPacket* packet);
+    // The error read() throws for damage: MediaError code -1, "read <path>: <reason>".
+    MediaError damaged(const QString& reason) const;
     // Moves to the last key frame of `streamIndex` at or before `timestamp` (that stream's time
     // base).
     void seek(int streamIndex, int64_t timestamp);
 
 private:
-    void open(const QString& path);
+    void open();
+    bool cutShort() const;
 
+    QString m_path;
+    Damage m_damage;
     struct Close {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
     };

@@ -12,9 +12,11 @@ namespace {
 constexpr int maxRejectedPackets = 100;
 } // namespace
 
-StreamDecoder::StreamDecoder(const QString& path, AVMediaType type, int threads, InputFile::Probe probe)
-    : m_input(path, probe)
+StreamDecoder::StreamDecoder(
+    const QString& path, AVMediaType type, int threads, InputFile::Probe probe, InputFile::Damage damage)
+    : m_input(path, probe, damage)
     , m_packet(makePacket())
+    , m_refuseDamage(damage == InputFile::Damage::refuse)
 {
     const int index = m_input.bestStream(type);
     if (index < 0)
@@ -53,8 +55,11 @@ bool StreamDecoder::read(AVFrame* frame)
     int rejected = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_codec.get(), frame);
-        if (received >= 0)
+        if (received >= 0) {
+            if (m_refuseDamage && (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)))
+                throw m_input.damaged(QStringLiteral("damaged picture"));
             return true;
+        }
         if (received == AVERROR_EOF)
             return false;
         if (received != AVERROR(EAGAIN))
@@ -72,6 +77,10 @@ bool StreamDecoder::read(AVFrame* frame)
         av_packet_unref(m_packet.get());
         if (sent >= 0) {
             rejected = 0;
+        } else if (m_refuseDamage) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(sent, text, sizeof text);
+            throw m_input.damaged(QStringLiteral("decode: ") + QString::fromUtf8(text));
         } else if (++rejected >= maxRejectedPackets) {
             throw MediaError::fromAv(sent, QStringLiteral("decode"));
         }

@@ -16,16 +16,19 @@ public:
 
     // Throws MediaError when the file cannot be read, has no stream of `type`, has no decoder
     // for it, or holds pictures larger than maxPixels. `threads` is the decoder's own thread count;
-    // `probe` how the file is opened.
-    StreamDecoder(
-        const QString& path, AVMediaType type, int threads, InputFile::Probe probe = InputFile::Probe::full);
+    // `probe` how the file is opened; `damage` what a damaged file does to read().
+    StreamDecoder(const QString& path, AVMediaType type, int threads,
+        InputFile::Probe probe = InputFile::Probe::full,
+        InputFile::Damage damage = InputFile::Damage::tolerate);
 
     InputFile& input() { return m_input; }
     const AVStream* stream() const { return m_stream; }
     const AVCodecContext* codec() const { return m_codec.get(); }
 
     // The next frame in presentation order; false at the end of the stream. Packets the decoder
-    // rejects as damaged are skipped; a stream of nothing but damage ends with a MediaError.
+    // rejects as damaged are skipped; a stream of nothing but damage ends with a MediaError. When
+    // damage is refused, any damage (in the file, a rejected packet or a frame the decoder marks
+    // as damaged) throws InputFile::damaged() instead.
     bool read(AVFrame* frame);
     // Moves to the last key frame at or before `seconds` and drops what the decoder holds.
     void seek(double seconds);
@@ -52,6 +55,7 @@ private:
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
     bool m_draining = false;
+    bool m_refuseDamage;
     // The time seekToShow() aims at.
     std::optional<double> m_shown;
 

@@ -1,3 +1,5 @@
+#include "media/ClipJoiner.h"
+#include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "media/InputFile.h"
 #include "media/MediaError.h"
@@ -7,11 +9,14 @@
 #include "support/TaskRunner.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +50,59 @@ private slots:
                     qPrintable(error.description()));
             }
         }
+    }
+
+    // A pipe or a folder under a media file's name fails as soon as it is opened: a pipe would
+    // otherwise hold the reading thread until some writer came along.
+    void nonRegularFilesFailAtOnce_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << true << "not a regular file";
+        QTest::newRow("folder") << false << "Is a directory";
+    }
+    void nonRegularFilesFailAtOnce()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString movie = dir.filePath("x.mp4");
+        const QString photo = dir.filePath("x.jpg");
+        for (const QString& path : { movie, photo })
+            QVERIFY(pipe ? MediaFixtures::makePipe(path) : QDir().mkdir(path));
+
+        auto open = [=] {
+            QStringList wrong;
+            auto refused = [&](const char* what, auto&& open) {
+                try {
+                    open();
+                    wrong << QStringLiteral("%1 opened it").arg(what);
+                } catch (const MediaError& error) {
+                    if (error.description() != QStringLiteral("open %1: %2").arg(movie, reason))
+                        wrong << QStringLiteral("%1: %2").arg(what, error.description());
+                }
+            };
+            refused("InputFile", [&] { InputFile input(movie); });
+            refused("FrameGrabber", [&] { FrameGrabber grabber(movie); });
+            refused("ClipJoiner", [&] { ClipJoiner().add(movie); });
+            if (!ImageFile::read(photo).isNull()
+                || !ImageFile::read(photo, [](QSize size) { return size; }).isNull())
+                wrong << QStringLiteral("ImageFile read a picture");
+            return wrong;
+        };
+        QFuture<QStringList> opened = QtConcurrent::run(open);
+        QDeadlineTimer deadline(20'000);
+        while (!opened.isFinished() && !deadline.hasExpired())
+            QThread::msleep(10);
+        if (!opened.isFinished()) {
+            while (!opened.isFinished()) {
+                MediaFixtures::releasePipe(movie);
+                MediaFixtures::releasePipe(photo);
+                QThread::msleep(10);
+            }
+            QFAIL("waiting on the pipe");
+        }
+        QCOMPARE(opened.result(), QStringList());
     }
 
     void pendingFileAppearsOnlyWhenCommitted()
@@ -129,6 +187,15 @@ private slots:
         QTest::newRow("zero length") << QByteArray();
         QTest::newRow("huge dimensions") << MediaFixtures::pngClaiming(100000, 100000);
         QTest::newRow("truncated header") << MediaFixtures::pngClaiming(64, 64).left(20);
+        const QByteArray jpeg = MediaFixtures::noisyPhoto(QSize(400, 300), "jpg");
+        const QByteArray png = MediaFixtures::noisyPhoto(QSize(400, 300), "png");
+        QTest::newRow("JPEG cut short") << jpeg.left(3000);
+        QTest::newRow("JPEG without its last bytes") << jpeg.chopped(2);
+        QTest::newRow("PNG cut short") << png.left(png.size() / 2);
+        // Refused from the header, before any decoding.
+        QTest::newRow("wider than 16384") << MediaFixtures::noisyPhoto(QSize(16385, 2), "png");
+        QTest::newRow("taller than 16384") << MediaFixtures::noisyPhoto(QSize(2, 16385), "jpg");
+        QTest::newRow("above 200 megapixels") << MediaFixtures::jpegClaiming(16000, 14000);
     }
     void unreadablePicturesGiveNothing()
     {
@@ -140,6 +207,33 @@ private slots:
         QVERIFY(ImageFile::read(path, [](QSize size) {
             return size.scaled(100, 100, Qt::KeepAspectRatio);
         }).isNull());
+    }
+
+    void completePhotosAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16384 wide") << MediaFixtures::noisyPhoto(QSize(16384, 2), "png") << QSize(16384, 2);
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(QImage::fromData(MediaFixtures::noisyPhoto(QSize(64, 48), "png")));
+        QTest::newRow("progressive JPEG") << progressive << QSize(64, 48);
+        // Some cameras append data after the picture's end marker.
+        QTest::newRow("JPEG with a trailer")
+            << MediaFixtures::noisyPhoto(QSize(64, 48), "jpg") + QByteArray(300, '\x42') << QSize(64, 48);
+    }
+    void completePhotosAreRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo");
+        QVERIFY(MediaFixtures::writeFile(path, bytes));
+        QCOMPARE(ImageFile::read(path).size(), size);
+        QCOMPARE(ImageFile::read(path, [](QSize upright) { return upright / 2; }).size(), size / 2);
     }
 
     void writesJpegWholeOrNotAtAll()

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtDebug>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString hex(const QColor& colour)
@@ -184,11 +187,60 @@ bool MediaFixtures::makeCameraPhoto(const QString& path, QSize size)
             "-frames:v", "1", "-vf", "noise=alls=25:allf=u", "-q:v", "2", path });
 }
 
-bool MediaFixtures::makeAudio(const QString& path, double seconds)
+bool MediaFixtures::makeAudio(const QString& path, double seconds, bool coverArt)
 {
+    QStringList arguments { "-v", "error", "-y", "-f", "lavfi", "-i",
+        QStringLiteral("sine=frequency=440:duration=%1").arg(seconds) };
+    if (coverArt)
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i"
+                  << "color=c=red:s=32x32:d=0.04"
+                  << "-map"
+                  << "0"
+                  << "-map"
+                  << "1"
+                  << "-frames:v"
+                  << "1"
+                  << "-c:v"
+                  << "png"
+                  << "-disposition:v"
+                  << "attached_pic";
     return run("ffmpeg",
-        { "-v", "error", "-y", "-f", "lavfi", "-i",
-            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "aac", path });
+        arguments << "-c:a"
+                  << "aac" << path);
+}
+
+QByteArray MediaFixtures::noisyPhoto(QSize size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+bool MediaFixtures::makePipe(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+void MediaFixtures::releasePipe(const QString& path)
+{
+    // Opening the writing end wakes a reader waiting in open(); closing it gives that reader the
+    // end of the data. Without a reader the open fails at once (ENXIO), which is fine.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 QByteArray MediaFixtures::pngClaiming(quint32 width, quint32 height)
@@ -207,6 +259,20 @@ QByteArray MediaFixtures::pngClaiming(quint32 width, quint32 height)
     const quint32 crc = crc32(bytes.mid(12, 4 + 13));
     for (int i = 0; i < 4; ++i)
         bytes[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    return bytes;
+}
+
+QByteArray MediaFixtures::jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = noisyPhoto(QSize(16, 16), "jpg");
+    // The baseline frame header: marker (2), length (2), precision (1), height, width.
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    if (frame < 0)
+        return {};
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xff);
     return bytes;
 }
 

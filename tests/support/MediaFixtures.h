@@ -43,10 +43,22 @@ public:
     // AAC stereo sound; the photo a JPEG of about 5 MB at 4000 × 3000.
     static bool makeCameraVideo(const QString& path, QSize size, double seconds);
     static bool makeCameraPhoto(const QString& path, QSize size);
-    // A sound-only file (AAC in the container of the extension, e.g. .m4a).
-    static bool makeAudio(const QString& path, double seconds);
+    // A sound-only file (AAC in the container of the extension, e.g. .m4a); with `coverArt` it
+    // also holds a small PNG marked as an attached picture, as music files carry their covers.
+    static bool makeAudio(const QString& path, double seconds, bool coverArt = false);
+    // A picture of random noise (the same every time) encoded as "jpg" or "png" in memory: its
+    // data runs to the end of the file, so a copy cut short misses part of the picture.
+    static QByteArray noisyPhoto(QSize size, const char* format);
+    // A named pipe: a reader that opens it waits until a writer comes.
+    static bool makePipe(const QString& path);
+    // Lets readers blocked on the pipe at `path` go on, to an empty read (a test's way out of a
+    // hang).
+    static void releasePipe(const QString& path);
     // A small valid PNG whose header claims `width` × `height` pixels.
     static QByteArray pngClaiming(quint32 width, quint32 height);
+    // A small JPEG whose header claims `width` × `height` pixels (its data holds 16 × 16): the JPEG
+    // reader decodes it, at a reduced scale, as a mostly grey picture of that size.
+    static QByteArray jpegClaiming(quint16 width, quint16 height);
     // A file holding exactly `bytes`.
     static bool writeFile(const QString& path, const QByteArray& bytes);
 

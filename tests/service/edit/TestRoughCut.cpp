@@ -291,6 +291,62 @@ private slots:
         }
         QCOMPARE(r.files(), QStringList {});
     }
+
+    // A fitted clip cut short (a copy that stopped on its way) must not become a movie that holds
+    // part of the clip and a broken picture: the render fails and leaves nothing behind.
+    void damagedClipsFailTheRender_data()
+    {
+        QTest::addColumn<bool>("insidePacket"); // the cut splits a picture's packet, or falls between two
+        QTest::addColumn<bool>("reencode"); // a foreign first clip makes the joiner decode every clip
+        QTest::newRow("cut inside a picture") << true << false;
+        QTest::newRow("cut between pictures") << false << false;
+        QTest::newRow("cut, joined by re-encoding") << true << true;
+    }
+    void damagedClipsFailTheRender()
+    {
+        QFETCH(bool, insidePacket);
+        QFETCH(bool, reencode);
+        const QString clip = fitted("red.mp4").fitURL.toLocalFile();
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        qsizetype cut = bytes.size() * 2 / 5;
+        if (!insidePacket) {
+            // The start of the first picture packet after 40 % of the file.
+            QProcess probe;
+            probe.start("ffprobe",
+                { "-v", "error", "-select_streams", "v", "-show_entries", "packet=pos", "-of", "csv=p=0",
+                    clip });
+            QVERIFY(probe.waitForFinished(60'000));
+            cut = 0;
+            for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+                if (line.trimmed().toLongLong() >= bytes.size() * 2 / 5) {
+                    cut = line.trimmed().toLongLong();
+                    break;
+                }
+            }
+            QVERIFY(cut > 0);
+        }
+        QTemporaryDir dir;
+        const QString damaged = dir.filePath("FIT_red.mov");
+        QVERIFY(MediaFixtures::writeFile(damaged, bytes.left(cut)));
+
+        Renderer r;
+        QList<FitItem> clips { fitted("blue.png"), foreign(damaged), fitted("yellow.png") };
+        if (reencode)
+            clips.prepend(foreign(media("landscape.mp4")));
+        try {
+            r.cut.render(steps(clips), TIME);
+            QFAIL("rendered");
+        } catch (const DomainError& error) {
+            QCOMPARE(error.domain(), QStringLiteral("Media"));
+            QCOMPARE(error.code(), -1);
+            QVERIFY2(error.description().contains(damaged), qPrintable(error.description()));
+            QCOMPARE(
+                r.lines().last(), QStringLiteral("ERROR REHEARSAL 导出失败: Optional(%1)").arg(error.text()));
+        }
+        QCOMPARE(r.files(), QStringList {});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoughCut)

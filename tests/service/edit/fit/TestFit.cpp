@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(media("tiny.mp4"), { .size = QSize(64, 48), .seconds = 0.2 }));
         QVERIFY(MediaFixtures::makePhoto(media("portrait.jpg"), QSize(120, 80), 6));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
+        QVERIFY(MediaFixtures::makeAudio(media("song.m4a"), 1.0, true));
     }
 
     void fitsPhotosAndVideos()
@@ -171,8 +173,15 @@ private slots:
         QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << fit1;
         QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << fit1;
         QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << "" << fit1;
-        QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a"
-                                    << R"(Error Domain=Fit Code=3 "No video track found")";
+        QTest::newRow("JPEG cut short")
+            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << "" << fit1;
+        QTest::newRow("wider than 16384")
+            << "wide.png" << MediaFixtures::noisyPhoto(QSize(16385, 2), "png") << "" << fit1;
+        QTest::newRow("above 200 megapixels")
+            << "big.jpg" << MediaFixtures::jpegClaiming(16000, 14000) << "" << fit1;
+        const QString noVideo = R"(Error Domain=Fit Code=3 "No video track found")";
+        QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << noVideo;
+        QTest::newRow("sound with cover art") << "song.m4a" << QByteArray() << "song.m4a" << noVideo;
         QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << ""
                                            << "Error Domain=Media Code=";
         QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << ""
@@ -209,6 +218,42 @@ private slots:
             lines[2].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + error), qPrintable(lines[2]));
         QCOMPARE(lines[3], QStringLiteral("INFO FIT 处理进度: 100.0% (1/1)"));
         QCOMPARE(lines[4], QStringLiteral("INFO FIT 处理完成，共处理 1 个任务"));
+    }
+
+    void nonRegularFilesFailAtOnce()
+    {
+        QTemporaryDir dir;
+        const QStringList pipes { dir.filePath("pipe.mp4"), dir.filePath("pipe.jpg") };
+        for (const QString& pipe : pipes)
+            QVERIFY(MediaFixtures::makePipe(pipe));
+        const QStringList folders { dir.filePath("folder.mov"), dir.filePath("folder.png") };
+        for (const QString& folder : folders)
+            QVERIFY(QDir().mkdir(folder));
+        // Should a reader hang on a pipe after all, the test fails rather than wait for ever.
+        auto release = qScopeGuard([&] {
+            for (int i = 0; i < 8; ++i) {
+                for (const QString& pipe : pipes)
+                    MediaFixtures::releasePipe(pipe);
+            }
+        });
+
+        Worker worker;
+        QList<MediaItem> items;
+        for (const QString& path : pipes + folders)
+            items << item(path);
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items), 20'000);
+        QCOMPARE(result.size(), 4);
+        for (const QString& path : pipes + folders)
+            QVERIFY2(!result.value(path), qPrintable(path));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+        const QStringList failed = worker.lines().filter("ERROR FIT 处理失败: ");
+        const QString fit1 = R"(Error Domain=Fit Code=1 "Failed to load image")";
+        for (const QString& line :
+            { "pipe.mp4, 错误: Error Domain=Media Code=-22 \"open " + pipes[0] + ": not a regular file\"",
+                "pipe.jpg, 错误: " + fit1,
+                "folder.mov, 错误: Error Domain=Media Code=-21 \"open " + folders[0] + ": Is a directory\"",
+                "folder.png, 错误: " + fit1 })
+            QVERIFY2(failed.contains("ERROR FIT 处理失败: " + line), qPrintable(failed.join('\n')));
     }
 
     void failedExportsTryEveryPreset_data()

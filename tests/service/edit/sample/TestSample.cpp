@@ -215,6 +215,7 @@ private slots:
             media("rotated.mov"), { .size = QSize(160, 96), .seconds = 1.0, .rotation = 90 }));
         QVERIFY(MediaFixtures::makePhoto(media("photo.jpg"), QSize(120, 80)));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
+        QVERIFY(MediaFixtures::makeAudio(media("song.m4a"), 1.0, true));
         QVERIFY(MediaFixtures::makeVideo(media("raw.h264"), { .size = QSize(64, 48), .seconds = 0.5 }));
     }
 
@@ -552,7 +553,14 @@ private slots:
         QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << sample1;
         QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
                                     << sample1;
+        QTest::newRow("JPEG cut short")
+            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << "" << sample1;
+        QTest::newRow("wider than 16384")
+            << "wide.png" << MediaFixtures::noisyPhoto(QSize(16385, 2), "png") << "" << sample1;
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << media;
+        QTest::newRow("sound with cover art")
+            << "song.m4a" << QByteArray() << "song.m4a"
+            << media + "-1381258232 \"find video stream: Stream not found\"";
         QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << "" << media;
         QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << "" << media;
         QTest::newRow("truncated video") << "cut.mp4" << QByteArray() << "video.mp4" << media;
@@ -595,6 +603,44 @@ private slots:
         QCOMPARE(filesIn(h.folder()), QStringList());
         QCOMPARE(h.lines(),
             (QStringList { "INFO SMPL 开始处理，总任务数: 1", "INFO SMPL-DETAIL 开始处理: " + path }));
+    }
+
+    void nonRegularFilesFailAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("error"); // the start of the batch's error; "%1" is the path
+        const QString sample1 = R"(Error Domain=Sample Code=1 "Failed to load image")";
+        QTest::newRow("pipe named .mp4")
+            << "x.mp4" << true << R"(Error Domain=Media Code=-22 "open %1: not a regular file")";
+        QTest::newRow("pipe named .jpg") << "x.jpg" << true << sample1;
+        QTest::newRow("folder named .mov")
+            << "x.mov" << false << R"(Error Domain=Media Code=-21 "open %1: Is a directory")";
+        QTest::newRow("folder named .png") << "x.png" << false << sample1;
+    }
+    void nonRegularFilesFailAtOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pipe);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(pipe ? MediaFixtures::makePipe(path) : QDir().mkdir(path));
+        // Should a reader hang on the pipe after all, the test fails rather than wait for ever.
+        auto release = qScopeGuard([&] {
+            for (int i = 0; i < 8 && pipe; ++i)
+                MediaFixtures::releasePipe(path);
+        });
+
+        Harness h;
+        QList<ClipItem> items = clips({ path });
+        try {
+            TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, h.recorder()), 20'000);
+            QFAIL("no error");
+        } catch (const DomainError& thrown) {
+            QCOMPARE(thrown.text(), error.arg(path));
+        }
+        QCOMPARE(filesIn(h.folder()), QStringList());
     }
 
     void namesWithinABatchAreDistinct()

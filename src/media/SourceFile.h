@@ -1,0 +1,20 @@
+#pragma once
+
+#include "media/MediaError.h"
+
+#include <QString>
+#include <optional>
+
+// The media the user picks is read only from regular files. A named pipe, a device or a folder
+// under a media file's name is no media: a pipe in particular would hold the reading thread
+// until some writer came along, so such paths are refused before anything opens them.
+class SourceFile {
+public:
+    SourceFile() = delete;
+
+    // What opening `path` as a source would fail with ("open <path>: <reason>"); none when it
+    // names an existing, readable regular file (or a link to one).
+    static std::optional<MediaError> problem(const QString& path);
+    // Throws problem(), if there is one.
+    static void check(const QString& path);
+};
