@@ -29,6 +29,24 @@ QVariant bodyForLog(const std::optional<QByteArray>& body)
     return QString();
 }
 
+// Whether an exchange that did get a status line still failed as a whole: the connection broke,
+// timed out or spoke garbage before the reply was complete. Qt also reports some complete replies
+// as errors of its own (a 407 as a proxy error, a redirect it will not follow): those are replies
+// with a status like any other.
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return false;
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return error < QNetworkReply::ProxyConnectionRefusedError;
+    }
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
@@ -78,6 +96,9 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
     // cookies of its own.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // A followed redirect carries the cookie along, so one that leaves the origin is not followed:
+    // its 3xx is the reply, and the call fails with that status.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
 
     const SessionManager& session = m_session ? *m_session : SessionManager::shared();
@@ -97,13 +118,10 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.post(request, body.value_or(QByteArray())));
     co_await qCoro(reply.get()).waitForFinished();
 
-    // The exchange failed when no HTTP response came, or when the connection broke, timed out or
-    // spoke garbage before the reply was whole; HTTP error statuses are handled below.
+    // No status means no HTTP reply came at all; error statuses are handled below.
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!statusAttribute.isValid()
-        || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure) {
+    if (!statusAttribute.isValid() || brokeOff(error)) {
         throw APIError::requestFailed(
             DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(error), reply->errorString()));
     }

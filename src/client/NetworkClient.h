@@ -44,7 +44,8 @@ public:
 
     template <typename T, typename B> QCoro::Task<T> request(QString path, B body)
     {
-        co_return co_await request<T, B>(std::move(path), std::optional<B>(std::move(body)));
+        std::optional<B> present(std::move(body));
+        co_return co_await request<T, B>(std::move(path), std::move(present));
     }
 
     // Steps up to the status test: sends, logs both blocks, and yields the reply body of a 2xx

@@ -166,6 +166,9 @@ private slots:
                                     << QStringLiteral("{\"data\":true,\"requestId\":\"r\"}");
         QTest::newRow("300") << 300 << good << int(Kind::requestFailed) << QString();
         QTest::newRow("401 with an envelope") << 401 << good << int(Kind::requestFailed) << QString();
+        // Qt reports a 407 as a proxy error, but it is a reply like any other.
+        QTest::newRow("407") << 407 << good << int(Kind::requestFailed)
+                             << QStringLiteral("{\"data\":true,\"requestId\":\"r\"}");
         QTest::newRow("500 with html") << 500 << QByteArray("<html>oops</html>") << int(Kind::requestFailed)
                                        << QStringLiteral("\"无法解码的响应数据\"");
         QTest::newRow("empty body") << 200 << QByteArray() << int(Kind::decodingError)
@@ -222,6 +225,41 @@ private slots:
         if (!replyBody.isEmpty())
             QVERIFY2(text.contains(QStringLiteral("\nBody: %1\n================\n").arg(replyBody)),
                 qPrintable(text));
+    }
+
+    void followsNoRedirectToAnotherOrigin_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+
+    // A redirect must not carry the session cookie to a host the client was not pointed at; a
+    // port of its own makes the second server another origin.
+    void followsNoRedirectToAnotherOrigin()
+    {
+        QFETCH(int, status);
+        m_session->saveSession(QStringLiteral("tok"), QStringLiteral("u1"), QStringLiteral("name"),
+            QStringLiteral("13800000000"));
+        TestHttpServer other;
+        const QString target = QStringLiteral("/api/v0/users/moved");
+        other.setReply(target, TestHttpServer::json(R"({"requestId":"r","data":true})"));
+        TestHttpServer::Reply redirect = TestHttpServer::json(R"({"moved":true})", status);
+        redirect.headers.insert(QStringLiteral("Location"), other.baseUrl() + target);
+        m_server->setReply(CHECK_LOGIN_PATH, redirect);
+        auto transport = client();
+        const LogTail log;
+
+        const APIError error = failure(transport);
+        QCOMPARE(error.kind(), Kind::requestFailed);
+        QVERIFY(error.underlying());
+        QCOMPARE(error.underlying()->domain(), QString());
+        QCOMPARE(error.underlying()->code(), status);
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY2(log.text().contains(
+                     QStringLiteral("\n=== Response ===\nStatus: %1\nBody: {\"moved\":true}\n").arg(status)),
+            qPrintable(log.text()));
     }
 
     void decodesPayloadRecordsStrictly()

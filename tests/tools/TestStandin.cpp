@@ -28,6 +28,7 @@
 #include <QUrlQuery>
 #include <functional>
 #include <httplib.h>
+#include <sys/stat.h>
 
 namespace {
 struct RawReply {
@@ -256,6 +257,28 @@ private slots:
         Client other(server);
         server.signIn(other.session, QStringLiteral("13900139000"));
         QVERIFY(TaskRunner::run(other.projects.getProjectList(QStringLiteral("dev"))).items.isEmpty());
+    }
+
+    // The state file holds session tokens and storage secrets: only its owner may read it, also
+    // when an older run left it readable by others.
+    void theStateFileIsReadableByItsOwnerOnly()
+    {
+        StandinServer server;
+        Client c(server);
+        server.signIn(c.session);
+        const QByteArray path = QDir(server.dataDir()).filePath(QStringLiteral("state.json")).toLocal8Bit();
+        const auto mode = [&path] {
+            struct stat info { };
+            return ::stat(path.constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QCOMPARE(mode(), 0600);
+
+        QCOMPARE(::chmod(path.constData(), 0644), 0);
+        server.restart();
+        QCOMPARE(mode(), 0600);
+        Client again(server);
+        server.signIn(again.session);
+        QCOMPARE(mode(), 0600);
     }
 
     void theObjectStoreAcceptsOnlyCorrectlySignedRequests()

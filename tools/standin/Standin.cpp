@@ -22,6 +22,7 @@ constexpr int SMS_CODE_LIFETIME_SECONDS = 300;
 constexpr int SMS_CODE_ATTEMPTS = 5;
 constexpr int POINT_AMOUNT = 1000;
 const QString API_PREFIX = QStringLiteral("/api/v0");
+constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // A refused API call: the HTTP status and the envelope's code and message.
 struct ApiFailure {
@@ -112,6 +113,9 @@ Standin::Standin(Options options)
 {
     QDir().mkpath(m_options.dataDir);
     QFile stateFile(QDir(m_options.dataDir).filePath(QStringLiteral("state.json")));
+    // A file left by an older run may still be readable by others.
+    if (stateFile.exists())
+        stateFile.setPermissions(OWNER_ONLY);
     if (stateFile.open(QIODevice::ReadOnly))
         m_state = QJsonDocument::fromJson(stateFile.readAll()).object();
     m_objects = std::make_unique<ObjectStore>(QDir(m_options.dataDir).filePath(QStringLiteral("objects")),
@@ -155,8 +159,10 @@ void Standin::stop()
 
 void Standin::save()
 {
+    // The state holds session tokens and storage secrets: the new file is the owner's alone before
+    // a byte is written, and replaces the old one whole.
     QSaveFile file(QDir(m_options.dataDir).filePath(QStringLiteral("state.json")));
-    if (!file.open(QIODevice::WriteOnly)
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OWNER_ONLY)
         || file.write(QJsonDocument(m_state).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
         say(QStringLiteral("could not save the state: ") + file.errorString());
 }

@@ -206,8 +206,9 @@ QCoro::Task<std::optional<StsCredentialResponse>> OssClient::getStsToken(QString
     try {
         if (auto cached = co_await loadStsToken(userId))
             co_return cached;
-        const auto record = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(
-            credentialPath, EmptyBody {});
+        const EmptyBody body;
+        const auto record
+            = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(credentialPath, body);
         co_await saveStsToken(record, userId);
         co_return record;
     } catch (const std::exception& e) {
@@ -313,6 +314,9 @@ std::optional<QNetworkRequest> OssClient::signedRequest(
     request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // The signature and the security token travel wherever a followed redirect points, so one that
+    // leaves the origin is not followed: its 3xx is the reply, and the call fails with it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     OssV4Signer::Request signing { method, workspace.bucket, fullKey, {}, {}, {} };
     if (!contentType.isEmpty()) {
         request.setRawHeader("Content-Type", contentType.toUtf8());
@@ -371,7 +375,8 @@ QCoro::Task<QString> OssClient::pubObject(QString key, QByteArray data, Progress
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
         [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
     co_await qCoro(reply.get()).waitForFinished();
-    const QString error = co_await outcome(*reply, reply->readAll(), client);
+    QByteArray body = reply->readAll();
+    const QString error = co_await outcome(*reply, std::move(body), client);
     if (!error.isEmpty()) {
         print(QStringLiteral("上传文件失败: ") + error);
         co_return QString();

@@ -23,9 +23,10 @@ UserClient::UserClient(NetworkClient& networkClient)
 
 QCoro::Task<bool> UserClient::checkLogin()
 {
+    const EmptyBody body;
     try {
         co_return co_await m_networkClient.request<bool, EmptyBody>(
-            QStringLiteral("/users/checkLogin"), EmptyBody {});
+            QStringLiteral("/users/checkLogin"), body);
     } catch (...) {
         co_return false;
     }
@@ -47,11 +48,13 @@ QCoro::Task<LoginResponse> UserClient::loginBySmsCode(QString deviceId, QString 
 
 QCoro::Task<> UserClient::logout()
 {
-    co_await m_networkClient.request<bool, EmptyBody>(QStringLiteral("/users/logout"), EmptyBody {});
+    const EmptyBody body;
+    co_await m_networkClient.request<bool, EmptyBody>(QStringLiteral("/users/logout"), body);
 }
 
 QCoro::Task<ProfileResponse> UserClient::getProfile()
 {
+    const EmptyBody body;
     co_return co_await m_networkClient.request<ProfileResponse, EmptyBody>(
-        QStringLiteral("/users/profile"), EmptyBody {});
+        QStringLiteral("/users/profile"), body);
 }

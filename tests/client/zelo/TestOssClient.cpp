@@ -352,6 +352,34 @@ private slots:
         QVERIFY(f.oss.hasClient());
     }
 
+    // The signature and the security token must not follow a redirect to another origin (another
+    // port on the same address is one).
+    void followsNoRedirectToAnotherOrigin()
+    {
+        TestHttpServer other;
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        const QString elsewhere = other.baseUrl();
+        f.server.setHandler(
+            [elsewhere](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (!request.path.startsWith(QLatin1String("/bkt/")))
+                    return std::nullopt;
+                return TestHttpServer::Reply { 307, {}, "text/plain",
+                    { { QStringLiteral("Location"), elsewhere + request.path } }, 0 };
+            });
+        const QString target = f.dir.filePath(QStringLiteral("a.bin"));
+        StdoutCapture out;
+        QCOMPARE(f.upload(), QString());
+        QVERIFY(!TaskRunner::run(f.oss.getObject(QStringLiteral("P1/a.bin"), target)));
+        const QStringList printed = printedLines(out.finish());
+        QCOMPARE(printed.mid(printed.size() - 2),
+            (QStringList {
+                QStringLiteral("上传文件失败: HTTP 307"), QStringLiteral("下载文件失败: HTTP 307") }));
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(f.oss.hasClient());
+    }
+
     void refusedCredentialsDropTheClientAndTheCache_data()
     {
         QTest::addColumn<QString>("code");
