@@ -32,6 +32,7 @@ public:
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const { return m_context->streams[index]; }
     const QString& path() const { return m_path; }
+    Damage damage() const { return m_damage; }
     // The index of the best stream of `type`, or -1 when the file has none. A picture attached
     // to the file (the cover art of a song) is no video stream.
     int bestStream(AVMediaType type) const;

@@ -16,7 +16,6 @@ StreamDecoder::StreamDecoder(
     const QString& path, AVMediaType type, int threads, InputFile::Probe probe, InputFile::Damage damage)
     : m_input(path, probe, damage)
     , m_packet(makePacket())
-    , m_refuseDamage(damage == InputFile::Damage::refuse)
 {
     const int index = m_input.bestStream(type);
     if (index < 0)
@@ -52,11 +51,12 @@ StreamDecoder::StreamDecoder(
 
 bool StreamDecoder::read(AVFrame* frame)
 {
+    const bool refuseDamage = m_input.damage() == InputFile::Damage::refuse;
     int rejected = 0;
     for (;;) {
         const int received = avcodec_receive_frame(m_codec.get(), frame);
         if (received >= 0) {
-            if (m_refuseDamage && (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)))
+            if (refuseDamage && (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)))
                 throw m_input.damaged(QStringLiteral("damaged picture"));
             return true;
         }
@@ -77,7 +77,7 @@ bool StreamDecoder::read(AVFrame* frame)
         av_packet_unref(m_packet.get());
         if (sent >= 0) {
             rejected = 0;
-        } else if (m_refuseDamage) {
+        } else if (refuseDamage) {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(sent, text, sizeof text);
             throw m_input.damaged(QStringLiteral("decode: ") + QString::fromUtf8(text));

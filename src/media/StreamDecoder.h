@@ -55,7 +55,6 @@ private:
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
     bool m_draining = false;
-    bool m_refuseDamage;
     // The time seekToShow() aims at.
     std::optional<double> m_shown;
 

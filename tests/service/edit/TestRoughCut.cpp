@@ -292,44 +292,54 @@ private slots:
         QCOMPARE(r.files(), QStringList {});
     }
 
-    // A fitted clip cut short (a copy that stopped on its way) must not become a movie that holds
-    // part of the clip and a broken picture: the render fails and leaves nothing behind.
+    // A fitted clip cut short (a copy that stopped on its way) or otherwise damaged must not
+    // become a movie that holds part of the clip, a broken picture or nothing of it: the render
+    // fails and leaves nothing behind.
     void damagedClipsFailTheRender_data()
     {
-        QTest::addColumn<bool>("insidePacket"); // the cut splits a picture's packet, or falls between two
+        QTest::addColumn<QString>("damage"); // "inside" or "between" packets the cut falls, or "zeroed"
         QTest::addColumn<bool>("reencode"); // a foreign first clip makes the joiner decode every clip
-        QTest::newRow("cut inside a picture") << true << false;
-        QTest::newRow("cut between pictures") << false << false;
-        QTest::newRow("cut, joined by re-encoding") << true << true;
+        QTest::newRow("cut inside a picture") << "inside" << false;
+        QTest::newRow("cut between pictures") << "between" << false;
+        QTest::newRow("cut, joined by re-encoding") << "inside" << true;
+        QTest::newRow("picture data zeroed, joined by re-encoding") << "zeroed" << true;
     }
     void damagedClipsFailTheRender()
     {
-        QFETCH(bool, insidePacket);
+        QFETCH(QString, damage);
         QFETCH(bool, reencode);
         const QString clip = fitted("red.mp4").fitURL.toLocalFile();
         QFile file(clip);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        qsizetype cut = bytes.size() * 2 / 5;
-        if (!insidePacket) {
-            // The start of the first picture packet after 40 % of the file.
+        QByteArray bytes = file.readAll();
+        const qsizetype twoFifths = bytes.size() * 2 / 5;
+        if (damage == "inside") {
+            bytes.truncate(twoFifths);
+        } else if (damage == "between") {
+            // Up to the first picture packet that starts after 40 % of the file.
             QProcess probe;
             probe.start("ffprobe",
                 { "-v", "error", "-select_streams", "v", "-show_entries", "packet=pos", "-of", "csv=p=0",
                     clip });
             QVERIFY(probe.waitForFinished(60'000));
-            cut = 0;
+            qsizetype cut = 0;
             for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-                if (line.trimmed().toLongLong() >= bytes.size() * 2 / 5) {
+                if (line.trimmed().toLongLong() >= twoFifths) {
                     cut = line.trimmed().toLongLong();
                     break;
                 }
             }
             QVERIFY(cut > 0);
+            bytes.truncate(cut);
+        } else {
+            // Every packet is there, with its data zeroed (the index lies before it).
+            const qsizetype data = bytes.indexOf("mdat");
+            QVERIFY(data > bytes.indexOf("moov"));
+            bytes.replace(data + 4, bytes.size() - data - 4, QByteArray(bytes.size() - data - 4, '\0'));
         }
         QTemporaryDir dir;
         const QString damaged = dir.filePath("FIT_red.mov");
-        QVERIFY(MediaFixtures::writeFile(damaged, bytes.left(cut)));
+        QVERIFY(MediaFixtures::writeFile(damaged, bytes));
 
         Renderer r;
         QList<FitItem> clips { fitted("blue.png"), foreign(damaged), fitted("yellow.png") };
