@@ -1,0 +1,443 @@
+// The editing session: an addition of media files told as a conversation and ending in a rough
+// cut, a typed revision, their failures, the reveal queue's timing, the tiles of each addition, and
+// runs that outlive a reset. Sampling runs against the stand-in server; the composer is the real
+// one end to end and a scripted one elsewhere.
+#include "client/NetworkClient.h"
+#include "client/zelo/ProjectClient.h"
+#include "library/Logger.h"
+#include "service/edit/Rehearsal.h"
+#include "service/edit/fit/Fit.h"
+#include "service/edit/sample/Sample.h"
+#include "support/FittedClips.h"
+#include "support/LogLines.h"
+#include "support/MediaFixtures.h"
+#include "support/StandinClients.h"
+#include "support/TaskRunner.h"
+#include "viewmodel/edit/EditViewModel.h"
+#include "viewmodel/edit/PlayViewModel.h"
+#include "viewmodel/project/ProjectViewModel.h"
+#include "viz/model/AgentManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+const QString INTRO = QStringLiteral("你选择了以下素材，下面我将对这些素材进行处理\n处理步骤：\n1. "
+                                     "采样分析素材片段\n2. 对素材进行加工处理\n3. 生成剪辑视频");
+const QString PROCESSING = QStringLiteral("处理内容：\n- 调整视频尺寸\n- 优化视频质量\n- 生成最终视频");
+const QString REVISING = QStringLiteral("正在根据您的建议调整视频...\n- 分析调整建议\n- 重新生成视频");
+const QString APOLOGY = QStringLiteral("非常抱歉，好像发生了点问题，请稍后重试一下～");
+
+// A composer whose answers the test chooses: a cut whose movie is named after the project, or an
+// error. It records who asked.
+class ScriptedRehearsal : public Rehearsal {
+public:
+    using Rehearsal::Rehearsal;
+    bool processFails = false;
+    bool updateFails = false;
+    QStringList userIds;
+    QList<qsizetype> clipCounts;
+    QStringList wishes;
+
+    static RehearsalItem cut(const QString& name)
+    {
+        return RehearsalItem(
+            name, QString(), {}, {}, QUrl::fromLocalFile(QStringLiteral("/movies/") + name + ".mov"));
+    }
+
+    QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems) override
+    {
+        userIds << userId;
+        clipCounts << clipItems.size();
+        if (processFails)
+            throw std::runtime_error("planning failed");
+        co_return cut(projId);
+    }
+    QCoro::Task<RehearsalItem> botUpdate(
+        RehearsalItem rehearsal, QString userId, QString projId, QString text) override
+    {
+        userIds << userId;
+        wishes << text;
+        if (updateFails)
+            throw std::runtime_error("revision failed");
+        co_return cut(rehearsal.title + "+" + projId);
+    }
+};
+
+// The session's view models wired as the registry wires them, over the given workers.
+struct ViewModels {
+    ViewModels(SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
+        : project(&edit, &session, &logger)
+        , edit(EditViewModel::Dependencies {
+              .projectViewModel = &project,
+              .playViewModel = &play,
+              .sample = &sample,
+              .rehearsal = &rehearsal,
+              .session = &session,
+              .logger = &logger,
+          })
+        , play(&logger)
+    {
+        edit.setTimeScale(0.05);
+    }
+    ProjectViewModel project;
+    EditViewModel edit;
+    PlayViewModel play;
+};
+
+struct Fixture : StandinClients {
+    QString documents = dir.filePath(QStringLiteral("Documents"));
+    QString movies = dir.filePath(QStringLiteral("Videos"));
+    Logger logger { Logger::LogType::biz, documents };
+    Sample sample { oss, narvo, documents, logger };
+    Fit fit { documents, logger };
+    Rehearsal rehearsal { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
+    ScriptedRehearsal scripted { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
+    LoginResponse user;
+    QString projId;
+
+    Fixture()
+    {
+        user = server.signIn(session);
+        ProjectClient projects(api);
+        projId = TaskRunner::run(projects.createProject(QStringLiteral("dev"), QStringLiteral("06-01")));
+    }
+};
+
+QList<MessageType> kinds(const EditViewModel& edit)
+{
+    QList<MessageType> result;
+    for (const Message& m : edit.messages())
+        result << m.type();
+    return result;
+}
+
+QStringList contents(const EditViewModel& edit)
+{
+    QStringList result;
+    for (const Message& m : edit.messages())
+        result << m.content();
+    return result;
+}
+
+QList<QUrl> urls(const QStringList& paths)
+{
+    QList<QUrl> result;
+    for (const QString& path : paths)
+        result << QUrl::fromLocalFile(path);
+    return result;
+}
+
+// Runs an addition to its end and waits for its last message to be revealed.
+void add(EditViewModel& edit, const QStringList& paths)
+{
+    TaskRunner::run(edit.addMediaItemsTask(urls(paths)));
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 10000);
+}
+
+void submit(EditViewModel& edit, const QString& text)
+{
+    edit.setInputText(text);
+    TaskRunner::run(edit.submitTextTask());
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 10000);
+}
+} // namespace
+
+class TestEditViewModel : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_media;
+    QString m_video1, m_video2, m_photo1, m_photo2, m_photo3;
+
+private slots:
+    void initTestCase()
+    {
+        m_video1 = m_media.filePath(QStringLiteral("park.mp4"));
+        m_video2 = m_media.filePath(QStringLiteral("beach.mov"));
+        QVERIFY(MediaFixtures::makeVideo(m_video1, { .size = QSize(160, 96), .seconds = 1.0 }));
+        QVERIFY(MediaFixtures::makeVideo(m_video2, { .size = QSize(96, 160), .seconds = 1.0 }));
+        m_photo1 = m_media.filePath(QStringLiteral("a.png"));
+        m_photo2 = m_media.filePath(QStringLiteral("b.png"));
+        m_photo3 = m_media.filePath(QStringLiteral("c.jpg"));
+        QVERIFY(FittedClips::makeFlatPhoto(m_photo1, QSize(300, 400), MediaFixtures::markerColour(1)));
+        QVERIFY(FittedClips::makeFlatPhoto(m_photo2, QSize(300, 400), MediaFixtures::markerColour(2)));
+        QVERIFY(MediaFixtures::makePhoto(m_photo3, QSize(400, 300)));
+    }
+
+    void additionAndRevisionEndToEnd()
+    {
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.rehearsal, f.logger);
+        vm.project.openProject(f.projId);
+        // A file that cannot be read is left out.
+        add(vm.edit, { m_video1, m_media.filePath(QStringLiteral("gone.mp4")), m_photo1, m_photo2 });
+
+        QCOMPARE(kinds(vm.edit),
+            (QList<MessageType> { MessageType::agentMessage, MessageType::listingBox,
+                MessageType::agentMessage, MessageType::agentMessage, MessageType::agentMessage,
+                MessageType::finVideo }));
+        QCOMPARE(contents(vm.edit),
+            (QStringList { INTRO, QString(),
+                QStringLiteral("素材采样分析结果如下：\n- 视频采样：1个文件\n- 图片采样：2个文件"), QString(),
+                PROCESSING, QString() }));
+        const QList<Message>& messages = vm.edit.messages();
+        for (int i : { 0, 2, 4 }) {
+            QVERIFY(messages[i].agentManager());
+            QCOMPARE(messages[i].agentManager()->status(), AgentStatus::listening);
+            QCOMPARE(messages[i].agentManager()->printedContent(), messages[i].content());
+        }
+
+        const QList<ClipVizItem> tiles = *messages[1].items();
+        QCOMPARE(tiles,
+            (QList<ClipVizItem> { { ClipVizType::video, ClipVizStatus::done, "park.mp4" },
+                { ClipVizType::image, ClipVizStatus::done, "a.png" },
+                { ClipVizType::image, ClipVizStatus::done, "b.png" } }));
+        QCOMPARE(vm.edit.vizItemStates(), QList<ClipVizStatus>(3, ClipVizStatus::done));
+
+        QVERIFY(!messages[3].agentManager());
+        const QList<SublineItem> rows = *messages[3].sublineItems();
+        QCOMPARE(rows.size(), 3);
+        const QStringList paths { m_video1, m_photo1, m_photo2 };
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows[i].id, QStringLiteral("00%1").arg(i + 1));
+            QCOMPARE(rows[i].mediaPath, paths[i]);
+            QVERIFY(!rows[i].logContent.isEmpty()); // the stand-in's description of the frame
+            QCOMPARE(rows[i].isFirstItem, i == 0);
+            QCOMPARE(rows[i].isLastItem, i == 2);
+            QVERIFY(!rows[i].showFormatGuides);
+        }
+
+        const QString first = *messages[5].videoPath();
+        QCOMPARE(messages[5].aspectRatio(), 0.8);
+        QVERIFY(QFileInfo(first).isFile());
+        QCOMPARE(vm.edit.currentRehearsal()->finVideo.toLocalFile(), first);
+        // Frames lie in the user's folder named by the user's id, not by the display name.
+        QVERIFY(QDir(f.documents + "/" + f.user.id + "/" + f.projId + "/_SMPL").exists());
+        QVERIFY(!QDir(f.documents + "/" + f.user.userName).exists());
+
+        vm.edit.setInputText(QStringLiteral("倒过来放"));
+        vm.edit.submitText();
+        QCOMPARE(vm.edit.inputText(), QString());
+        QCOMPARE(vm.edit.messages().size(), 7); // the request shows at once
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::request);
+        QCOMPARE(vm.edit.messages().last().content(), QStringLiteral("倒过来放"));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.edit.messages().size() == 9 && !vm.edit.isRevealing(), 60000);
+        QCOMPARE(kinds(vm.edit).mid(6),
+            (QList<MessageType> { MessageType::request, MessageType::agentMessage, MessageType::finVideo }));
+        QCOMPARE(contents(vm.edit).at(7), REVISING);
+        const QString second = *vm.edit.messages().last().videoPath();
+        QVERIFY(second != first && QFileInfo(second).isFile());
+        QCOMPARE(vm.edit.currentRehearsal()->finVideo.toLocalFile(), second);
+    }
+
+    void summaryCountsVideosAndImagesAndComposingFailureApologises_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("two videos, three images") << QStringList { m_photo1, m_video1, m_photo2, m_video2,
+            m_photo3 } << QStringLiteral("素材采样分析结果如下：\n- 视频采样：2个文件\n- 图片采样：3个文件");
+        QTest::newRow("images only") << QStringList { m_photo1, m_photo3 }
+                                     << QStringLiteral("素材采样分析结果如下：\n- 图片采样：2个文件");
+        QTest::newRow("videos only") << QStringList { m_video2 }
+                                     << QStringLiteral("素材采样分析结果如下：\n- 视频采样：1个文件");
+    }
+
+    void summaryCountsVideosAndImagesAndComposingFailureApologises()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, summary);
+        Fixture f;
+        f.scripted.processFails = true;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, files);
+        QCOMPARE(
+            contents(vm.edit), (QStringList { INTRO, QString(), summary, QString(), PROCESSING, APOLOGY }));
+        QCOMPARE(vm.edit.messages()[3].sublineItems()->size(), files.size());
+        QVERIFY(!vm.edit.currentRehearsal());
+        // The composer works in the folders of the user's id.
+        QCOMPARE(f.scripted.userIds, QStringList { f.user.id });
+        QCOMPARE(f.scripted.clipCounts, QList<qsizetype> { files.size() });
+    }
+
+    void samplingFailureApologisesAfterTheTiles()
+    {
+        Fixture f;
+        // The sample folder cannot be made where a file is in the way.
+        QVERIFY(MediaFixtures::writeFile(f.documents + "/" + f.user.id, "x"));
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, { m_video1, m_photo1 });
+        QCOMPARE(kinds(vm.edit),
+            (QList<MessageType> {
+                MessageType::agentMessage, MessageType::listingBox, MessageType::agentMessage }));
+        QCOMPARE(vm.edit.messages().last().content(), APOLOGY);
+        QCOMPARE(vm.edit.vizItemStates(),
+            (QList<ClipVizStatus> { ClipVizStatus::staticV, ClipVizStatus::staticI }));
+        QVERIFY(f.scripted.userIds.isEmpty());
+        QVERIFY(!vm.edit.currentRehearsal());
+    }
+
+    void revisionNeedsACutAndApologisesWhenItFails()
+    {
+        Fixture f;
+        f.scripted.updateFails = true;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+
+        vm.edit.setInputText(QStringLiteral("更短"));
+        vm.edit.submitText();
+        QVERIFY(vm.edit.messages().isEmpty());
+        QCOMPARE(vm.edit.inputText(), QStringLiteral("更短"));
+
+        add(vm.edit, { m_photo1 });
+        const QUrl cut = vm.edit.currentRehearsal()->finVideo;
+        QCOMPARE(cut.toLocalFile(), "/movies/" + f.projId + ".mov");
+        submit(vm.edit, QString()); // an empty wish is sent like any other
+        QCOMPARE(contents(vm.edit).mid(6), (QStringList { QString(), REVISING, APOLOGY }));
+        QCOMPARE(kinds(vm.edit).at(6), MessageType::request);
+        QCOMPARE(f.scripted.wishes, QStringList { QString() });
+        QCOMPARE(vm.edit.currentRehearsal()->finVideo, cut);
+
+        f.scripted.updateFails = false;
+        submit(vm.edit, QStringLiteral("更短"));
+        QCOMPARE(kinds(vm.edit).mid(9),
+            (QList<MessageType> { MessageType::request, MessageType::agentMessage, MessageType::finVideo }));
+        // The revision starts from the cut the addition left.
+        QCOMPARE(*vm.edit.messages().last().videoPath(), "/movies/" + f.projId + "+" + f.projId + ".mov");
+    }
+
+    void revealsOneAtATimeWithTheirPauses()
+    {
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.edit.setTimeScale(1.0);
+        vm.project.openProject(f.projId);
+        QElapsedTimer clock;
+        QList<qint64> shown;
+        connect(&vm.edit, &EditViewModel::messageAppended, &vm.edit, [&] { shown << clock.elapsed(); });
+        struct Change {
+            qint64 at;
+            AgentStatus status;
+        };
+        QList<Change> introStatus;
+
+        clock.start();
+        vm.edit.addMediaItems(urls({ m_photo1 }));
+        // Posted to an empty queue: shown before the call returns.
+        QCOMPARE(shown.size(), 1);
+        const auto intro = vm.edit.messages().first().agentManager();
+        QCOMPARE(intro->status(), AgentStatus::generating);
+        connect(intro.get(), &AgentManager::statusChanged, &vm.edit, [&] {
+            introStatus << Change { clock.elapsed(), intro->status() };
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() == 6 && !vm.edit.isRevealing(), 10000);
+        const qint64 idle = clock.elapsed();
+
+        auto near = [](qint64 actual, qint64 expected) {
+            return actual >= expected - 5 && actual <= expected + 120;
+        };
+        QVERIFY2(near(introStatus.first().at, 300) && introStatus.first().status == AgentStatus::printing,
+            qPrintable(QString::number(introStatus.first().at)));
+        QCOMPARE(introStatus.last().status, AgentStatus::listening);
+        QVERIFY2(near(shown[1], 700), qPrintable(QString::number(shown[1])));
+        // The rest were all posted once sampling ended, and follow the summary: an assistant text
+        // holds the queue 0.7 s, the rows 0.2 s.
+        const qint64 t = shown[2];
+        QVERIFY(t >= shown[1] + 195);
+        QVERIFY2(near(shown[3], t + 700), qPrintable(QString::number(shown[3] - t)));
+        QVERIFY2(near(shown[4], t + 900), qPrintable(QString::number(shown[4] - t)));
+        QVERIFY2(near(shown[5], t + 1600), qPrintable(QString::number(shown[5] - t)));
+        QVERIFY2(near(idle, t + 1800), qPrintable(QString::number(idle - t)));
+    }
+
+    void aResetDropsTheRunsAndRevealsOfBefore()
+    {
+        Fixture f;
+        ProjectClient projects(f.api);
+        const QString other
+            = TaskRunner::run(projects.createProject(QStringLiteral("dev"), QStringLiteral("06-02")));
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        auto first = vm.edit.addMediaItemsTask(urls({ m_photo1, m_photo2, m_video1 }));
+        QCOMPARE(vm.edit.messages().size(), 1); // its intro is being revealed
+
+        // Another project opens while the first addition samples and its intro waits.
+        vm.project.openProject(other);
+        QVERIFY(vm.edit.messages().isEmpty());
+        add(vm.edit, { m_photo3 });
+        TaskRunner::run(std::move(first));
+        QTest::qWait(100);
+
+        QCOMPARE(contents(vm.edit),
+            (QStringList { INTRO, QString(), QStringLiteral("素材采样分析结果如下：\n- 图片采样：1个文件"),
+                QString(), PROCESSING, QString() }));
+        QCOMPARE(*vm.edit.messages()[1].items(),
+            QList<ClipVizItem> { (ClipVizItem { ClipVizType::image, ClipVizStatus::done, "c.jpg" }) });
+        QCOMPARE(vm.edit.vizItemStates(), QList<ClipVizStatus> { ClipVizStatus::done });
+        QCOMPARE(vm.edit.messages()[3].sublineItems()->first().mediaPath, m_photo3);
+        QCOMPARE(vm.edit.currentRehearsal()->finVideo.toLocalFile(), "/movies/" + other + ".mov");
+        // The first run stopped when its sampling came back: it never asked for a cut.
+        QCOMPARE(f.scripted.clipCounts, QList<qsizetype> { 1 });
+    }
+
+    void eachAdditionKeepsItsOwnTiles()
+    {
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        QSignalSpy states(&vm.edit, &EditViewModel::vizItemStatesChanged);
+        // The same file twice: both of its tiles follow it.
+        add(vm.edit, { m_photo1, m_photo1, m_video1 });
+        const QList<ClipVizItem> done { { ClipVizType::image, ClipVizStatus::done, "a.png" },
+            { ClipVizType::image, ClipVizStatus::done, "a.png" },
+            { ClipVizType::video, ClipVizStatus::done, "park.mp4" } };
+        QCOMPARE(*vm.edit.messages()[1].items(), done);
+        QVERIFY(states.size() >= 3); // set, then loading and done reports
+
+        add(vm.edit, { m_photo2 });
+        QCOMPARE(vm.edit.messages().size(), 12);
+        QCOMPARE(*vm.edit.messages()[1].items(), done);
+        QCOMPARE(vm.edit.messages()[7].items()->size(), 1);
+        QCOMPARE(vm.edit.vizItemStates(), QList<ClipVizStatus> { ClipVizStatus::done });
+    }
+
+    void withoutAProjectOrFilesNothingStarts()
+    {
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        add(vm.edit, {});
+        QVERIFY(vm.edit.messages().isEmpty());
+
+        add(vm.edit, { m_photo1 });
+        QCOMPARE(contents(vm.edit), QStringList { APOLOGY });
+        QVERIFY(LogLines::read(f.logger).contains(
+            QStringLiteral("ERROR EDIT add media fail! no project is open")));
+        QVERIFY(f.scripted.userIds.isEmpty());
+    }
+
+    void clipsWithoutADescribedFrameGetEmptyRows()
+    {
+        Fixture f;
+        // A server that cannot be reached: the photo keeps its frame undescribed, the video none.
+        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), &f.session);
+        OssClient oss(api, f.session, {}, QStringLiteral("http://127.0.0.1:9"));
+        NarvoClient narvo(api);
+        Sample sample(oss, narvo, f.documents, f.logger);
+        ViewModels vm(f.session, sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, { m_video1, m_photo1 });
+        const QList<SublineItem> rows = *vm.edit.messages()[3].sublineItems();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].logContent, QString());
+        QCOMPARE(rows[1].logContent, QString());
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::finVideo);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditViewModel)
+#include "TestEditViewModel.moc"
