@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class LeftVideoFace;
+class QLabel;
+class RightBar;
+
+// A finished rough cut in the conversation: a one-line caption picked at random (once per card)
+// and under it a box of the movie's first frame beside its facts (length, size, date). Clicking
+// the box asks for the movie to be played; the caption is not part of the click area.
+class FinVideoItem : public QWidget {
+    Q_OBJECT
+public:
+    FinVideoItem(const QString& videoPath, double aspectRatio, QWidget* parent = nullptr);
+
+    const QString& videoPath() const { return m_videoPath; }
+    double aspectRatio() const { return m_aspectRatio; }
+    QString caption() const;
+    LeftVideoFace* leftVideoFace() const { return m_left; }
+    RightBar* rightBar() const { return m_right; }
+    // The clickable box, in this widget's coordinates.
+    QRect boxGeometry() const;
+
+    // The six captions a card picks from.
+    static const QStringList& messages();
+    // The width of the picture side for an aspect ratio: 160 for none above 0 (NaN included),
+    // 100 below 1, 220 from 1 up.
+    static int leftBarWidth(double aspectRatio);
+    static constexpr int rightBarWidth = 80;
+    static constexpr int height = 160;
+
+signals:
+    // The box was clicked: play the movie at `path`.
+    void playRequested(const QString& path);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_videoPath;
+    double m_aspectRatio;
+    QLabel* m_caption;
+    QWidget* m_box;
+    LeftVideoFace* m_left;
+    RightBar* m_right;
+    bool m_pressed = false;
+};

@@ -1,0 +1,158 @@
+#include "viz/FitItemView.h"
+
+#include "media/ImageFile.h"
+#include "media/MediaPool.h"
+#include "view/common/Theme.h"
+#include "viz/VIZKit.h"
+#include "viz/VideoThumbnailView.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace {
+constexpr qreal RADIUS = 4;
+constexpr qreal TILE_WIDTH = 72;
+// What an empty tile (or one whose photo is still being read) takes: 4:3.
+constexpr qreal EMPTY_ASPECT = 4.0 / 3.0;
+constexpr qreal PHOTO_SYMBOL_ASPECT = 1.25;
+
+const QStringList& videoExtensions()
+{
+    static const QStringList list { QStringLiteral(".mp4"), QStringLiteral(".mov") };
+    return list;
+}
+// PNG counts as a photo, as it does everywhere else in the app.
+const QStringList& imageExtensions()
+{
+    static const QStringList list { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png") };
+    return list;
+}
+} // namespace
+
+FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
+    : QWidget(parent)
+    , m_mediaPath(mediaPath)
+    , m_kind(kindOf(mediaPath))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (m_kind == Kind::video) {
+        m_video = new VideoThumbnailView(m_mediaPath, this);
+        m_video->setCornerRadius(RADIUS);
+        connect(m_video, &VideoThumbnailView::thumbnailChanged, this, [this] {
+            updateGeometry();
+            emit contentChanged();
+        });
+    }
+}
+
+FitItemView::Kind FitItemView::kindOf(const QString& mediaPath)
+{
+    const QString lower = mediaPath.toLower();
+    const auto endsWithAny = [&lower](const QStringList& suffixes) {
+        return std::any_of(
+            suffixes.begin(), suffixes.end(), [&lower](const QString& s) { return lower.endsWith(s); });
+    };
+    if (endsWithAny(videoExtensions()))
+        return Kind::video;
+    if (endsWithAny(imageExtensions()))
+        return Kind::image;
+    return Kind::other;
+}
+
+qreal FitItemView::aspectRatio() const
+{
+    switch (m_kind) {
+    case Kind::video:
+        return m_video->aspectRatio();
+    case Kind::image:
+        if (!m_image.isNull() && m_image.height() > 0)
+            return qreal(m_image.width()) / m_image.height();
+        return m_imageFailed ? PHOTO_SYMBOL_ASPECT : EMPTY_ASPECT;
+    case Kind::other:
+        break;
+    }
+    return EMPTY_ASPECT;
+}
+
+int FitItemView::heightForWidth(int width) const
+{
+    return std::max(1, static_cast<int>(std::lround(width / aspectRatio())));
+}
+
+QSize FitItemView::sizeHint() const
+{
+    return { static_cast<int>(TILE_WIDTH), heightForWidth(static_cast<int>(TILE_WIDTH)) };
+}
+
+void FitItemView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_video)
+        m_video->setGeometry(rect());
+}
+
+void FitItemView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_kind == Kind::image && !m_imageRequested)
+        loadImage();
+}
+
+void FitItemView::loadImage()
+{
+    m_imageRequested = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    const QString path = m_mediaPath;
+    // Decoded straight to about what the tile shows on the main screen, not the photo's full size.
+    const int widest = static_cast<int>(std::ceil(TILE_WIDTH * 2 * VIZKit::Thumbnail::mainScreenScale()));
+    QPointer<FitItemView> self(this);
+    auto work = [app, path, widest, self]() {
+        const auto sizeFor = [widest](QSize upright) {
+            return upright.width() > widest ? upright.scaled(widest, upright.height(), Qt::KeepAspectRatio)
+                                            : upright;
+        };
+        QImage image = ImageFile::read(path, sizeFor);
+        auto deliver = [self, image = std::move(image)] {
+            if (!self)
+                return;
+            self->m_image = image;
+            self->m_imageFailed = image.isNull();
+            self->updateGeometry();
+            self->update();
+            emit self->contentChanged();
+        };
+        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
+    };
+    (void)QtConcurrent::run(MediaPool::pool(), std::move(work));
+}
+
+void FitItemView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
+    QColor background = Theme::gray();
+    background.setAlphaF(0.1);
+    painter.fillPath(shape, background);
+    painter.setClipPath(shape);
+    if (m_kind != Kind::image)
+        return;
+    const QRectF area = rect();
+    if (!m_image.isNull()) {
+        const QSizeF shown = QSizeF(m_image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(
+            QRectF(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
+    } else if (m_imageFailed) {
+        const int side = static_cast<int>(std::min(area.width(), area.height()));
+        const QPixmap icon = Theme::icon(QStringLiteral("photo"), Theme::gray(), QSize(side, side));
+        painter.drawPixmap(QPointF(area.center().x() - side / 2.0, area.center().y() - side / 2.0), icon);
+    }
+}

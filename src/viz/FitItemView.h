@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class VideoThumbnailView;
+
+// The small picture at the head of a per-clip log row, chosen by the path's suffix alone (case
+// ignored): a movie (.mp4, .mov) shows its first frame, a photo (.jpg, .jpeg, .png) the picture
+// itself or a grey photo symbol when it cannot be read, anything else an empty tile. The tile has
+// a faint grey background and corners of radius 4, and is as tall as its content's proportions
+// make it at the width it is given. Photos are decoded on the media pool, never on the UI thread.
+class FitItemView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FitItemView(const QString& mediaPath, QWidget* parent = nullptr);
+
+    enum class Kind { video, image, other };
+    static Kind kindOf(const QString& mediaPath);
+
+    const QString& mediaPath() const { return m_mediaPath; }
+    Kind kind() const { return m_kind; }
+    // The movie branch; none for other kinds.
+    VideoThumbnailView* videoView() const { return m_video; }
+    // The photo once read (null before, and when it cannot be read).
+    const QImage& image() const { return m_image; }
+    // Whether the photo was tried and could not be read.
+    bool imageFailed() const { return m_imageFailed; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+signals:
+    // What the tile shows changed (a still or a photo arrived), and with it maybe its height.
+    void contentChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    qreal aspectRatio() const;
+    void loadImage();
+
+    QString m_mediaPath;
+    Kind m_kind;
+    VideoThumbnailView* m_video = nullptr;
+    QImage m_image;
+    bool m_imageFailed = false;
+    bool m_imageRequested = false;
+};

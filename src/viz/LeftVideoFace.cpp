@@ -1,0 +1,65 @@
+#include "viz/LeftVideoFace.h"
+
+#include "view/common/Theme.h"
+#include "viz/VIZKit.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// A large-title symbol is about 26 points high.
+constexpr int SYMBOL_SIZE = 30;
+} // namespace
+
+LeftVideoFace::LeftVideoFace(const QString& videoPath, QWidget* parent)
+    : QWidget(parent)
+    , m_videoPath(videoPath)
+{
+}
+
+void LeftVideoFace::setClipShape(const QRectF& box, qreal radius)
+{
+    m_box = box;
+    m_radius = radius;
+    update();
+}
+
+void LeftVideoFace::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    VIZKit::Thumbnail::generate(m_videoPath, this, [this](const QImage& image) {
+        m_thumbnail = image;
+        update();
+        emit thumbnailChanged();
+    });
+}
+
+void LeftVideoFace::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRect(QRectF(rect()));
+    if (m_radius > 0) {
+        QPainterPath box;
+        box.addRoundedRect(m_box, m_radius, m_radius);
+        clip = clip.intersected(box);
+    }
+    painter.setClipPath(clip);
+    const QRectF area = rect();
+    if (!m_thumbnail.isNull()) {
+        // Fill the side, cutting what overflows.
+        const QSizeF shown = QSizeF(m_thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_thumbnail);
+        return;
+    }
+    QColor fill = Theme::gray();
+    fill.setAlphaF(0.3);
+    painter.fillRect(area, fill);
+    const QPixmap symbol
+        = Theme::icon(QStringLiteral("film"), Theme::gray(), QSize(SYMBOL_SIZE, SYMBOL_SIZE));
+    painter.drawPixmap(
+        QPointF(area.center().x() - SYMBOL_SIZE / 2.0, area.center().y() - SYMBOL_SIZE / 2.0), symbol);
+}

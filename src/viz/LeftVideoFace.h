@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// The picture side of a finished-video card: the movie's first frame filling the side (cropped,
+// proportions kept), or a grey film symbol until it arrives or when it cannot be made. Each time
+// it is shown it asks for the frame again.
+class LeftVideoFace : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeftVideoFace(const QString& videoPath, QWidget* parent = nullptr);
+
+    const QString& videoPath() const { return m_videoPath; }
+    const QImage& thumbnail() const { return m_thumbnail; }
+    // The rounded outline of the card's box, in this side's coordinates, which clips the drawing.
+    void setClipShape(const QRectF& box, qreal radius);
+
+signals:
+    void thumbnailChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_videoPath;
+    QImage m_thumbnail;
+    QRectF m_box;
+    qreal m_radius = 0;
+};

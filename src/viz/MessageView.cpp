@@ -1,0 +1,131 @@
+#include "viz/MessageView.h"
+
+#include "viz/AgentMsgInfoBox.h"
+#include "viz/FinVideoItem.h"
+#include "viz/RequestBox.h"
+#include "viz/SublineItemList.h"
+#include "viz/clip/ListingBox.h"
+
+#include <QVBoxLayout>
+
+namespace {
+constexpr int AGENT_SPACING = 8;
+} // namespace
+
+MessageView::MessageView(const Message& message, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(AGENT_SPACING);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    build();
+}
+
+void MessageView::setMessage(const Message& message)
+{
+    const Message before = m_message;
+    m_message = message;
+    if (message.type() != before.type() || message.content() != before.content()) {
+        clear();
+        build();
+        return;
+    }
+    build();
+}
+
+void MessageView::clear()
+{
+    for (QWidget* box :
+        std::initializer_list<QWidget*> { m_request, m_listing, m_agentText, m_sublines, m_finVideo })
+        delete box;
+    m_request = nullptr;
+    m_listing = nullptr;
+    m_agentText = nullptr;
+    m_sublines = nullptr;
+    m_finVideo = nullptr;
+}
+
+void MessageView::build()
+{
+    switch (m_message.type()) {
+    case MessageType::request:
+        if (!m_request) {
+            m_request = new RequestBox(m_message.id(), m_message.content(), this);
+            m_layout->addWidget(m_request, 0, Qt::AlignLeft);
+        }
+        break;
+    case MessageType::listingBox:
+        updateListing();
+        break;
+    case MessageType::agentMessage:
+        updateAgentMessage();
+        break;
+    case MessageType::finVideo:
+        updateFinVideo();
+        break;
+    }
+    updateGeometry();
+}
+
+void MessageView::updateListing()
+{
+    const auto& items = m_message.items();
+    if (!items) {
+        delete m_listing;
+        m_listing = nullptr;
+        return;
+    }
+    if (m_listing) {
+        m_listing->setItems(*items);
+        return;
+    }
+    m_listing = new ListingBox(*items, this);
+    m_listing->setFixedHeight(m_listing->sizeHint().height());
+    m_layout->addWidget(m_listing, 0, Qt::AlignLeft);
+}
+
+void MessageView::updateAgentMessage()
+{
+    const auto& manager = m_message.agentManager();
+    if (m_agentText && m_agentText->agentManager() != manager) {
+        delete m_agentText;
+        m_agentText = nullptr;
+    }
+    if (manager && !m_agentText) {
+        m_agentText = new AgentMsgInfoBox(m_message.content(), manager, this);
+        m_layout->insertWidget(0, m_agentText);
+    }
+
+    const auto& rows = m_message.sublineItems();
+    if (!rows) {
+        delete m_sublines;
+        m_sublines = nullptr;
+    } else if (m_sublines) {
+        m_sublines->setItems(*rows);
+    } else {
+        m_sublines = new SublineItemList(*rows, this);
+        m_sublines->setObjectName(m_message.id() + QStringLiteral("-sublines"));
+        m_layout->addWidget(m_sublines, 0, Qt::AlignLeft);
+    }
+}
+
+void MessageView::updateFinVideo()
+{
+    const auto& path = m_message.videoPath();
+    const auto& ratio = m_message.aspectRatio();
+    if (!path || !ratio) {
+        delete m_finVideo;
+        m_finVideo = nullptr;
+        return;
+    }
+    // Same movie in the same shape: the card stays, with its picture, facts and caption.
+    if (m_finVideo && m_finVideo->videoPath() == *path
+        && FinVideoItem::leftBarWidth(m_finVideo->aspectRatio()) == FinVideoItem::leftBarWidth(*ratio))
+        return;
+    delete m_finVideo;
+    m_finVideo = new FinVideoItem(*path, *ratio, this);
+    connect(m_finVideo, &FinVideoItem::playRequested, this, &MessageView::playRequested);
+    m_layout->addWidget(m_finVideo);
+}

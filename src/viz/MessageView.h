@@ -1,0 +1,52 @@
+#pragma once
+
+#include "viz/model/Message.h"
+
+#include <QWidget>
+
+class AgentMsgInfoBox;
+class FinVideoItem;
+class ListingBox;
+class QVBoxLayout;
+class RequestBox;
+class SublineItemList;
+
+// One conversation message, drawn by its kind at the leading edge of the full width: a request
+// as a request box, a listing as the tile grid, an assistant message as its typed text above its
+// per-clip rows (8 points apart), a finished movie as its card. A field the kind needs that the
+// message lacks draws nothing in its place. A newer version of the same message (same id)
+// updates the boxes in place, so their own state (pictures, a card's facts and caption) stays.
+class MessageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MessageView(const Message& message, QWidget* parent = nullptr);
+
+    const Message& message() const { return m_message; }
+    const QString& messageId() const { return m_message.id(); }
+    void setMessage(const Message& message);
+
+    RequestBox* requestBox() const { return m_request; }
+    ListingBox* listingBox() const { return m_listing; }
+    AgentMsgInfoBox* agentMsgInfoBox() const { return m_agentText; }
+    SublineItemList* sublineItemList() const { return m_sublines; }
+    FinVideoItem* finVideoItem() const { return m_finVideo; }
+
+signals:
+    // A finished-video card was clicked.
+    void playRequested(const QString& path);
+
+private:
+    void build();
+    void clear();
+    void updateListing();
+    void updateAgentMessage();
+    void updateFinVideo();
+
+    Message m_message;
+    QVBoxLayout* m_layout;
+    RequestBox* m_request = nullptr;
+    ListingBox* m_listing = nullptr;
+    AgentMsgInfoBox* m_agentText = nullptr;
+    SublineItemList* m_sublines = nullptr;
+    FinVideoItem* m_finVideo = nullptr;
+};

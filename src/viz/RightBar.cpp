@@ -1,0 +1,193 @@
+#include "viz/RightBar.h"
+
+#include "library/DomainError.h"
+#include "media/InputFile.h"
+#include "media/MediaPool.h"
+#include "view/common/Theme.h"
+#include "viz/ConsoleLine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <limits>
+
+namespace {
+QFont durationFont()
+{
+    return Theme::font(24, QFont::Thin);
+}
+QFont sizeFont()
+{
+    return Theme::font(18, QFont::Thin);
+}
+QFont sizeUnitFont()
+{
+    return Theme::font(14, QFont::Thin);
+}
+QFont dateFont()
+{
+    return Theme::font(12, QFont::Thin);
+}
+
+struct Length {
+    double seconds = std::numeric_limits<double>::quiet_NaN();
+    QString error;
+};
+
+Length readLength(const QString& path)
+{
+    try {
+        InputFile input(path, InputFile::Probe::quick);
+        return { input.durationSeconds(), {} };
+    } catch (const DomainError& error) {
+        return { std::numeric_limits<double>::quiet_NaN(), error.description() };
+    } catch (const std::exception& error) {
+        return { std::numeric_limits<double>::quiet_NaN(), QString::fromUtf8(error.what()) };
+    }
+}
+} // namespace
+
+RightBar::RightBar(const QString& videoPath, QWidget* parent)
+    : QWidget(parent)
+    , m_videoPath(videoPath)
+{
+}
+
+std::optional<QString> RightBar::durationText(double seconds)
+{
+    // Beyond this a whole number of seconds no longer fits a signed 64-bit count.
+    constexpr double LIMIT = 9.2e18;
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= LIMIT)
+        return std::nullopt;
+    const auto whole = static_cast<qint64>(std::trunc(seconds));
+    const qint64 minutes = whole / 60;
+    const qint64 rest = whole % 60;
+    const auto twoDigits = [](qint64 value) {
+        QString text = QString::number(std::llabs(value));
+        if (text.size() < 2)
+            text.prepend(QLatin1Char('0'));
+        return value < 0 ? QLatin1Char('-') + text : text;
+    };
+    return twoDigits(minutes) + QLatin1Char(':') + twoDigits(rest);
+}
+
+QString RightBar::sizeText(qint64 bytes)
+{
+    return QString::asprintf("%.1f", double(bytes) / 1048576.0);
+}
+
+QString RightBar::dateText(const QDateTime& date)
+{
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void RightBar::setClipShape(const QRectF& box, qreal radius)
+{
+    m_box = box;
+    m_radius = radius;
+    update();
+}
+
+void RightBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    loadVideoInfo();
+}
+
+void RightBar::loadVideoInfo()
+{
+    // The length needs the movie opened: on the media pool, written back if this side still exists.
+    QPointer<RightBar> self(this);
+    QCoreApplication* app = QCoreApplication::instance();
+    const QString path = m_videoPath;
+    auto work = [self, app, path] {
+        Length length = readLength(path);
+        auto deliver = [self, length = std::move(length)] {
+            const std::optional<QString> text = durationText(length.seconds);
+            if (!text) {
+                const QString cause = !length.error.isEmpty() ? length.error
+                    : std::isnan(length.seconds) ? QStringLiteral("the movie does not tell its length")
+                                                 : QStringLiteral("the movie's length is out of range");
+                ConsoleLine::print(QStringLiteral("Error loading duration: ") + cause);
+                return;
+            }
+            if (!self)
+                return;
+            self->m_duration = *text;
+            self->update();
+            emit self->factsChanged();
+        };
+        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
+    };
+    if (app)
+        (void)QtConcurrent::run(MediaPool::pool(), std::move(work));
+
+    const QFileInfo info(m_videoPath);
+    if (!info.exists() || !info.isFile()) {
+        ConsoleLine::print(QStringLiteral("Error loading file attributes: The file \"%1\" doesn't exist.")
+                               .arg(info.fileName()));
+        return;
+    }
+    m_fileSize = sizeText(info.size());
+    // Where the file system keeps no birth time, the last change stands in for it.
+    const QDateTime made = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    if (made.isValid())
+        m_creationDate = dateText(made);
+    update();
+    emit factsChanged();
+}
+
+void RightBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath clip;
+    clip.addRect(QRectF(rect()));
+    if (m_radius > 0) {
+        QPainterPath box;
+        box.addRoundedRect(m_box, m_radius, m_radius);
+        clip = clip.intersected(box);
+    }
+    painter.setClipPath(clip);
+    painter.fillRect(rect(), Theme::controlBackground());
+
+    // Insets: 2 at top and bottom, 4 at the sides; rows 4 apart.
+    const QRectF inner = QRectF(rect()).adjusted(4, 2, -4, -2);
+    const QColor secondary = Theme::secondary();
+    painter.setPen(secondary);
+
+    const QFontMetricsF durationMetrics(durationFont());
+    painter.setFont(durationFont());
+    const QRectF durationRow(inner.left(), inner.top(), inner.width(), durationMetrics.height());
+    painter.drawText(durationRow, Qt::AlignHCenter | Qt::AlignVCenter, m_duration);
+
+    // Size and unit share a baseline, the unit 2 points lower, the pair against the trailing edge
+    // less 5.
+    const QFontMetricsF sizeMetrics(sizeFont());
+    const QFontMetricsF unitMetrics(sizeUnitFont());
+    const qreal sizeTop = durationRow.bottom() + 4;
+    const qreal baseline = sizeTop + sizeMetrics.ascent();
+    const QString unit = QStringLiteral("MB");
+    const qreal unitWidth = unitMetrics.horizontalAdvance(unit);
+    const qreal right = inner.right() - 5;
+    QColor unitColour = secondary;
+    unitColour.setAlphaF(secondary.alphaF() * 0.8);
+    painter.setFont(sizeUnitFont());
+    painter.setPen(unitColour);
+    painter.drawText(QPointF(right - unitWidth, baseline + 2), unit);
+    painter.setFont(sizeFont());
+    painter.setPen(secondary);
+    painter.drawText(
+        QPointF(right - unitWidth - sizeMetrics.horizontalAdvance(m_fileSize), baseline), m_fileSize);
+
+    const QFontMetricsF dateMetrics(dateFont());
+    painter.setFont(dateFont());
+    const QRectF dateRow(
+        inner.left(), inner.bottom() - dateMetrics.height(), inner.width(), dateMetrics.height());
+    painter.drawText(dateRow, Qt::AlignHCenter | Qt::AlignVCenter, m_creationDate);
+}

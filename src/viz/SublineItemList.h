@@ -1,0 +1,30 @@
+#pragma once
+
+#include "viz/model/SublineItem.h"
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+class SublineItemView;
+
+// The per-clip log rows of an assistant message, stacked without gaps in list order. Rows are
+// keyed by their id: new items update the rows in place, so a row keeps its picture.
+class SublineItemList : public QWidget {
+    Q_OBJECT
+public:
+    explicit SublineItemList(const QList<SublineItem>& items, QWidget* parent = nullptr);
+
+    const QList<SublineItem>& items() const { return m_items; }
+    void setItems(const QList<SublineItem>& items);
+    // The row views in display order.
+    QList<SublineItemView*> rows() const { return m_rows; }
+
+signals:
+    void sizeChanged();
+
+private:
+    QList<SublineItem> m_items;
+    QList<SublineItemView*> m_rows;
+    QVBoxLayout* m_layout;
+};

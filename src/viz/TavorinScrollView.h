@@ -1,0 +1,77 @@
+#pragma once
+
+#include "viz/model/Message.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class ConversationColumn;
+class EditViewModel;
+class MessageView;
+class PlayViewModel;
+class QScrollArea;
+
+// The conversation column of the editing screen: one MessageView per message, oldest at the top,
+// 12 points apart, in a 576-point wide, lightly tinted area with a thin border and corners of
+// radius 8. It keeps the newest message in view: when it comes on screen, and whenever the number
+// of messages changes, it scrolls (0.3 s, easing out) until the last message's bottom edge meets
+// the bottom of the visible area. Rows are keyed by message id and updated in place; a row's
+// boxes are built only when it first comes near the visible area, so long conversations stay
+// cheap.
+class TavorinScrollView : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the registry's editing session and plays finished movies in the registry's player.
+    explicit TavorinScrollView(QWidget* parent = nullptr);
+    // Shows `session`'s messages (none: set them with setMessages) and plays finished movies with
+    // `player` (none: only playRequested tells). Neither is owned.
+    TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent = nullptr);
+    ~TavorinScrollView() override;
+
+    const QList<Message>& messages() const { return m_messages; }
+    void setMessages(const QList<Message>& messages);
+    // Whether the list scrolls to the newest message by itself (on appearing and on a change of
+    // the number of messages); true by default.
+    bool autoScroll() const { return m_autoScroll; }
+    void setAutoScroll(bool autoScroll) { m_autoScroll = autoScroll; }
+
+    QScrollArea* scrollArea() const { return m_scroll; }
+    ConversationColumn* column() const { return m_column; }
+    // The built view of message `id`; none while its row has not been near the visible area.
+    MessageView* messageView(const QString& id) const;
+    // Whether a scroll to the newest message is under way.
+    bool isScrolling() const { return m_scrollAnimation.state() == QAbstractAnimation::Running; }
+
+    static constexpr int WIDTH = 576;
+    static constexpr int SCROLL_MS = 300;
+
+signals:
+    // A finished-video card was clicked: the movie at `path` should play.
+    void playRequested(const QString& path);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scrollToBottom(const QString& id);
+    void scrolled(int value);
+    void stepScroll(qreal progress);
+    int viewportHeight() const;
+    int maximumScroll() const;
+
+    QList<Message> m_messages;
+    bool m_autoScroll = true;
+    QPointer<EditViewModel> m_session;
+    QPointer<PlayViewModel> m_player;
+    QScrollArea* m_scroll;
+    ConversationColumn* m_column;
+    QWidget* m_frame;
+    QVariantAnimation m_scrollAnimation;
+    int m_scrollFrom = 0;
+    QString m_scrollTarget;
+    bool m_settingScroll = false;
+};

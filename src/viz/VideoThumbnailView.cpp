@@ -1,0 +1,68 @@
+#include "viz/VideoThumbnailView.h"
+
+#include "view/common/Theme.h"
+#include "viz/VIZKit.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// The symbol's own proportions (a camera body with its lens).
+constexpr qreal SYMBOL_ASPECT = 1.5;
+} // namespace
+
+VideoThumbnailView::VideoThumbnailView(const QString& path, QWidget* parent)
+    : QWidget(parent)
+    , m_path(path)
+{
+}
+
+qreal VideoThumbnailView::aspectRatio() const
+{
+    if (m_thumbnail.isNull() || m_thumbnail.height() == 0)
+        return SYMBOL_ASPECT;
+    return qreal(m_thumbnail.width()) / m_thumbnail.height();
+}
+
+void VideoThumbnailView::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void VideoThumbnailView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    VIZKit::Thumbnail::generate(m_path, this, [this](const QImage& image) {
+        m_thumbnail = image;
+        update();
+        emit thumbnailChanged();
+    });
+}
+
+void VideoThumbnailView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    if (m_cornerRadius > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(area, m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(shape);
+    }
+    if (!m_thumbnail.isNull()) {
+        const QSizeF shown = QSizeF(m_thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        const QRectF target(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+        painter.drawImage(target, m_thumbnail);
+        return;
+    }
+    QSizeF symbol(area.width(), area.width() / SYMBOL_ASPECT);
+    symbol = symbol.scaled(area.size(), Qt::KeepAspectRatio);
+    const int side = static_cast<int>(std::min(symbol.width(), symbol.height() * SYMBOL_ASPECT));
+    if (side <= 0)
+        return;
+    // The icon is drawn on a square canvas: fit the square to the symbol's width.
+    const QPixmap icon = Theme::icon(QStringLiteral("video_fill"), Theme::gray(), QSize(side, side));
+    painter.drawPixmap(QPointF(area.center().x() - side / 2.0, area.center().y() - side / 2.0), icon);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+// The first frame of a movie, scaled to fit, or a grey film-camera symbol until one arrives.
+// Each time it is shown it asks for the still again and shows whatever comes (a failure brings
+// the symbol back).
+class VideoThumbnailView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoThumbnailView(const QString& path, QWidget* parent = nullptr);
+
+    const QString& path() const { return m_path; }
+    const QImage& thumbnail() const { return m_thumbnail; }
+    // Width over height of what it shows: the still's, or the symbol's.
+    qreal aspectRatio() const;
+    // Clips what it draws to corners of this radius (none by default), for a rounded container.
+    void setCornerRadius(qreal radius);
+
+signals:
+    // A still (or none) arrived and is shown.
+    void thumbnailChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_path;
+    QImage m_thumbnail;
+    qreal m_cornerRadius = 0;
+};

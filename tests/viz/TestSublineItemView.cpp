@@ -1,0 +1,170 @@
+// The per-clip log row: the description cleaned of its labels, the id as one tile per character
+// centred under the picture, the picture chosen by the path's suffix (PNG counting as a photo),
+// and the picture kept when the row is updated with the same path.
+#include "support/MediaFixtures.h"
+#include "viz/FitItemView.h"
+#include "viz/SublineItemList.h"
+#include "viz/SublineItemView.h"
+#include "viz/VideoThumbnailView.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FitItemView::Kind)
+
+class TestSublineItemView : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void cleaning_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<bool>("guides");
+        QTest::addColumn<QString>("shown");
+        const QString described
+            = QStringLiteral("【主要场景】 户外小吃摊 \n\n\u3000 【氛围词汇】热闹\u00A0\n");
+        QTest::newRow("labels go, blanks around them too")
+            << described << false << QStringLiteral("户外小吃摊\n热闹");
+        QTest::newRow("guides keep the labels")
+            << described << true << QStringLiteral("【主要场景】 户外小吃摊\n【氛围词汇】热闹");
+        QTest::newRow("text before the label goes too")
+            << QStringLiteral("前【标签】后") << false << QStringLiteral("后");
+        QTest::newRow("only the first label of a line")
+            << QStringLiteral("【一】【二】文字") << false << QStringLiteral("【二】文字");
+        QTest::newRow("a line of only a label leaves an empty line")
+            << QStringLiteral("甲\n【标签】\n乙") << false << QStringLiteral("甲\n\n乙");
+        QTest::newRow("an unclosed bracket stays")
+            << QStringLiteral("【未闭合 文字") << false << QStringLiteral("【未闭合 文字");
+        QTest::newRow("CR LF like LF")
+            << QStringLiteral("【a】x\r\n【b】y\r\n") << false << QStringLiteral("x\ny");
+        QTest::newRow("blank only") << QStringLiteral(" \n\t\r\n\u3000") << false << QString();
+        QTest::newRow("empty") << QString() << true << QString();
+        QTest::newRow("markup stays text")
+            << QStringLiteral("【a】<b>x</b> **y**") << false << QStringLiteral("<b>x</b> **y**");
+    }
+    void cleaning()
+    {
+        QFETCH(QString, log);
+        QFETCH(bool, guides);
+        QFETCH(QString, shown);
+        QCOMPARE(SublineItemView::trimmedLogContent(log, guides), shown);
+    }
+
+    void kindBySuffix_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FitItemView::Kind>("kind");
+        QTest::newRow(".MOV") << "/a/b.MOV" << FitItemView::Kind::video;
+        QTest::newRow(".Mp4") << "/a/b.Mp4" << FitItemView::Kind::video;
+        QTest::newRow(".JPEG") << "/a/b.JPEG" << FitItemView::Kind::image;
+        QTest::newRow(".Jpg") << "/a/b.Jpg" << FitItemView::Kind::image;
+        QTest::newRow(".png, a photo like everywhere else") << "/a/b.png" << FitItemView::Kind::image;
+        QTest::newRow(".mp4.txt") << "/a/b.mp4.txt" << FitItemView::Kind::other;
+        QTest::newRow(".heic") << "/a/b.heic" << FitItemView::Kind::other;
+        QTest::newRow("no extension") << "/a/b" << FitItemView::Kind::other;
+        QTest::newRow("empty") << "" << FitItemView::Kind::other;
+    }
+    void kindBySuffix()
+    {
+        QFETCH(QString, path);
+        QFETCH(FitItemView::Kind, kind);
+        QCOMPARE(FitItemView::kindOf(path), kind);
+        FitItemView tile(path);
+        QCOMPARE(tile.videoView() != nullptr, kind == FitItemView::Kind::video);
+    }
+
+    void picturesArriveOrFail()
+    {
+        const QString png = m_dir.filePath("photo.png");
+        const QString video = m_dir.filePath("clip.mp4");
+        QVERIFY(MediaFixtures::makePhoto(png, QSize(400, 300)));
+        QVERIFY(MediaFixtures::makeVideo(video, { .size = QSize(160, 96), .seconds = 1.0 }));
+
+        FitItemView photo(png);
+        FitItemView missing(m_dir.filePath("missing.jpeg"));
+        FitItemView movie(video);
+        FitItemView brokenMovie(m_dir.filePath("missing.mov"));
+        for (FitItemView* tile : { &photo, &missing, &movie, &brokenMovie }) {
+            tile->resize(72, 54);
+            tile->show();
+        }
+        QTRY_VERIFY(!photo.image().isNull());
+        QCOMPARE(photo.heightForWidth(72), 54); // 4:3
+        QTRY_VERIFY(missing.imageFailed());
+        QTRY_VERIFY(!movie.videoView()->thumbnail().isNull());
+        QCOMPARE(movie.heightForWidth(72), 43); // 160:96
+        QTest::qWait(100);
+        QVERIFY(brokenMovie.videoView()->thumbnail().isNull());
+    }
+
+    void idTilesUnderThePicture()
+    {
+        const auto rects = [](const QString& id) {
+            SublineItemView row(
+                { id, QStringLiteral("/none.xyz"), QStringLiteral("x"), false, false, false });
+            return row.idTileRects();
+        };
+        const QList<QRectF> three = rects(QStringLiteral("001"));
+        QCOMPARE(three.size(), 3);
+        // 64 points centred in the 80-point media column, which starts at 120.
+        QCOMPARE(three.first().left(), 128.0);
+        QCOMPARE(three.last().right(), 192.0);
+        QCOMPARE(three.first().size(), QSizeF(20, 20));
+        QVERIFY(rects(QString()).isEmpty());
+        const QList<QRectF> four = rects(QStringLiteral("1234"));
+        QCOMPARE(four.first().left(), 117.0); // reaches 3 points past both sides
+        QCOMPARE(four.last().right(), 203.0);
+    }
+
+    void rowsKeepTheirPictureAcrossUpdates()
+    {
+        const QString png = m_dir.filePath("kept.png");
+        QVERIFY(MediaFixtures::makePhoto(png, QSize(120, 90)));
+        SublineItemList list({ { "001", png, "【a】一", true, false, false },
+            { "002", "/x.heic", "二", false, true, false } });
+        list.show();
+        SublineItemView* first = list.rows().first();
+        QTRY_VERIFY(!first->thumbnail()->image().isNull());
+        FitItemView* picture = first->thumbnail();
+
+        // Same ids, new flags and text: the same rows, the same picture.
+        list.setItems(
+            { { "001", png, "【a】一改", true, false, true }, { "002", "/x.heic", "二", false, false, false },
+                { "003", "/y.heic", "三", false, true, false } });
+        QCOMPARE(list.rows().first(), first);
+        QCOMPARE(first->thumbnail(), picture);
+        QVERIFY(!picture->image().isNull());
+        QCOMPARE(list.rows().size(), 3);
+    }
+
+    void rulesAlongTheEdges()
+    {
+        const auto draw = [](bool firstRow, bool lastRow) {
+            SublineItemView row({ "001", "/none.xyz", "一行", firstRow, lastRow, false });
+            row.resize(560, row.sizeHint().height());
+            QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const auto ruled
+            = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).alpha() > 200; };
+        const QImage middle = draw(false, false);
+        const int bottom = middle.height() - 1;
+        QVERIFY(!ruled(middle, 60, 0));
+        QVERIFY(!ruled(middle, 60, bottom)); // not under the indent
+        QVERIFY(ruled(middle, 121, bottom));
+        QVERIFY(ruled(middle, 539, bottom));
+        QVERIFY(!ruled(middle, 541, bottom));
+        const QImage single = draw(true, true);
+        QVERIFY(ruled(single, 0, 0));
+        QVERIFY(ruled(single, 559, 0));
+        QVERIFY(ruled(single, 0, single.height() - 1));
+        QVERIFY(ruled(single, 559, single.height() - 1));
+    }
+};
+
+QTEST_MAIN(TestSublineItemView)
+#include "TestSublineItemView.moc"
