@@ -24,6 +24,18 @@ constexpr int POINT_AMOUNT = 1000;
 const QString API_PREFIX = QStringLiteral("/api/v0");
 constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// The page behind the sign-in screen's agreement links.
+const char* const PRIVACY_POLICY = R"(<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><title>隐私政策</title></head>
+<body>
+<h1>隐私政策</h1>
+<p>本页面由本地测试服务器提供，仅用于开发和测试。</p>
+<p>应用仅保存登录所需的手机号、用户名和会话信息，以及用户为剪辑所选的媒体文件的采样帧。</p>
+</body>
+</html>
+)";
+
 // A refused API call: the HTTP status and the envelope's code and message.
 struct ApiFailure {
     int status;
@@ -129,6 +141,10 @@ Standin::Standin(Options options)
         R"(/api/v0/.*)", [this](const httplib::Request& in, httplib::Response& out) { handleApi(in, out); });
     const auto storage
         = [this](const httplib::Request& in, httplib::Response& out) { handleStorage(in, out); };
+    // The privacy policy that the sign-in screen links to lives on the API server's origin.
+    m_server->Get("/privacy_policy.html", [](const httplib::Request&, httplib::Response& out) {
+        out.set_content(PRIVACY_POLICY, "text/html; charset=utf-8");
+    });
     m_server->Put(R"(/.*)", storage);
     m_server->Get(R"(/.*)", storage);
 }

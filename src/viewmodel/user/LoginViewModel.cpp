@@ -24,7 +24,9 @@ LoginViewModel::LoginViewModel(UserClient* userClient, SessionManager* session, 
 
 QString LoginViewModel::privacyPolicyURL()
 {
-    static const QString url = QStringLiteral("https://zelo.studio/privacy_policy.html");
+    // The API server publishes the policy the user agrees to, so the page comes from its origin.
+    static const QString url
+        = ServiceRegister::shared().networkClient().baseURL() + QStringLiteral("/privacy_policy.html");
     return url;
 }
 

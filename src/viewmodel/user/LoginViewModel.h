@@ -24,7 +24,8 @@ public:
     explicit LoginViewModel(
         UserClient* userClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
 
-    // The web page both agreement links of the sign-in screen open.
+    // The web page both agreement links of the sign-in screen open: "/privacy_policy.html" on the
+    // API server's origin.
     static QString privacyPolicyURL();
 
     bool isLoading() const { return m_isLoading; }

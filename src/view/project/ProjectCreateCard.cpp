@@ -1,0 +1,23 @@
+#include "view/project/ProjectCreateCard.h"
+
+#include "library/Color.h"
+#include "view/common/Theme.h"
+
+#include <QPainter>
+
+ProjectCreateCard::ProjectCreateCard(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(SIDE, SIDE);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ProjectCreateCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect(), Color::hex(QStringLiteral("1c1c1c")));
+    painter.setFont(Theme::font(96, QFont::ExtraLight));
+    painter.setPen(Color::hex(QStringLiteral("dddddd")));
+    painter.drawText(QRectF(12, 12, 172, 172), Qt::AlignCenter, QStringLiteral("+"));
+}

@@ -1,0 +1,43 @@
+#include "view/user/ProfileInfoRow.h"
+
+#include "library/AppColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+// The toolkit's standard padding around a value and gap between the columns.
+constexpr int STANDARD = 8;
+
+QLabel* plainLabel(const QString& text, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+} // namespace
+
+ProfileInfoRow::ProfileInfoRow(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent)
+    , m_label(plainLabel(label, AppColors::textSecondary(), this))
+    , m_value(plainLabel(value, AppColors::text(), this))
+{
+    m_label->setFixedSize(84, 36);
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setFixedSize(180, 36);
+    m_value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_value->setContentsMargins(STANDARD, STANDARD, STANDARD, STANDARD);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(STANDARD);
+    layout->addWidget(m_label);
+    layout->addWidget(m_value);
+}
+
+void ProfileInfoRow::setValue(const QString& value)
+{
+    m_value->setText(value);
+}

@@ -1,0 +1,225 @@
+#include "library/NotificationCenter.h"
+#include "view/FakeClients.h"
+#include "view/common/PresentedFlag.h"
+#include "view/common/ProgressView.h"
+#include "view/common/SheetPresenter.h"
+#include "view/common/TopNavBar.h"
+#include "view/project/CombinedProjectList.h"
+#include "view/project/ProjectCard.h"
+#include "view/project/ProjectCreateCard.h"
+#include "view/project/ProjectListView.h"
+#include "view/user/ProfileInfoRow.h"
+#include "view/user/ProfileView.h"
+#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/project/ProjectListViewModel.h"
+#include "viewmodel/user/ProfileViewModel.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestProjectListView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClients::Fixture> m_fixture;
+    std::unique_ptr<ProjectListViewModel> m_projects;
+    std::unique_ptr<ProfileViewModel> m_profile;
+
+    std::unique_ptr<ProjectListView> shownScreen()
+    {
+        auto screen = std::make_unique<ProjectListView>(
+            *m_projects, ViewModeRegister::shared().projectViewModel(), *m_profile);
+        screen->resize(1200, 800);
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            return nullptr;
+        return screen;
+    }
+
+    // Opens the account sheet with the top bar's profile button and waits for its figures.
+    static ProfileView* openSheet(ProjectListView& screen)
+    {
+        QTest::mouseClick(screen.topNavBar()->profileButton(), Qt::LeftButton);
+        QDialog* sheet = screen.profileSheet()->dialog();
+        if (!sheet || !sheet->isVisible() || sheet->windowModality() != Qt::WindowModal)
+            return nullptr;
+        return sheet->findChild<ProfileView*>();
+    }
+
+    static QStringList rowTexts(const ProfileView& sheet)
+    {
+        QStringList texts;
+        for (const ProfileInfoRow* row : sheet.rows())
+            texts.append(row->labelText()->text() + QLatin1Char('=') + row->valueText()->text());
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<FakeClients::Fixture>();
+        m_projects = std::make_unique<ProjectListViewModel>(&m_fixture->projects, &m_fixture->session);
+        m_profile = std::make_unique<ProfileViewModel>(&m_fixture->user, &m_fixture->session);
+    }
+
+    void cleanup()
+    {
+        m_profile.reset();
+        m_projects.reset();
+        m_fixture.reset();
+    }
+
+    void listLoadsOnEveryAppearanceAndGrowsByTheCreateTile()
+    {
+        for (int i = 0; i < 5; ++i) {
+            ProjectItem item;
+            item.projId = QStringLiteral("p%1").arg(i + 1);
+            item.name = QStringLiteral("05-1%1").arg(i);
+            m_fixture->projects.items.append(item);
+        }
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        QCOMPARE(screen->topNavBar()->homeButton(), nullptr);
+        // The spinner lies over the middle of the scroll area while the list loads.
+        QVERIFY(m_projects->isLoading());
+        QVERIFY(screen->spinner()->isVisible());
+        const QPoint middle = screen->scrollArea()->rect().center();
+        QVERIFY(screen->spinner()->geometry().contains(middle));
+        QTRY_VERIFY(!m_projects->isLoading());
+        QVERIFY(!screen->spinner()->isVisible());
+        QCOMPARE(screen->grid()->rows().size(), 2);
+        QCOMPARE(screen->grid()->rows()[1]->cards().first()->projId(), QStringLiteral("p5"));
+
+        // One click on the create tile: one creation, then the list again with the new project.
+        QTest::mouseClick(screen->grid()->rows()[0]->createCard(), Qt::LeftButton);
+        QCOMPARE(m_fixture->projects.creations, 1);
+        QTRY_VERIFY(!m_projects->isLoading());
+        QTRY_COMPARE(screen->grid()->rows()[1]->cards().size(), 2);
+        QCOMPARE(
+            screen->grid()->rows()[1]->cards().last()->projTitle(), QDate::currentDate().toString("MM-dd"));
+
+        // Shown again (after a project was open), the list loads again.
+        screen->hide();
+        m_fixture->projects.items.clear();
+        screen->show();
+        QVERIFY(m_projects->isLoading());
+        QTRY_COMPARE(screen->grid()->rows().size(), 1);
+        QCOMPARE(screen->grid()->rows()[0]->cards().size(), 0);
+    }
+
+    void sheetFollowsItsFlagBothWays()
+    {
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        PresentedFlag& presented = screen->isProfileViewPresented();
+        ProfileView* sheet = openSheet(*screen);
+        QVERIFY(sheet);
+        QVERIFY(presented.value());
+        // Loading: the spinner alone, no back button.
+        QVERIFY(sheet->showsSpinner());
+        QCOMPARE(m_fixture->user.profileRequests, 0); // the sign-in is checked first
+        QTRY_VERIFY(!sheet->showsSpinner());
+        QCOMPARE(m_fixture->user.profileRequests, 1);
+        QVERIFY(!sheet->isLoggingOut());
+        QCOMPARE(rowTexts(*sheet),
+            (QStringList { QStringLiteral("用户=13800138000"), QStringLiteral("会员类型=月卡会员"),
+                QStringLiteral("剪辑点数=12/300"), QStringLiteral("月卡点数=300/300"),
+                QStringLiteral("会员日期=2025-06-30") }));
+        for (const ProfileInfoRow* row : sheet->rows())
+            QCOMPARE(row->valueText()->textFormat(), Qt::PlainText);
+
+        // The back button closes the sheet through the flag and posts nothing.
+        QSignalSpy loggedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QPointer<QDialog> dialog = screen->profileSheet()->dialog();
+        QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+        QVERIFY(!presented.value());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(loggedOut.size(), 0);
+
+        // Each appearance loads once more; Escape closes the sheet and lowers the flag.
+        sheet = openSheet(*screen);
+        QVERIFY(sheet);
+        QTRY_COMPARE(m_fixture->user.profileRequests, 2);
+        QTRY_VERIFY(!sheet->showsSpinner());
+        dialog = screen->profileSheet()->dialog();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!presented.value());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(m_fixture->user.profileRequests, 2);
+    }
+
+    void signOutAsksFirstAndSignsOutOnlyWhenConfirmed()
+    {
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        ProfileView* sheet = openSheet(*screen);
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->showsSpinner());
+        QSignalSpy loggedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+
+        const auto confirmation = [&]() -> QMessageBox* {
+            QTest::mouseClick(sheet->signOutButton(), Qt::LeftButton);
+            QMessageBox* box = sheet->confirmation();
+            if (!box || !box->isVisible() || !sheet->isLoggingOut()
+                || box->windowTitle() != QStringLiteral("确认退出")
+                || box->text() != QStringLiteral("确定要退出登录吗？"))
+                return nullptr;
+            return box;
+        };
+        const auto button = [](QMessageBox* box, const QString& text) -> QAbstractButton* {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == text)
+                    return b;
+            return nullptr;
+        };
+
+        QMessageBox* box = confirmation();
+        QVERIFY(box);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->buttonRole(button(box, QStringLiteral("取消"))), QMessageBox::RejectRole);
+        QCOMPARE(box->buttonRole(button(box, QStringLiteral("退出"))), QMessageBox::DestructiveRole);
+        QTest::mouseClick(button(box, QStringLiteral("取消")), Qt::LeftButton);
+        QVERIFY(!sheet->isLoggingOut());
+        QVERIFY(screen->isProfileViewPresented().value());
+        QCOMPARE(m_fixture->user.logouts, 0);
+        QVERIFY(m_fixture->session.isLoggedIn());
+
+        box = confirmation();
+        QVERIFY(box);
+        QTest::mouseClick(button(box, QStringLiteral("退出")), Qt::LeftButton);
+        QVERIFY(!screen->isProfileViewPresented().value());
+        QCOMPARE(m_fixture->user.logouts, 1);
+        // The server hears of it first; then the stored session goes, announced once.
+        QTRY_COMPARE(loggedOut.size(), 1);
+        QVERIFY(!m_fixture->session.isLoggedIn());
+        QTest::qWait(100);
+        QCOMPARE(loggedOut.size(), 1);
+    }
+
+    void pointsText_data()
+    {
+        QTest::addColumn<qint64>("usage");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("some") << qint64(12) << qint64(300) << QStringLiteral("12/300");
+        QTest::newRow("none") << qint64(0) << qint64(0) << QStringLiteral("0/0");
+        QTest::newRow("negative") << qint64(-5) << qint64(300) << QStringLiteral("-5/300");
+        QTest::newRow("large") << qint64(1234567) << qint64(9999999) << QStringLiteral("1234567/9999999");
+    }
+
+    void pointsText()
+    {
+        QFETCH(qint64, usage);
+        QFETCH(qint64, amount);
+        QFETCH(QString, text);
+        QCOMPARE(ProfileView::pointsText(usage, amount), text);
+    }
+};
+
+QTEST_MAIN(TestProjectListView)
+#include "TestProjectListView.moc"
