@@ -1,0 +1,155 @@
+// needs: secret-service (the session token is kept where the app keeps it, so a restart can find it)
+#include "app/AppState.h"
+#include "app/RootContent.h"
+#include "app/ZeloxApp.h"
+#include "client/KeychainSecretStore.h"
+#include "client/SessionManager.h"
+#include "support/StandinServer.h"
+#include "view/common/CustomTextField.h"
+#include "view/common/SheetPresenter.h"
+#include "view/common/TopNavBar.h"
+#include "view/edit/EditView.h"
+#include "view/project/CombinedProjectList.h"
+#include "view/project/ProjectCard.h"
+#include "view/project/ProjectCreateCard.h"
+#include "view/project/ProjectListView.h"
+#include "view/user/LoginView.h"
+#include "view/user/ProfileInfoRow.h"
+#include "view/user/ProfileView.h"
+#include "viewmodel/ViewModeRegister.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+template <typename Screen> Screen* shown(const RootContent& root)
+{
+    return qobject_cast<Screen*>(root.currentScreen());
+}
+} // namespace
+
+// A person's road through the account screens against the stand-in, by typing and clicking.
+class TestAccountScreensEndToEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinServer> m_server;
+
+    // The code the stand-in "sent" to the number, from its output.
+    QString smsCodeFor(const QString& mobile)
+    {
+        const QRegularExpression line(QStringLiteral("SMS code for %1: (\\d+)").arg(mobile));
+        QString code;
+        for (auto it = line.globalMatch(m_server->output()); it.hasNext();)
+            code = it.next().captured(1);
+        return code;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<StandinServer>();
+        // Before anything makes the client registry.
+        qputenv("ZELOX_API_BASE_URL", m_server->baseUrl().toUtf8());
+    }
+
+    void signInCreateOpenAndSignOut()
+    {
+        ViewModeRegister& models = ViewModeRegister::shared();
+        auto app = std::make_unique<ZeloxApp>();
+        RootContent& root = app->window();
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 5000);
+        LoginView* login = shown<LoginView>(root);
+
+        // Sign in: number, code from the "SMS", agreement, sign-in.
+        const QString mobile = StandinServer::TEST_MOBILE;
+        login->mobileField()->entry()->setFocus();
+        QTest::keyClicks(login->mobileField()->entry(), mobile);
+        QTest::mouseClick(login->codeButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(login->codeButton()->text(), QStringLiteral("60s"), 10000);
+        QTRY_VERIFY(!smsCodeFor(mobile).isEmpty());
+        login->codeField()->entry()->setFocus();
+        QTest::keyClicks(login->codeField()->entry(), smsCodeFor(mobile));
+        QTest::mouseClick(login->agreementBox(), Qt::LeftButton, {}, login->agreementBox()->rect().center());
+        QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<ProjectListView>(root), 10000);
+        QVERIFY(SessionManager::shared().isLoggedIn());
+
+        // The list of a new user: only the create tile. Create a project and see it come.
+        ProjectListView* list = shown<ProjectListView>(root);
+        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 10000);
+        QCOMPARE(list->grid()->rows()[0]->cards().size(), 0);
+        QTest::mouseClick(list->grid()->rows()[0]->createCard(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(list->grid()->rows()[0]->cards().size(), 1, 10000);
+        ProjectCard* card = list->grid()->rows()[0]->cards().first();
+        QCOMPARE(card->projTitle(), QDate::currentDate().toString(QStringLiteral("MM-dd")));
+        const QString projId = card->projId();
+
+        // Open it: the editing screen comes. Home again: a fresh list, loaded again.
+        QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(98, 98));
+        QVERIFY(models.projectViewModel().isProjectOpen());
+        QCOMPARE(models.projectViewModel().currentProjectId(), projId);
+        QVERIFY(shown<EditView>(root));
+        models.projectViewModel().closeProject(); // what the editing screen's home button does
+        list = shown<ProjectListView>(root);
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 10000);
+        QCOMPARE(list->grid()->rows()[0]->cards().first()->projId(), projId);
+
+        // The account sheet shows the user's number; sign out and confirm.
+        QTest::mouseClick(list->topNavBar()->profileButton(), Qt::LeftButton);
+        QVERIFY(list->profileSheet()->dialog());
+        ProfileView* sheet = list->profileSheet()->dialog()->findChild<ProfileView*>();
+        QVERIFY(sheet);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows()[0]->valueText()->text(), mobile, 10000);
+        QTRY_VERIFY(!sheet->showsSpinner());
+        QTest::mouseClick(sheet->signOutButton(), Qt::LeftButton);
+        QMessageBox* confirmation = sheet->confirmation();
+        QVERIFY(confirmation);
+        QAbstractButton* signOut = nullptr;
+        for (QAbstractButton* button : confirmation->buttons())
+            if (button->text() == QStringLiteral("退出"))
+                signOut = button;
+        QVERIFY(signOut);
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 10000);
+
+        // A fresh sign-in screen, and nothing of the first user in any view model.
+        login = shown<LoginView>(root);
+        QCOMPARE(login->mobile(), QString());
+        QCOMPARE(login->smsCode(), QString());
+        QVERIFY(!login->agreedToTerms());
+        QVERIFY(!SessionManager::shared().isLoggedIn());
+        QVERIFY(models.projectListViewModel().projects().isEmpty());
+        const ProfileViewModel& profile = models.profileViewModel();
+        QCOMPARE(profile.userName(), QString());
+        QCOMPARE(profile.mobile(), QString());
+        QCOMPARE(profile.memberType(), QString());
+        QCOMPARE(profile.pointUsage(), 0);
+        QCOMPARE(profile.pointAmount(), 0);
+        QCOMPARE(profile.endTime(), QString());
+        QVERIFY(!models.projectViewModel().isProjectOpen());
+        QCOMPARE(models.projectViewModel().currentProjectId(), std::nullopt);
+        QVERIFY(models.editViewModel().messages().isEmpty());
+
+        // Restarted over the same settings and secret store, the app still asks for a sign-in.
+        app.reset();
+        QSettings settings(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"));
+        KeychainSecretStore secrets;
+        SessionManager restarted(settings, secrets);
+        ZeloxApp again(&restarted);
+        QTRY_VERIFY_WITH_TIMEOUT(again.appState().isInitialized(), 5000);
+        QVERIFY(!again.appState().isLoggedIn());
+        QVERIFY(shown<LoginView>(again.window()));
+    }
+};
+
+QTEST_MAIN(TestAccountScreensEndToEnd)
+#include "TestAccountScreensEndToEnd.moc"
