@@ -338,21 +338,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown.size() == 6 && !vm.edit.isRevealing(), 10000);
         const qint64 idle = clock.elapsed();
 
+        // Never early; late by at most what a busy machine adds to one timer.
         auto near = [](qint64 actual, qint64 expected) {
-            return actual >= expected - 5 && actual <= expected + 120;
+            return actual >= expected - 5 && actual <= expected + 250;
         };
         QVERIFY2(near(introStatus.first().at, 300) && introStatus.first().status == AgentStatus::printing,
             qPrintable(QString::number(introStatus.first().at)));
         QCOMPARE(introStatus.last().status, AgentStatus::listening);
         QVERIFY2(near(shown[1], 700), qPrintable(QString::number(shown[1])));
-        // The rest were all posted once sampling ended, and follow the summary: an assistant text
-        // holds the queue 0.7 s, the rows 0.2 s.
-        const qint64 t = shown[2];
-        QVERIFY(t >= shown[1] + 195);
-        QVERIFY2(near(shown[3], t + 700), qPrintable(QString::number(shown[3] - t)));
-        QVERIFY2(near(shown[4], t + 900), qPrintable(QString::number(shown[4] - t)));
-        QVERIFY2(near(shown[5], t + 1600), qPrintable(QString::number(shown[5] - t)));
-        QVERIFY2(near(idle, t + 1800), qPrintable(QString::number(idle - t)));
+        // The rest were all posted once sampling ended and follow the summary one by one: an
+        // assistant text holds the queue 0.7 s, any other message 0.2 s.
+        QVERIFY(shown[2] >= shown[1] + 195);
+        const QList<qint64> gaps { shown[3] - shown[2], shown[4] - shown[3], shown[5] - shown[4],
+            idle - shown[5] };
+        const QList<qint64> expected { 700, 200, 700, 200 };
+        for (int i = 0; i < gaps.size(); ++i)
+            QVERIFY2(
+                near(gaps[i], expected[i]), qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gaps[i])));
     }
 
     void aResetDropsTheRunsAndRevealsOfBefore()

@@ -109,11 +109,9 @@ void EditViewModel::reset()
     setMessages({});
     setInputText(QString());
     setVizItemStates({});
-    m_mediaItems.clear();
     setCurrentRehearsal(std::nullopt);
     const bool wasRevealing = !m_pendingMessages.isEmpty();
     m_pendingMessages.clear();
-    m_currentListingBoxMessageId.reset();
     m_latestAddition.reset();
     if (m_deps.playViewModel)
         m_deps.playViewModel->reset();
@@ -278,7 +276,6 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
             continue;
         addition->mediaItems.append(MediaItem::fromUrl(url));
     }
-    m_mediaItems = addition->mediaItems;
 
     const std::optional<QString> projId = currentProjectId();
     if (!projId) {
@@ -299,7 +296,6 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     m_latestAddition = addition;
     setVizItemStates(addition->states);
     addition->listingBoxMessageId = Message::newId();
-    m_currentListingBoxMessageId = addition->listingBoxMessageId;
     addMessage(Message(addition->listingBoxMessageId, MessageType::listingBox, QString(),
         createVizItems(addition->mediaItems, addition->states)));
 

@@ -131,11 +131,10 @@ private:
     QList<Message> m_messages;
     QString m_inputText;
     QList<ClipVizStatus> m_vizItemStates;
-    std::optional<QString> m_currentListingBoxMessageId;
-    QList<MediaItem> m_mediaItems;
     std::optional<RehearsalItem> m_currentRehearsal;
     QList<Message> m_pendingMessages;
-    // The addition whose tiles vizItemStates mirrors: the latest one since the last reset.
+    // The latest addition since the last reset: its files, tile states and tile-grid message.
+    // vizItemStates mirrors its states.
     std::shared_ptr<Addition> m_latestAddition;
     // Advanced by reset(); a run or reveal that finds it changed after a wait stops there.
     quint64 m_epoch = 0;
