@@ -1,7 +1,7 @@
 // g++ 12 copies a lambda or braced value made as a temporary inside a co_await expression bit for
 // bit and destroys both copies, so such a temporary is named before the co_await. The compiler
 // does not warn about it and a test only catches it once the type holds something to free twice:
-// this reads the client layer's sources and points at every co_await expression that makes one.
+// this reads every source of the application and points at every co_await expression that makes one.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -148,14 +148,14 @@ private slots:
         QCOMPARE(temporariesInCoAwait(source), lines);
     }
 
-    void theClientLayerNamesItsTemporaries()
+    void theSourceTreeNamesItsTemporaries()
     {
         const QString root = sourceDir();
-        QVERIFY2(QFileInfo(root + QStringLiteral("/src/client")).isDir(), qPrintable(root));
+        QVERIFY2(QFileInfo(root + QStringLiteral("/src")).isDir(), qPrintable(root));
         QStringList findings;
         int files = 0;
-        QDirIterator it(root + QStringLiteral("/src/client"),
-            { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root + QStringLiteral("/src"), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
+            QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
