@@ -48,9 +48,7 @@ FinVideoItem::FinVideoItem(const QString& videoPath, double aspectRatio, QWidget
     m_caption->setText(captions[QRandomGenerator::global()->bounded(static_cast<int>(captions.size()))]);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFont(Theme::font(14));
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, Theme::primary());
-    m_caption->setPalette(palette);
+    updateCaptionColour();
 
     const int left = leftBarWidth(m_aspectRatio);
     m_box->setFixedSize(left + rightBarWidth, height);
@@ -74,6 +72,21 @@ FinVideoItem::FinVideoItem(const QString& videoPath, double aspectRatio, QWidget
     row->addStretch(1);
     layout->addLayout(row);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FinVideoItem::updateCaptionColour()
+{
+    QPalette palette = m_caption->palette();
+    palette.setColor(QPalette::WindowText, Theme::primary());
+    m_caption->setPalette(palette);
+}
+
+void FinVideoItem::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The appearance changed: the caption takes the primary colour of the new one.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        updateCaptionColour();
 }
 
 QString FinVideoItem::caption() const

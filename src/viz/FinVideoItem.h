@@ -36,10 +36,13 @@ signals:
     void playRequested(const QString& path);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateCaptionColour();
+
     QString m_videoPath;
     double m_aspectRatio;
     QLabel* m_caption;
