@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -125,22 +124,13 @@ QWidget* ProfileView::buildCard()
     stack->addStretch(1);
 
     // The avatar: a person on a grey disc.
-    auto* avatar = new QLabel;
+    auto* avatar = new RoundedPanel(Color::hex(QStringLiteral("35363A")), 45);
     avatar->setFixedSize(90, 90);
-    QPixmap disc(QSize(90, 90) * devicePixelRatioF());
-    disc.setDevicePixelRatio(devicePixelRatioF());
-    disc.fill(Qt::transparent);
-    {
-        QPainter painter(&disc);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::hex(QStringLiteral("35363A")));
-        painter.drawEllipse(QRectF(0, 0, 90, 90));
-        const QPixmap person
-            = Theme::icon(QStringLiteral("person.fill"), AppColors::textSecondary(), QSize(66, 66));
-        painter.drawPixmap(QRectF(12, 12, 66, 66), person, QRectF(person.rect()));
-    }
-    avatar->setPixmap(disc);
+    auto* person = new QLabel;
+    person->setPixmap(Theme::icon(QStringLiteral("person.fill"), AppColors::textSecondary(), QSize(66, 66)));
+    auto* personBox = new QVBoxLayout(avatar);
+    personBox->setContentsMargins(0, 0, 0, 0);
+    personBox->addWidget(person, 0, Qt::AlignCenter);
     auto* avatarBox = new QVBoxLayout;
     avatarBox->setContentsMargins(0, 20, 0, 0);
     avatarBox->addWidget(avatar, 0, Qt::AlignHCenter);
