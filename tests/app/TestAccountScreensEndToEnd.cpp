@@ -17,12 +17,15 @@
 #include "view/user/ProfileInfoRow.h"
 #include "view/user/ProfileView.h"
 #include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/user/LoginViewModel.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -57,6 +60,20 @@ private slots:
         m_server = std::make_unique<StandinServer>();
         // Before anything makes the client registry.
         qputenv("ZELOX_API_BASE_URL", m_server->baseUrl().toUtf8());
+    }
+
+    void policyLinkLeadsToAPageOfTheServer()
+    {
+        const QUrl page(LoginViewModel::privacyPolicyURL());
+        QCOMPARE(page.adjusted(QUrl::RemovePath).toString(), m_server->baseUrl());
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(page)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader)
+                    .toString()
+                    .startsWith(QStringLiteral("text/html")));
+        QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("隐私政策")));
     }
 
     void signInCreateOpenAndSignOut()

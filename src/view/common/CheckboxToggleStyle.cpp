@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QPainter>
-#include <QPointer>
 #include <QStyleOption>
 #include <QVariantAnimation>
 
@@ -52,10 +51,10 @@ void CheckboxToggleStyle::polish(QWidget* widget)
         fade->setEndValue(1.0);
         fade->setDuration(FADE_MS);
         fade->setEasingCurve(QEasingCurve::InOutQuad);
-        QPointer<QAbstractButton> target = button;
-        QObject::connect(fade, &QVariantAnimation::valueChanged, button, [target](const QVariant& value) {
-            target->setProperty(PROGRESS, value);
-            target->update();
+        // The animation belongs to the button, so it never outlives it.
+        QObject::connect(fade, &QVariantAnimation::valueChanged, button, [button](const QVariant& value) {
+            button->setProperty(PROGRESS, value);
+            button->update();
         });
         button->setProperty(PROGRESS, 0.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
