@@ -3,6 +3,7 @@
 #include "client/NetworkClient.h"
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
+#include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
@@ -11,10 +12,11 @@
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
+#include "viewmodel/user/ProfileViewModel.h"
 
 #include <QDateTime>
 
-// The three view models of the editing screen over workers whose server is a closed port on
+// The view models of the editing screen (and its account sheet) over workers whose server is a closed port on
 // 127.0.0.1: an addition samples its files, fails to plan and ends in the apology, and nothing
 // leaves the machine. The reveal queue runs a hundred times faster than real time. Call
 // project.openProject(...) before adding media.
@@ -36,6 +38,8 @@ struct OfflineEditSession : TestSession {
         .session = &session,
         .logger = &logger } };
     ProjectViewModel project { &edit, &session, &logger };
+    UserClient users { api };
+    ProfileViewModel profile { &users, &session };
 
     OfflineEditSession() { edit.setTimeScale(0.01); }
 };
