@@ -77,13 +77,15 @@ void MessageView::updateListing()
         m_listing = nullptr;
         return;
     }
-    if (m_listing) {
+    if (!m_listing) {
+        m_listing = new ListingBox(*items, this);
+        m_layout->addWidget(m_listing, 0, Qt::AlignLeft);
+    } else {
         m_listing->setItems(*items);
-        return;
     }
-    m_listing = new ListingBox(*items, this);
+    // In the conversation the grid shows all its rows; it scrolls inside only where it is given
+    // less height.
     m_listing->setFixedHeight(m_listing->sizeHint().height());
-    m_layout->addWidget(m_listing, 0, Qt::AlignLeft);
 }
 
 void MessageView::updateAgentMessage()

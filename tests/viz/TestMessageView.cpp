@@ -77,6 +77,10 @@ private slots:
         grid.setMessage(listing("g", tiles(4, ClipVizStatus::done)));
         QCOMPARE(grid.listingBox(), box);
         QCOMPARE(box->tiles().at(3)->status(), ClipVizStatus::done);
+        // More tiles: the same grid, one row taller, and the message with it.
+        grid.setMessage(listing("g", tiles(8)));
+        QCOMPARE(grid.listingBox(), box);
+        QCOMPARE(grid.sizeHint().height(), 104);
 
         MessageView card(finVideo("f", "/v/cut.mov", 0.8));
         FinVideoItem* item = card.finVideoItem();
