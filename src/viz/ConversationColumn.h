@@ -32,6 +32,9 @@ public:
     // Builds the rows the band around [top, top + height] covers; heights are measured as rows
     // are built, and later rows move accordingly.
     void ensureBuilt(int top, int height);
+    // Measures every built row again: a row asks for it when its content changes size, but only
+    // while the column is visible.
+    void remeasure();
     // Builds the rows from `id` upwards until `height` points of them are built.
     void ensureBuiltEndingAt(const QString& id, int height);
 
@@ -71,8 +74,6 @@ private:
     void relayout(size_t from = 0);
     // The first row whose bottom is below `y`.
     size_t rowAt(int y) const;
-    // Measures every built row again (after one of them asked for a new layout).
-    void remeasure();
     // Sets the heights of changed rows, lays out again and tells how far the rows above the band
     // moved the visible content.
     void applyHeights(const std::vector<std::pair<size_t, int>>& changes);

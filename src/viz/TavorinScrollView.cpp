@@ -211,6 +211,8 @@ void TavorinScrollView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // Rows whose content changed while the list was hidden could not tell it.
+    m_column->remeasure();
     m_column->ensureBuilt(m_scroll->verticalScrollBar()->value(), viewportHeight());
     if (!m_autoScroll)
         return;

@@ -202,6 +202,27 @@ private slots:
         }
     }
 
+    void typedTextGrowsItsRowAlsoWhileHidden()
+    {
+        List list;
+        auto manager = std::make_shared<AgentManager>();
+        list.view.setMessages({ Message("T", MessageType::agentMessage, "x", {}, manager), request("R") });
+        QVERIFY(showAndSettle(list.view));
+        const int before = list.view.column()->rowTop("R");
+        manager->setPrintedContent("一\n二\n三");
+        QTRY_VERIFY(list.view.column()->rowTop("R") > before);
+
+        list.view.hide();
+        const int shown = list.view.column()->rowTop("R");
+        manager->setPrintedContent("一\n二\n三\n四\n五\n六");
+        QCoreApplication::processEvents();
+        list.view.show();
+        QTRY_VERIFY(list.view.column()->rowTop("R") > shown);
+        QCOMPARE(list.view.column()->rowBottom("T"),
+            list.view.column()->rowTop("T")
+                + list.view.messageView("T")->heightForWidth(list.view.messageView("T")->width()));
+    }
+
     void finishedMovieClickPlaysIt()
     {
         PlayViewModel player;
