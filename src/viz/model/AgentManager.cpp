@@ -229,11 +229,14 @@ void AgentManager::startAnimation(qint64 messageIndex)
     setDotCount(0);
     setStatus(AgentStatus::generating);
     m_dotTimer->start();
-    const double typingTime = messageIndex == 0 ? SHORT_TEXT_PRINT_TIME
-        : messageIndex == 1                     ? MEDIUM_TEXT_PRINT_TIME
-                                                : LONG_TEXT_PRINT_TIME;
-    const double dots = GENERATING_TIME_MIN
-        + QRandomGenerator::global()->generateDouble() * (GENERATING_TIME_MAX - GENERATING_TIME_MIN);
+    const double typingTime = m_demoTimeScale
+        * (messageIndex == 0        ? SHORT_TEXT_PRINT_TIME
+                : messageIndex == 1 ? MEDIUM_TEXT_PRINT_TIME
+                                    : LONG_TEXT_PRINT_TIME);
+    const double dots = m_demoTimeScale
+        * (GENERATING_TIME_MIN
+            + (m_demoRandom ? m_demoRandom : QRandomGenerator::global())->generateDouble()
+                * (GENERATING_TIME_MAX - GENERATING_TIME_MIN));
     // Delayed steps are tied to the manager: they never run once it is gone, and a stopAnimation
     // made meanwhile does not hold them back.
     QTimer::singleShot(milliseconds(dots), Qt::PreciseTimer, this, [this, text, typingTime] {

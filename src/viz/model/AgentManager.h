@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QRandomGenerator;
 class QTimer;
 
 // The assistant's presence in one conversation entry: its status, a dot counter that runs while
@@ -78,6 +79,11 @@ public:
     void startAnimation(qint64 messageIndex);
     // Stops every timer and clears what the demonstration shows.
     void stopAnimation();
+    // Design-time screens pace the demonstration themselves: its delays and typing time are
+    // multiplied by `scale` (1 by default), and its generating time is drawn from `random` (not
+    // owned; null: Qt's global generator).
+    void setDemoTimeScale(double scale) { m_demoTimeScale = scale; }
+    void setDemoRandom(QRandomGenerator* random) { m_demoRandom = random; }
 
     // The built-in demonstration text `index` (0 to 2; any other index gives text 2).
     static QString demoText(qint64 index);
@@ -113,6 +119,8 @@ private:
     QString m_printedText;
     bool m_isPrinting = false;
     std::function<void()> m_onPrintingComplete;
+    double m_demoTimeScale = 1.0;
+    QRandomGenerator* m_demoRandom = nullptr;
 
     QTimer* m_dotTimer;
     // Single-shot, re-armed for each character at the effect's start plus k intervals, so the

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+class ProjectListView;
+
+// Design-time screen of the project list exactly as the app builds it, on the shared view
+// models (it asks for the list as it appears, as in the app).
+class ProjectListViewPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProjectListViewPreview(QWidget* parent = nullptr);
+
+    ProjectListView* view() const { return m_view; }
+
+private:
+    ProjectListView* m_view;
+};

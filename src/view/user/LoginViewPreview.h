@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+class LoginView;
+
+// Design-time screen of the sign-in screen exactly as the app builds it, on the shared view
+// model.
+class LoginViewPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginViewPreview(QWidget* parent = nullptr);
+
+    LoginView* view() const { return m_view; }
+
+private:
+    LoginView* m_view;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+// What every design-time screen takes its chance, its pace and its sample files from.
+//
+// Chance: the previews, and the boxes they show (a card's caption, the assistant's demonstration
+// delay), draw from one generator, so seeding it once makes a whole screen repeat.
+// Pace: every delay a preview schedules is multiplied by one time scale (1 by default); tests
+// shorten it. Sample files: movies and a photo from one folder, taken in name order.
+//
+// Used on the main thread, set up before a preview is built.
+class PreviewEnvironment {
+public:
+    PreviewEnvironment() = delete;
+
+    // The one generator: seeded from the system's entropy until seed() is called.
+    static QRandomGenerator& random();
+    // Every draw from then on repeats from run to run.
+    static void seed(quint32 seed);
+    // A whole number from low to high, both included.
+    static int uniformInt(int low, int high);
+    // A number from low to high.
+    static double uniformReal(double low, double high);
+
+    static void setTimeScale(double scale);
+    static double timeScale();
+    // `seconds` after the time scale, in seconds and in whole milliseconds.
+    static double scaled(double seconds);
+    static int delayMs(double seconds);
+
+    // The folder of sample media. Movies are the files ending in .mp4, .mov or .m4v, images
+    // those ending in .jpg, .jpeg or .png, either in any case.
+    static void setMediaDir(const QString& dir);
+    static const QString& mediaDir();
+    // Sample movie `index` (0, 1, ...: the folder's movies in turn) and the sample photo. When the
+    // folder holds none, a path in it that names no file: the boxes then show their placeholders.
+    static QString sampleVideo(int index);
+    static QString sampleImage();
+
+private:
+    static QStringList filesEndingIn(const QStringList& suffixes);
+};
