@@ -34,7 +34,8 @@ protected:
 };
 } // namespace
 
-FinVideoItem::FinVideoItem(const QString& videoPath, double aspectRatio, QWidget* parent)
+FinVideoItem::FinVideoItem(
+    const QString& videoPath, double aspectRatio, QWidget* parent, QRandomGenerator* captionRandom)
     : QWidget(parent)
     , m_videoPath(videoPath)
     , m_aspectRatio(aspectRatio)
@@ -45,7 +46,8 @@ FinVideoItem::FinVideoItem(const QString& videoPath, double aspectRatio, QWidget
 {
     // The caption is drawn once per card: redraws and updates of the conversation keep it.
     const QStringList& captions = messages();
-    m_caption->setText(captions[QRandomGenerator::global()->bounded(static_cast<int>(captions.size()))]);
+    QRandomGenerator* random = captionRandom ? captionRandom : QRandomGenerator::global();
+    m_caption->setText(captions[random->bounded(static_cast<int>(captions.size()))]);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFont(Theme::font(14));
     updateCaptionColour();

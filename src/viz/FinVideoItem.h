@@ -5,6 +5,7 @@
 
 class LeftVideoFace;
 class QLabel;
+class QRandomGenerator;
 class RightBar;
 
 // A finished rough cut in the conversation: a one-line caption picked at random (once per card)
@@ -13,7 +14,10 @@ class RightBar;
 class FinVideoItem : public QWidget {
     Q_OBJECT
 public:
-    FinVideoItem(const QString& videoPath, double aspectRatio, QWidget* parent = nullptr);
+    // `captionRandom` (not owned) draws the caption; by default Qt's global generator. Design-time
+    // screens pass their own, seedable one.
+    FinVideoItem(const QString& videoPath, double aspectRatio, QWidget* parent = nullptr,
+        QRandomGenerator* captionRandom = nullptr);
 
     const QString& videoPath() const { return m_videoPath; }
     double aspectRatio() const { return m_aspectRatio; }

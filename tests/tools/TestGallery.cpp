@@ -36,10 +36,26 @@ private slots:
     {
         const Run run = gallery({ QStringLiteral("--list") });
         QCOMPARE(run.exitCode, 0);
+        // The preview types by their own names; a preview without one by the view it shows.
         const QStringList expected {
+            QStringLiteral("RequestBox"),
+            QStringLiteral("AgentMsgInfoBoxPreview"),
+            QStringLiteral("AgentStatusBoxPreview"),
+            QStringLiteral("ClipVizItemPreview"),
+            QStringLiteral("ListingBox_Previews"),
+            QStringLiteral("SingleRowPreview"),
+            QStringLiteral("MultiRowPreview"),
+            QStringLiteral("FinVideoItem"),
+            QStringLiteral("SublineItem_Previews"),
+            QStringLiteral("TavorinScrollViewPreview"),
+            QStringLiteral("VIZ_DEMO"),
             QStringLiteral("EditView_Previews"),
             QStringLiteral("LoginView"),
             QStringLiteral("ProjectListView"),
+            QStringLiteral("ProjectCard"),
+            QStringLiteral("ProjectCreateCard"),
+            QStringLiteral("ProjectCardList"),
+            QStringLiteral("ProfileView"),
         };
         QCOMPARE(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
@@ -49,6 +65,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
         QTest::newRow("screen") << QStringLiteral("LoginView") << QSize(1080, 800);
+        QTest::newRow("conversation, sample media made first") << QStringLiteral("VIZ_DEMO") << QSize(576, 800);
     }
 
     void grabWritesTheWindowAtItsSize()

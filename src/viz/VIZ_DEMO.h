@@ -1,0 +1,42 @@
+#pragma once
+
+#include "service/edit/ClipVizStatus.h"
+#include "viz/model/Message.h"
+
+#include <QList>
+#include <QWidget>
+
+class PreviewConversation;
+
+// Design-time prototype of the whole conversation: twelve sample messages of
+// every kind at once (assistant texts over their blank status strips, requests,
+// a one-row and a several-row tile grid, two finished-video cards and a run of
+// per-clip log rows). Each time it comes on screen it builds the conversation
+// afresh, types the five assistant texts out together in 0.3 s and scrolls to
+// the newest message, once at once and again half a second later. 576 × 800.
+class VIZ_DEMO : public QWidget {
+    Q_OBJECT
+public:
+    explicit VIZ_DEMO(QWidget* parent = nullptr);
+    ~VIZ_DEMO() override;
+
+    const QList<ClipVizStatus>& singleRowStatuses() const { return m_singleRowStatuses; }
+    const QList<ClipVizStatus>& multiRowStatuses() const { return m_multiRowStatuses; }
+    const QList<Message>& messages() const { return m_messages; }
+    bool autoScroll() const { return m_autoScroll; }
+    PreviewConversation* list() const { return m_list; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initializeMessages();
+    void scrollToNewest();
+    void addPieces(const Message& message);
+
+    QList<ClipVizStatus> m_singleRowStatuses;
+    QList<ClipVizStatus> m_multiRowStatuses;
+    QList<Message> m_messages;
+    bool m_autoScroll = true;
+    PreviewConversation* m_list;
+};
