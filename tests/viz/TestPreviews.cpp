@@ -171,8 +171,9 @@ private slots:
             QTest::qWait(100);
             const QImage shot = window->grab().toImage();
             QVERIFY2(!shot.isNull(), qPrintable(entry.name));
+            // A screen whose parts need more than its designed size keeps their minimum.
             if (entry.size.isValid())
-                QCOMPARE(window->size(), entry.size);
+                QCOMPARE(window->size(), entry.size.expandedTo(window->minimumSizeHint()));
         }
     }
 
