@@ -210,9 +210,10 @@ int main(int argc, char** argv)
     const Figures small = measure(app.applicationFilePath(), SMALL);
     const Figures large = measure(app.applicationFilePath(), LARGE);
     const auto row = [](int count, const Figures& f) {
-        return QStringLiteral(
-            "  %1 messages: main-thread CPU %2 ms, wall %3 ms (0.3 s of it the scroll animation), "
-            "memory +%4 MB, rows built %5\n")
+        return QStringLiteral("  %1 messages: main-thread CPU %2 ms, wall %3 ms (0.6 s of it idle: the 0.3 s "
+                              "scroll and a 0.3 s "
+                              "wait for pictures), "
+                              "memory +%4 MB, rows built %5\n")
             .arg(count, 4)
             .arg(f.cpuMs, 0, 'f', 1)
             .arg(f.wallMs, 0, 'f', 0)
