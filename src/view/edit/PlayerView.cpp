@@ -4,6 +4,7 @@
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/PlayViewModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -38,9 +39,6 @@ PlayerView::PlayerView(PlayViewModel& viewModel, QWidget* parent)
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setFont(Theme::font(HINT_FONT));
-    QPalette hintPalette = m_hint->palette();
-    hintPalette.setColor(QPalette::WindowText, Theme::secondary());
-    m_hint->setPalette(hintPalette);
 
     m_pages->addWidget(m_hint);
     m_pages->addWidget(buildPlayerPage());
@@ -52,7 +50,7 @@ PlayerView::PlayerView(PlayViewModel& viewModel, QWidget* parent)
     // The player is shared by every column ever built: the newest one shows its picture.
     m_player->setVideoOutput(m_video);
     showCurrentPage();
-    showPlaybackState();
+    showColours();
     showTimes();
 }
 
@@ -100,9 +98,6 @@ QWidget* PlayerView::buildPlayerPage()
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(Theme::font(TIME_FONT));
-    QPalette timePalette = m_time->palette();
-    timePalette.setColor(QPalette::WindowText, Theme::secondary());
-    m_time->setPalette(timePalette);
 
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +112,24 @@ QWidget* PlayerView::buildPlayerPage()
     layout->addWidget(m_video, 1);
     layout->addLayout(controls);
     return page;
+}
+
+void PlayerView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The appearance changed: the named colours resolve anew.
+    if (event->type() == QEvent::PaletteChange)
+        showColours();
+}
+
+void PlayerView::showColours()
+{
+    for (QLabel* label : { m_hint, m_time }) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Theme::secondary());
+        label->setPalette(palette);
+    }
+    showPlaybackState();
 }
 
 bool PlayerView::showsPlayer() const

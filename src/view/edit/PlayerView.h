@@ -30,8 +30,12 @@ public:
     // "mm:ss", or "h:mm:ss" from an hour on; negative times count as 0.
     static QString timeText(qint64 milliseconds);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* buildPlayerPage();
+    void showColours();
     void showCurrentPage();
     void showPlaybackState();
     void showPosition();

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -100,7 +101,15 @@ void Toolbox::chooseWithDialog(QWidget* parent, Chosen chosen)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(mediaNameFilter());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    // Where camera files usually are; the home folder where neither folder exists.
+    for (const auto location :
+        { QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::HomeLocation }) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (QFileInfo(folder).isDir()) {
+            dialog->setDirectory(folder);
+            break;
+        }
+    }
     QObject::connect(
         dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
             chosen(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
