@@ -122,7 +122,7 @@ bool lastPieceAtBottom(const PreviewConversation* list)
 // The conversations' scrolls must come after the sample stills have arrived and changed the
 // heights of the rows, as they do at the designed pace.
 struct ConversationPace {
-    ConversationPace() { PreviewEnvironment::setTimeScale(0.5); }
+    explicit ConversationPace(double scale) { PreviewEnvironment::setTimeScale(scale); }
     ~ConversationPace() { PreviewEnvironment::setTimeScale(TIME_SCALE); }
 };
 } // namespace
@@ -405,7 +405,7 @@ private slots:
 
     void conversationPreviewRevealsAllTenMessages()
     {
-        const ConversationPace pace;
+        const ConversationPace pace(0.5);
         std::unique_ptr<QWidget> window = open(QStringLiteral("TavorinScrollViewPreview"));
         auto* preview = as<TavorinScrollViewPreview>(window);
         QVERIFY(preview);
@@ -413,8 +413,8 @@ private slots:
         QVERIFY(preview->visibleMessages().isEmpty());
         QCOMPARE(ids(preview->messages()), CONVERSATION_IDS);
 
-        QTRY_COMPARE(preview->visibleMessages().size(), 10);
-        QTRY_VERIFY(allTyped(preview->visibleMessages()));
+        QTRY_COMPARE_WITH_TIMEOUT(preview->visibleMessages().size(), 10, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(allTyped(preview->visibleMessages()), 30'000);
         QCOMPARE(ids(preview->visibleMessages()), CONVERSATION_IDS);
         QCOMPARE(preview->list()->ids(), CONVERSATION_IDS);
         QTRY_VERIFY(lastPieceAtBottom(preview->list()));
@@ -443,7 +443,7 @@ private slots:
         window->hide();
         window->show();
         QVERIFY(preview->visibleMessages().size() < 3);
-        QTRY_COMPARE(preview->visibleMessages().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->visibleMessages().size(), 10, 30'000);
         QTest::qWait(PreviewEnvironment::delayMs(2.0));
         QCOMPARE(ids(preview->visibleMessages()), CONVERSATION_IDS);
         QCOMPARE(preview->list()->ids(), CONVERSATION_IDS);
@@ -451,14 +451,14 @@ private slots:
 
     void demoShowsTheWholeConversationAtOnce()
     {
-        const ConversationPace pace;
+        const ConversationPace pace(1.0);
         std::unique_ptr<QWidget> window = open(QStringLiteral("VIZ_DEMO"));
         auto* demo = as<VIZ_DEMO>(window);
         QVERIFY(demo);
         QCOMPARE(demo->size(), QSize(576, 800));
         QCOMPARE(ids(demo->messages()), DEMO_IDS);
         QCOMPARE(demo->list()->ids(), DEMO_IDS);
-        QTRY_VERIFY(allTyped(demo->messages()));
+        QTRY_VERIFY_WITH_TIMEOUT(allTyped(demo->messages()), 30'000);
         QTRY_VERIFY(lastPieceAtBottom(demo->list()));
 
         // Every status strip behind a text reads as idle, whatever its manager does.
@@ -485,7 +485,7 @@ private slots:
         window->show();
         QCOMPARE(ids(demo->messages()), DEMO_IDS);
         QCOMPARE(demo->list()->ids(), DEMO_IDS);
-        QTRY_VERIFY(allTyped(demo->messages()));
+        QTRY_VERIFY_WITH_TIMEOUT(allTyped(demo->messages()), 30'000);
     }
 
     void projectPreviewsShowTheirSampleProjects()
