@@ -31,7 +31,7 @@ int ZeloxApp::main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("ZeloX"));
     // Named explicitly: left to itself, fontconfig gives Chinese texts the Japanese glyph shapes.
     QFont font = QApplication::font();
-    font.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
+    font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
 
     ZeloxApp zelox;

@@ -74,12 +74,18 @@ const QString& Theme::cjkFamily()
     return family;
 }
 
+const QString& Theme::emojiFamily()
+{
+    static const QString family = QStringLiteral("Noto Color Emoji");
+    return family;
+}
+
 QFont Theme::font(qreal pixelSize, QFont::Weight weight)
 {
     QFont font;
     // The CJK face carries Latin glyphs and every weight from thin to black, so one face serves
     // both scripts alike; the application font stays behind it for machines without it.
-    font.setFamilies({ cjkFamily(), QGuiApplication::font().family() });
+    font.setFamilies({ cjkFamily(), QGuiApplication::font().family(), emojiFamily() });
     font.setPixelSize(qMax(1, qRound(pixelSize)));
     font.setWeight(weight);
     return font;
@@ -88,7 +94,7 @@ QFont Theme::font(qreal pixelSize, QFont::Weight weight)
 QFont Theme::font(const QString& family, qreal pixelSize, QFont::Weight weight)
 {
     QFont result = font(pixelSize, weight);
-    result.setFamilies({ family, cjkFamily(), QGuiApplication::font().family() });
+    result.setFamilies({ family, cjkFamily(), QGuiApplication::font().family(), emojiFamily() });
     return result;
 }
 

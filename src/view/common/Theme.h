@@ -39,4 +39,6 @@ public:
 
     // The family the UI list starts with.
     static const QString& cjkFamily();
+    // The colour emoji face the list ends in (assistant texts and captions carry emoji).
+    static const QString& emojiFamily();
 };
