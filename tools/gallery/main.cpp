@@ -59,12 +59,22 @@ void makeSampleMedia(const QString& dir)
 
 int main(int argc, char** argv)
 {
+    // Listing needs no display, so it is answered before the window system is reached.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--list") == 0) {
+            QTextStream out(stdout);
+            for (const PreviewCatalog::Entry& entry : PreviewCatalog::entries())
+                out << entry.name << Qt::endl;
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     // Settings apart from the app's own, so no preview touches the signed-in session.
     QApplication::setApplicationName(QStringLiteral("ZeloX Gallery"));
     QApplication::setOrganizationName(QStringLiteral("ZeloX"));
     QFont font = QApplication::font();
-    font.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
+    font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
 
     QCommandLineParser parser;
