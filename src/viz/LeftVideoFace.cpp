@@ -19,8 +19,7 @@ LeftVideoFace::LeftVideoFace(const QString& videoPath, QWidget* parent)
 
 void LeftVideoFace::setClipShape(const QRectF& box, qreal radius)
 {
-    m_box = box;
-    m_radius = radius;
+    m_clip.set(box, radius);
     update();
 }
 
@@ -39,14 +38,7 @@ void LeftVideoFace::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRect(QRectF(rect()));
-    if (m_radius > 0) {
-        QPainterPath box;
-        box.addRoundedRect(m_box, m_radius, m_radius);
-        clip = clip.intersected(box);
-    }
-    painter.setClipPath(clip);
+    painter.setClipPath(m_clip.path(QRectF(rect())));
     const QRectF area = rect();
     if (!m_thumbnail.isNull()) {
         // Fill the side, cutting what overflows.

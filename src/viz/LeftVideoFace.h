@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viz/CardClip.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -27,6 +29,5 @@ protected:
 private:
     QString m_videoPath;
     QImage m_thumbnail;
-    QRectF m_box;
-    qreal m_radius = 0;
+    CardClip m_clip;
 };

@@ -87,8 +87,7 @@ QString RightBar::dateText(const QDateTime& date)
 
 void RightBar::setClipShape(const QRectF& box, qreal radius)
 {
-    m_box = box;
-    m_radius = radius;
+    m_clip.set(box, radius);
     update();
 }
 
@@ -146,14 +145,7 @@ void RightBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QPainterPath clip;
-    clip.addRect(QRectF(rect()));
-    if (m_radius > 0) {
-        QPainterPath box;
-        box.addRoundedRect(m_box, m_radius, m_radius);
-        clip = clip.intersected(box);
-    }
-    painter.setClipPath(clip);
+    painter.setClipPath(m_clip.path(QRectF(rect())));
     painter.fillRect(rect(), Theme::controlBackground());
 
     // Insets: 2 at top and bottom, 4 at the sides; rows 4 apart.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viz/CardClip.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -45,6 +47,5 @@ private:
     QString m_duration = QStringLiteral("00:00");
     QString m_fileSize = QStringLiteral("0");
     QString m_creationDate;
-    QRectF m_box;
-    qreal m_radius = 0;
+    CardClip m_clip;
 };

@@ -3,6 +3,7 @@
 #include "library/AppColors.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
+#include "view/common/PlainLabel.h"
 #include "view/common/RoundedPanel.h"
 #include "view/common/Shadow.h"
 #include "view/common/Theme.h"
@@ -25,17 +26,6 @@ constexpr int FORM_WIDTH = 288;
 constexpr qreal AGREEMENT_FONT = 12;
 // The agreement row's texts shrink this far before they are cut short.
 constexpr qreal AGREEMENT_MIN_SCALE = 0.8;
-
-QLabel* textLabel(const QString& text, const QFont& font, QColor color)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QPushButton* linkButton(const QString& text)
 {
@@ -76,7 +66,7 @@ LoginView::LoginView(LoginViewModel& viewModel, QWidget* parent)
     column->addStretch(1);
     column->addWidget(buildCard(), 0, Qt::AlignHCenter);
 
-    auto* version = textLabel(QStringLiteral("0.1"), Theme::font(8), AppColors::textSecondary());
+    auto* version = new PlainLabel(QStringLiteral("0.1"), Theme::font(8), AppColors::textSecondary());
     version->setAlignment(Qt::AlignCenter);
     version->setFixedWidth(FORM_WIDTH);
     version->setContentsMargins(0, 2, 0, 8);
@@ -103,12 +93,13 @@ QWidget* LoginView::buildCard()
     stack->setSpacing(20);
     stack->addStretch(1);
 
-    auto* title = textLabel(QStringLiteral("ZELO.STUDIO"), Theme::font(28, QFont::Bold), AppColors::text());
+    auto* title
+        = new PlainLabel(QStringLiteral("ZELO.STUDIO"), Theme::font(28, QFont::Bold), AppColors::text());
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 2, 0, 0);
     stack->addWidget(title);
     auto* subtitle
-        = textLabel(QStringLiteral("你的智能剪辑助手"), Theme::font(16), AppColors::textSecondary());
+        = new PlainLabel(QStringLiteral("你的智能剪辑助手"), Theme::font(16), AppColors::textSecondary());
     subtitle->setAlignment(Qt::AlignCenter);
     stack->addWidget(subtitle);
 
@@ -183,7 +174,7 @@ QWidget* LoginView::buildAgreementRow()
     m_agreementBox->setCursor(Qt::PointingHandCursor);
     CheckboxToggleStyle::applyTo(m_agreementBox);
     m_agreementBox->setProperty("scaleEffect", 0.95);
-    auto* agreed = textLabel(QStringLiteral("已阅读并同意"), Theme::font(AGREEMENT_FONT),
+    auto* agreed = new PlainLabel(QStringLiteral("已阅读并同意"), Theme::font(AGREEMENT_FONT),
         withAlpha(AppColors::textSecondary(), 0.85));
     m_userTermsLink = linkButton(QStringLiteral("《用户使用协议》"));
     m_privacyLink = linkButton(QStringLiteral("《隐私政策》"));

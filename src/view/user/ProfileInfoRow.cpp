@@ -1,6 +1,7 @@
 #include "view/user/ProfileInfoRow.h"
 
 #include "library/AppColors.h"
+#include "view/common/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,22 +9,12 @@
 namespace {
 // The toolkit's standard padding around a value and gap between the columns.
 constexpr int STANDARD = 8;
-
-QLabel* plainLabel(const QString& text, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 } // namespace
 
 ProfileInfoRow::ProfileInfoRow(const QString& label, const QString& value, QWidget* parent)
     : QWidget(parent)
-    , m_label(plainLabel(label, AppColors::textSecondary(), this))
-    , m_value(plainLabel(value, AppColors::text(), this))
+    , m_label(new PlainLabel(label, AppColors::textSecondary(), this))
+    , m_value(new PlainLabel(value, AppColors::text(), this))
 {
     m_label->setFixedSize(84, 36);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "library/AppColors.h"
 #include "library/Color.h"
 #include "library/Util.h"
+#include "view/common/PlainLabel.h"
 #include "view/common/PresentedFlag.h"
 #include "view/common/ProgressView.h"
 #include "view/common/RoundedPanel.h"
@@ -19,20 +20,6 @@
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 ProfileView::ProfileView(PresentedFlag& isPresented, QWidget* parent)
     : ProfileView(isPresented, ViewModeRegister::shared().profileViewModel(), parent)
@@ -90,7 +77,7 @@ QWidget* ProfileView::buildContent()
     chevron->setPixmap(
         Theme::icon(QStringLiteral("chevron.left"), AppColors::textSecondary(), QSize(14, 14)));
     backLabel->addWidget(chevron);
-    auto* back = textLabel(QStringLiteral("返回"), Theme::font(16), AppColors::textSecondary());
+    auto* back = new PlainLabel(QStringLiteral("返回"), Theme::font(16), AppColors::textSecondary());
     // Under the button's style sheet a palette colour would not hold.
     back->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textSecondary().name()));
     backLabel->addWidget(back);
@@ -136,7 +123,7 @@ QWidget* ProfileView::buildCard()
     avatarBox->addWidget(avatar, 0, Qt::AlignHCenter);
     stack->addLayout(avatarBox);
 
-    auto* title = textLabel(QStringLiteral("我的信息"), Theme::font(24, QFont::Bold), AppColors::text());
+    auto* title = new PlainLabel(QStringLiteral("我的信息"), Theme::font(24, QFont::Bold), AppColors::text());
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 2, 0, 0);
     stack->addWidget(title);
@@ -173,7 +160,8 @@ QWidget* ProfileView::buildCard()
     signOutBox->addWidget(m_signOutButton);
     stack->addLayout(signOutBox);
 
-    auto* version = textLabel(QStringLiteral("0.1"), Theme::font(8), Color::hex(QStringLiteral("5A5A5A")));
+    auto* version
+        = new PlainLabel(QStringLiteral("0.1"), Theme::font(8), Color::hex(QStringLiteral("5A5A5A")));
     version->setAlignment(Qt::AlignCenter);
     version->setContentsMargins(0, 2, 0, 8);
     stack->addWidget(version);
