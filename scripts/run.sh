@@ -30,6 +30,12 @@ echo "Sign in with any mobile number such as 13800138000; the SMS code appears i
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the app on a virtual X display (xvfb-run)."
+  # No desktop session either: a Secret Service started on demand would ask for a new keyring's
+  # password on the invisible display and hold the sign-in up. Without a session bus the app keeps
+  # its secrets in memory for this run instead.
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zelox-no-session-bus
+  fi
   xvfb-run -a -s "-screen 0 1600x1000x24" "$build/zelox" "$@" || status=$?
 else
   "$build/zelox" "$@" || status=$?
