@@ -27,6 +27,28 @@ PreviewConversation::PreviewConversation(QWidget* parent)
     m_column->addStretch();
     setWidget(m_content);
     m_animation->setEasingCurve(QEasingCurve::OutQuad);
+    // Stills arrive after the scroll and change the heights of their rows; the piece scrolled to
+    // stays at the bottom unless the list has been scrolled since.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        QScrollBar* bar = verticalScrollBar();
+        if (m_anchorId.isEmpty() || m_animation->state() == QAbstractAnimation::Running
+            || bar->value() != m_anchorValue)
+            return;
+        m_anchorValue = targetFor(m_anchorId);
+        bar->setValue(m_anchorValue);
+    });
+    connect(m_animation, &QPropertyAnimation::finished, this,
+        [this] { m_anchorValue = verticalScrollBar()->value(); });
+}
+
+int PreviewConversation::targetFor(const QString& id) const
+{
+    const qsizetype index = m_ids.lastIndexOf(id);
+    if (index < 0)
+        return verticalScrollBar()->value();
+    const int bottom = m_pieces.at(index)->geometry().bottom() + 1;
+    const QScrollBar* bar = verticalScrollBar();
+    return std::clamp(bottom - viewport()->height(), bar->minimum(), bar->maximum());
 }
 
 void PreviewConversation::append(const QString& id, QWidget* piece)
@@ -43,6 +65,7 @@ void PreviewConversation::clear()
         delete piece;
     m_pieces.clear();
     m_ids.clear();
+    m_anchorId.clear();
 }
 
 void PreviewConversation::scrollToBottomOf(const QString& id, double seconds)
@@ -57,10 +80,10 @@ void PreviewConversation::scrollToBottomOf(const QString& id, double seconds)
         = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     m_content->resize(width, std::max(wanted, viewport()->height()));
     m_column->activate();
-    const int bottom = m_pieces.at(index)->geometry().bottom() + 1;
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, m_content->height() - viewport()->height()));
-    const int target = std::clamp(bottom - viewport()->height(), bar->minimum(), bar->maximum());
+    const int target = targetFor(id);
+    m_anchorId = id;
     m_animation->stop();
     m_animation->setDuration(static_cast<int>(std::lround(seconds * 1000.0)));
     m_animation->setStartValue(bar->value());

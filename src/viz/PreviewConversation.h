@@ -29,16 +29,23 @@ public:
 
     // Scrolls, with an ease-out of `seconds`, until the bottom of the last piece
     // keyed by `id` meets the bottom of the view (or as near as the list allows).
-    // Nothing when no piece has it.
+    // Nothing when no piece has it. Until the list is scrolled otherwise, that piece
+    // stays at the bottom while rows above it change height.
     void scrollToBottomOf(const QString& id, double seconds);
 
     static constexpr int WIDTH = 576;
     static constexpr int HEIGHT = 800;
 
 private:
+    // Where the bottom of the last piece keyed by `id` meets the bottom of the view.
+    int targetFor(const QString& id) const;
+
     QWidget* m_content;
     QVBoxLayout* m_column;
     QStringList m_ids;
     QList<QWidget*> m_pieces;
     QPropertyAnimation* m_animation;
+    // The piece last scrolled to, and where that scroll left the list.
+    QString m_anchorId;
+    int m_anchorValue = -1;
 };
