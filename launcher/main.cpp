@@ -1,10 +1,9 @@
 // Opens the application library that sits beside this program and hands it the process.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
+#include <dlfcn.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 using EntryFunction = int (*)(int, char**);

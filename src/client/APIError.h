@@ -3,7 +3,6 @@
 #include "library/DomainError.h"
 
 #include <QString>
-
 #include <exception>
 #include <optional>
 #include <string>

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Where secrets (the session token, temporary storage keys) are kept: never in the settings file
 // or a log. The app uses the system secret service; tests pass an in-memory store.

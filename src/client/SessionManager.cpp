@@ -21,8 +21,8 @@ QCoro::Task<> detached(QCoro::Task<> task)
 
 SessionManager& SessionManager::shared()
 {
-    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"),
-        QStringLiteral("ZeloX"));
+    static QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"));
     static KeychainSecretStore secrets;
     static SessionManager instance(settings, secrets);
     return instance;
@@ -54,8 +54,8 @@ bool SessionManager::isLoggedIn() const
         && present(entry(mobileKey));
 }
 
-void SessionManager::saveSession(const QString& sessionToken, const QString& userId, const QString& userName,
-    const QString& mobile)
+void SessionManager::saveSession(
+    const QString& sessionToken, const QString& userId, const QString& userName, const QString& mobile)
 {
     m_sessionToken = sessionToken;
     detached(m_secrets.write(sessionTokenKey, sessionToken));
@@ -74,8 +74,8 @@ UserConfig SessionManager::getUserConfig() const
     if (archived.metaType().id() == QMetaType::QByteArray) {
         if (auto config = UserConfig::unarchive(archived.toByteArray())) {
             // The archive never holds the token; it comes from the secret store.
-            return UserConfig(config->userName(), config->userId(), config->projectId(), m_sessionToken,
-                config->mobile());
+            return UserConfig(
+                config->userName(), config->userId(), config->projectId(), m_sessionToken, config->mobile());
         }
     }
     const QString userId = entry(userIdKey).value_or(QStringLiteral("GUEST"));

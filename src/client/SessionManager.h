@@ -5,7 +5,6 @@
 
 #include <QSettings>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -25,8 +24,8 @@ public:
     QCoro::Task<> loadSecrets();
 
     bool isLoggedIn() const;
-    void saveSession(const QString& sessionToken, const QString& userId, const QString& userName,
-        const QString& mobile);
+    void saveSession(
+        const QString& sessionToken, const QString& userId, const QString& userName, const QString& mobile);
     UserConfig getUserConfig() const;
     // Removes the session and posts userDidLogout.
     void logout();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // A JSON value did not have the shape a typed record requires: a member is missing, null where

@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-
 #include <cmath>
 
 namespace {
@@ -31,7 +30,8 @@ QString typeName(const QJsonValue& value)
 
 [[noreturn]] void wrongType(const QJsonValue& value, const QString& path, const char* expected)
 {
-    throw DecodingError(QStringLiteral("%1: expected %2, found %3")
+    throw DecodingError(
+        QStringLiteral("%1: expected %2, found %3")
             .arg(path.isEmpty() ? QStringLiteral("<root>") : path, QLatin1String(expected), typeName(value)));
 }
 } // namespace

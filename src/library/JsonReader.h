@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // Strict, typed reading of one JSON object. Qt's own accessors convert silently (a missing member

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
-
 #include <cmath>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <optional>
 
 // Writes a value as compact JSON text the way the logs show bodies: keys of every object in

@@ -1,9 +1,8 @@
 #include "support/TestHttpServer.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <deque>
+#include <httplib.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -52,7 +51,7 @@ struct TestHttpServer::Impl {
         if (query != std::string::npos)
             request.query = QString::fromStdString(in.target.substr(query + 1));
         for (const auto& [name, value] : in.headers)
-            request.headers.append({QString::fromStdString(name), QString::fromStdString(value)});
+            request.headers.append({ QString::fromStdString(name), QString::fromStdString(value) });
         request.body = QByteArray::fromStdString(in.body);
 
         const auto reply = replyFor(request);

@@ -65,7 +65,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
         QTest::newRow("screen") << QStringLiteral("LoginView") << QSize(1080, 800);
-        QTest::newRow("conversation, sample media made first") << QStringLiteral("VIZ_DEMO") << QSize(576, 800);
+        QTest::newRow("conversation, sample media made first")
+            << QStringLiteral("VIZ_DEMO") << QSize(576, 800);
     }
 
     void grabWritesTheWindowAtItsSize()

@@ -7,14 +7,15 @@
 ChatResponse::Usage ChatResponse::Usage::fromJson(const QJsonValue& value)
 {
     const JsonReader reader(value, QStringLiteral("usage"));
-    return Usage {reader.int64(QStringLiteral("promptTokens")), reader.int64(QStringLiteral("completionTokens")),
-        reader.int64(QStringLiteral("totalTokens"))};
+    return Usage { reader.int64(QStringLiteral("promptTokens")),
+        reader.int64(QStringLiteral("completionTokens")), reader.int64(QStringLiteral("totalTokens")) };
 }
 
 QJsonValue ChatResponse::Usage::toJson() const
 {
-    return QJsonObject {{QStringLiteral("promptTokens"), promptTokens},
-        {QStringLiteral("completionTokens"), completionTokens}, {QStringLiteral("totalTokens"), totalTokens}};
+    return QJsonObject { { QStringLiteral("promptTokens"), promptTokens },
+        { QStringLiteral("completionTokens"), completionTokens },
+        { QStringLiteral("totalTokens"), totalTokens } };
 }
 
 ChatResponse ChatResponse::fromJson(const QJsonValue& value)
@@ -29,6 +30,6 @@ ChatResponse ChatResponse::fromJson(const QJsonValue& value)
 
 QJsonValue ChatResponse::toJson() const
 {
-    return QJsonObject {{QStringLiteral("content"), content}, {QStringLiteral("finish"), finish},
-        {QStringLiteral("usage"), usage.toJson()}};
+    return QJsonObject { { QStringLiteral("content"), content }, { QStringLiteral("finish"), finish },
+        { QStringLiteral("usage"), usage.toJson() } };
 }

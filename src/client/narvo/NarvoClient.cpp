@@ -11,8 +11,9 @@ NarvoClient::NarvoClient(NetworkClient& networkClient)
 
 QCoro::Task<ChatResponse> NarvoClient::recoSmpl(QList<QString> images)
 {
-    RecoRequest body {std::move(images)};
-    co_return co_await m_networkClient.request<ChatResponse, RecoRequest>(QStringLiteral("/narvo/recoSmpl"), body);
+    RecoRequest body { std::move(images) };
+    co_return co_await m_networkClient.request<ChatResponse, RecoRequest>(
+        QStringLiteral("/narvo/recoSmpl"), body);
 }
 
 QCoro::Task<ChatResponse> NarvoClient::genSteps(QString projId, QString text)
@@ -22,7 +23,7 @@ QCoro::Task<ChatResponse> NarvoClient::genSteps(QString projId, QString text)
 
 QCoro::Task<ChatResponse> NarvoClient::rehearsalStep(QString projId, QString text)
 {
-    StepRequest body {std::move(projId), std::move(text)};
+    StepRequest body { std::move(projId), std::move(text) };
     co_return co_await m_networkClient.request<ChatResponse, StepRequest>(
         QStringLiteral("/narvo/rehearsalStep"), body);
 }

@@ -5,5 +5,5 @@
 
 QJsonValue RecoRequest::toJson() const
 {
-    return QJsonObject {{QStringLiteral("images"), QJsonArray::fromStringList(images)}};
+    return QJsonObject { { QStringLiteral("images"), QJsonArray::fromStringList(images) } };
 }

@@ -4,5 +4,5 @@
 
 QJsonValue StepRequest::toJson() const
 {
-    return QJsonObject {{QStringLiteral("projId"), projId}, {QStringLiteral("text"), text}};
+    return QJsonObject { { QStringLiteral("projId"), projId }, { QStringLiteral("text"), text } };
 }
