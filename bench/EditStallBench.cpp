@@ -2,6 +2,7 @@
 // camera clips, 8 camera photos) runs against the stand-in server through sampling, planning,
 // fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms. Inputs are
 // made once under $ZELOX_BUILD_DIR/bench-edit and reused.
+#include "support/BenchFolder.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "view/edit/EditView.h"
@@ -128,18 +129,10 @@ Result run(const QStringList& inputs)
 
 int main(int argc, char** argv)
 {
-    const QByteArray buildDir = qgetenv("ZELOX_BUILD_DIR");
-    if (buildDir.isEmpty()) {
-        std::fputs("ZELOX_BUILD_DIR is not set: run scripts/bench.sh\n", stderr);
+    const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-edit"));
+    if (!folder)
         return 2;
-    }
-    const QString root = QDir(QString::fromLocal8Bit(buildDir)).filePath(QStringLiteral("bench-edit"));
-    // The app's own logs and settings land in the bench folder, not in the real home folder.
-    const QByteArray home = QDir(root).filePath(QStringLiteral("home")).toLocal8Bit();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    const QString root = *folder;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

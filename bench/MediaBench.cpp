@@ -18,6 +18,7 @@
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
+#include "support/BenchFolder.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinServer.h"
 #include "support/StdoutCapture.h"
@@ -373,18 +374,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const QByteArray buildDir = qgetenv("ZELOX_BUILD_DIR");
-    if (buildDir.isEmpty()) {
-        std::fputs("ZELOX_BUILD_DIR is not set: run scripts/bench.sh\n", stderr);
+    const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-media"));
+    if (!folder)
         return 2;
-    }
-    const QString root = QDir(QString::fromLocal8Bit(buildDir)).filePath(QStringLiteral("bench-media"));
-    // The app's own logs and settings land in the bench folder, not in the real home folder.
-    const QByteArray home = QDir(root).filePath(QStringLiteral("home")).toLocal8Bit();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    const QString root = *folder;
     QCoreApplication app(argc, argv);
 
     try {
