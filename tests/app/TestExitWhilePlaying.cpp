@@ -1,0 +1,28 @@
+// The app ends with the registry's player still playing a movie: the process-wide view models are
+// destroyed after the application object, and that must end cleanly, not in a crash at exit.
+#include "support/MediaFixtures.h"
+#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/edit/PlayViewModel.h"
+
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestExitWhilePlaying : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void playsUntilTheAppEnds()
+    {
+        const QString movie = m_dir.filePath(QStringLiteral("movie.mp4"));
+        QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(160, 96), .seconds = 10.0 }));
+        PlayViewModel& player = ViewModeRegister::shared().playViewModel();
+        player.playVideo(movie);
+        QTRY_COMPARE_WITH_TIMEOUT(player.player()->playbackState(), QMediaPlayer::PlayingState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.player()->position() >= 300, 5000);
+    }
+};
+
+QTEST_MAIN(TestExitWhilePlaying)
+#include "TestExitWhilePlaying.moc"
