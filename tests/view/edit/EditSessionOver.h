@@ -1,0 +1,35 @@
+#pragma once
+
+#include "client/zelo/UserClient.h"
+#include "library/Logger.h"
+#include "service/edit/Rehearsal.h"
+#include "service/edit/fit/Fit.h"
+#include "service/edit/sample/Sample.h"
+#include "viewmodel/edit/EditViewModel.h"
+#include "viewmodel/edit/PlayViewModel.h"
+#include "viewmodel/project/ProjectViewModel.h"
+#include "viewmodel/user/ProfileViewModel.h"
+
+#include <QDateTime>
+
+// The view models of the editing screen (and its account sheet) over the real workers, on top of
+// `Clients`, which gives the fixture's folder `dir`, the session store `session` and the clients
+// `api`, `oss` and `narvo`. Sample frames, fitted clips and movies go under the fixture's folder.
+template <typename Clients> struct EditSessionOver : Clients {
+    QString documents = this->dir.filePath(QStringLiteral("Documents"));
+    Logger logger { Logger::LogType::biz, documents };
+    Sample sample { this->oss, this->narvo, documents, logger };
+    Fit fit { documents, logger };
+    Rehearsal rehearsal { this->narvo, fit, this->dir.filePath(QStringLiteral("Videos")), logger,
+        [] { return QDateTime::currentDateTime(); } };
+    PlayViewModel player { &logger };
+    EditViewModel edit { { .projectViewModel = &project,
+        .playViewModel = &player,
+        .sample = &sample,
+        .rehearsal = &rehearsal,
+        .session = &this->session,
+        .logger = &logger } };
+    ProjectViewModel project { &edit, &this->session, &logger };
+    UserClient users { this->api };
+    ProfileViewModel profile { &users, &this->session };
+};
