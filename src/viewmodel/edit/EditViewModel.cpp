@@ -105,7 +105,7 @@ void EditViewModel::setCurrentRehearsal(std::optional<RehearsalItem> rehearsal)
 
 void EditViewModel::reset()
 {
-    ++m_epoch;
+    m_epoch.advance();
     setMessages({});
     setInputText(QString());
     setVizItemStates({});
@@ -141,29 +141,29 @@ void EditViewModel::showNextMessage()
     if (message.type() == MessageType::agentMessage && message.agentManager())
         message.agentManager()->setStatus(AgentStatus::generating);
     // Runs on by itself; it guards the session and stops at a reset.
-    reveal(message, m_epoch);
+    reveal(message, m_epoch.stamp());
 }
 
-QCoro::Task<> EditViewModel::reveal(Message message, quint64 epoch)
+QCoro::Task<> EditViewModel::reveal(Message message, Epoch::Stamp epoch)
 {
-    QPointer self(this);
+    // A current stamp also tells that this session still lives.
     const std::shared_ptr<AgentManager> manager = message.agentManager();
     if (message.type() == MessageType::agentMessage && manager) {
         co_await waitFor(scaled(0.3));
-        if (!self || m_epoch != epoch)
+        if (!epoch.isCurrent())
             co_return;
         manager->setStatus(AgentStatus::printing);
         manager->startPrinting(message.content(), 0.2 * m_timeScale);
         co_await waitFor(scaled(0.4));
-        if (!self || m_epoch != epoch)
+        if (!epoch.isCurrent())
             co_return;
         manager->setStatus(AgentStatus::listening);
     } else {
         co_await waitFor(scaled(0.2));
-        if (!self || m_epoch != epoch)
+        if (!epoch.isCurrent())
             co_return;
     }
-    // Only a reset takes messages out of the queue besides this, and a reset changes the epoch:
+    // Only a reset takes messages out of the queue besides this, and a reset advances the epoch:
     // the first message is still the one shown here.
     m_pendingMessages.removeFirst();
     showNextMessage();
@@ -267,7 +267,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     if (urls.isEmpty())
         co_return;
     QPointer self(this);
-    const quint64 epoch = m_epoch;
+    const Epoch::Stamp epoch = m_epoch.stamp();
     auto addition = std::make_shared<Addition>();
     for (const QUrl& url : urls) {
         // Only files that can be read take part; the others are left out without a word.
@@ -300,7 +300,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         createVizItems(addition->mediaItems, addition->states)));
 
     Sample::ProgressCallback callback = [self, epoch, addition](const QString& path, ClipVizStatus status) {
-        if (!self || self->m_epoch != epoch)
+        if (!epoch.isCurrent())
             return;
         self->progress(*addition, path, status);
     };
@@ -311,7 +311,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     } catch (...) {
         // The worker has logged the cause; the conversation ends in the apology.
     }
-    if (!self || m_epoch != epoch)
+    if (!epoch.isCurrent())
         co_return;
     if (!sampled) {
         addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
@@ -355,7 +355,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     } catch (...) {
         // The composer has logged the cause.
     }
-    if (!self || m_epoch != epoch)
+    if (!epoch.isCurrent())
         co_return;
     if (!cut) {
         addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
@@ -380,8 +380,7 @@ QCoro::Task<> EditViewModel::submitTextTask()
 {
     if (!m_currentRehearsal)
         co_return;
-    QPointer self(this);
-    const quint64 epoch = m_epoch;
+    const Epoch::Stamp epoch = m_epoch.stamp();
     const RehearsalItem base = *m_currentRehearsal;
     const QString text = m_inputText;
     const QString userId = currentUserId();
@@ -404,7 +403,7 @@ QCoro::Task<> EditViewModel::submitTextTask()
     } catch (...) {
         // The composer has logged the cause.
     }
-    if (!self || m_epoch != epoch)
+    if (!epoch.isCurrent())
         co_return;
     if (!revised) {
         addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Epoch.h"
 #include "service/edit/ClipVizStatus.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/RehearsalItem.h"
@@ -115,7 +116,7 @@ private:
     void setCurrentRehearsal(std::optional<RehearsalItem> rehearsal);
     void addMessage(const Message& message);
     void showNextMessage();
-    QCoro::Task<> reveal(Message message, quint64 epoch);
+    QCoro::Task<> reveal(Message message, Epoch::Stamp epoch);
     static QList<ClipVizItem> createVizItems(
         const QList<MediaItem>& mediaItems, const QList<ClipVizStatus>& states);
     void updateListingBoxItems(const Addition& addition);
@@ -136,7 +137,7 @@ private:
     // The latest addition since the last reset: its files, tile states and tile-grid message.
     // vizItemStates mirrors its states.
     std::shared_ptr<Addition> m_latestAddition;
-    // Advanced by reset(); a run or reveal that finds it changed after a wait stops there.
-    quint64 m_epoch = 0;
+    // Advanced by reset(); a run or reveal whose stamp is stale after a wait stops there.
+    Epoch m_epoch;
     double m_timeScale = 1.0;
 };

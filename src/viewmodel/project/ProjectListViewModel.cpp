@@ -6,7 +6,6 @@
 #include "viewmodel/user/UserDataScope.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <optional>
 
 namespace {
@@ -25,10 +24,9 @@ ProjectListViewModel::ProjectListViewModel(
 QCoro::Task<> ProjectListViewModel::getProjectList()
 {
     setIsLoading(true);
-    QPointer<ProjectListViewModel> self(this);
     ProjectClient* client = m_projectClient;
     m_scope->claim();
-    const quint64 epoch = m_scope->epoch();
+    const Epoch::Stamp epoch = m_scope->stamp();
     std::optional<ProjectListResponse> reply;
     try {
         const QString deviceId = Util::getDeviceId();
@@ -36,7 +34,7 @@ QCoro::Task<> ProjectListViewModel::getProjectList()
     } catch (...) {
         // Told apart from success below; the transport has logged the cause.
     }
-    if (!self || !m_scope->isCurrent(epoch))
+    if (!epoch.isCurrent())
         co_return;
     if (reply) {
         QList<Project> projects;
@@ -53,10 +51,9 @@ QCoro::Task<> ProjectListViewModel::getProjectList()
 QCoro::Task<> ProjectListViewModel::createProject()
 {
     setIsLoading(true);
-    QPointer<ProjectListViewModel> self(this);
     ProjectClient* client = m_projectClient;
     m_scope->claim();
-    const quint64 epoch = m_scope->epoch();
+    const Epoch::Stamp epoch = m_scope->stamp();
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd"));
     Logger::biz().logInfo(CATEGORY, QStringLiteral("create project..."));
     bool created = false;
@@ -67,12 +64,12 @@ QCoro::Task<> ProjectListViewModel::createProject()
     } catch (...) {
         // Told apart from success below; the transport has logged the cause.
     }
-    if (!self || !m_scope->isCurrent(epoch))
+    if (!epoch.isCurrent())
         co_return;
     if (created) {
         Logger::biz().logInfo(CATEGORY, QStringLiteral("create project success~"));
         co_await getProjectList();
-        if (!self || !m_scope->isCurrent(epoch))
+        if (!epoch.isCurrent())
             co_return;
     } else {
         Logger::biz().logError(CATEGORY, QStringLiteral("create project fail!"));

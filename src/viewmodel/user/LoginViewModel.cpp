@@ -19,7 +19,8 @@ LoginViewModel::LoginViewModel(UserClient* userClient, SessionManager* session, 
     , m_userClient(userClient ? userClient : &ServiceRegister::shared().userClient())
     , m_session(session)
 {
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this, [this] { ++m_epoch; });
+    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
+        [this] { m_signOuts.advance(); });
 }
 
 QString LoginViewModel::privacyPolicyURL()
@@ -83,7 +84,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
     setIsLoading(true);
     QPointer<LoginViewModel> self(this);
     UserClient* client = m_userClient;
-    const quint64 epoch = m_epoch;
+    const Epoch::Stamp sinceSignOut = m_signOuts.stamp();
     Logger::biz().logInfo(CATEGORY, QStringLiteral("login..."));
     std::optional<LoginResponse> reply;
     try {
@@ -94,7 +95,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
     }
     if (!self)
         co_return;
-    if (epoch != m_epoch) {
+    if (!sinceSignOut.isCurrent()) {
         // Someone signed out while this sign-in was under way: it must not sign anyone back in.
         setIsLoading(false);
         co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Epoch.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -63,7 +65,7 @@ private:
     SessionManager* m_session;
     // Advanced at every sign-out: a sign-in reply that comes back after it is dropped, so an
     // earlier, overlapping sign-in cannot sign anyone back in.
-    quint64 m_epoch = 0;
+    Epoch m_signOuts;
     bool m_isLoading = false;
     qint64 m_countdown = 0;
     bool m_showAlert = false;

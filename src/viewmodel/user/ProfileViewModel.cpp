@@ -29,21 +29,20 @@ void ProfileViewModel::getProfile()
 QCoro::Task<> ProfileViewModel::getProfileAsync()
 {
     setIsLoading(true);
-    QPointer<ProfileViewModel> self(this);
     UserClient* client = m_userClient;
     m_scope->claim();
-    const quint64 epoch = m_scope->epoch();
+    const Epoch::Stamp epoch = m_scope->stamp();
     std::optional<ProfileResponse> reply;
     bool failed = false;
     try {
         // A refused or failed check is not a failure to report: nobody is signed in to show.
         const bool signedIn = co_await client->checkLogin();
-        if (signedIn && self && m_scope->isCurrent(epoch))
+        if (signedIn && epoch.isCurrent())
             reply = co_await client->getProfile();
     } catch (...) {
         failed = true;
     }
-    if (!self || !m_scope->isCurrent(epoch))
+    if (!epoch.isCurrent())
         co_return;
     if (reply) {
         setUserName(reply->userName);

@@ -22,7 +22,7 @@ void UserDataScope::claim()
 
 void UserDataScope::release()
 {
-    ++m_epoch;
+    m_epoch.advance();
     m_owner.reset();
     emit cleared();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Epoch.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -7,8 +9,8 @@
 class SessionManager;
 
 // Ties a view model's per-user data to the user it was loaded for. A sign-out, or a sign-in as
-// someone else, empties the data (cleared) and advances the epoch, so a reply that comes back for
-// the earlier user is recognised by its stale epoch and dropped instead of being shown to the next
+// someone else, empties the data (cleared) and advances the scope's epoch, so a reply that comes
+// back for the earlier user carries a stale stamp and is dropped instead of being shown to the next
 // one. Used on the main thread.
 class UserDataScope : public QObject {
     Q_OBJECT
@@ -17,8 +19,9 @@ public:
     // taken only when it is needed.
     explicit UserDataScope(SessionManager* session = nullptr, QObject* parent = nullptr);
 
-    quint64 epoch() const { return m_epoch; }
-    bool isCurrent(quint64 epoch) const { return epoch == m_epoch; }
+    // Taken before a request; still current afterwards while the data belongs to the same user
+    // (and this scope lives).
+    Epoch::Stamp stamp() const { return m_epoch.stamp(); }
 
     // Records the signed-in user as the owner of the data about to be requested.
     void claim();
@@ -32,6 +35,6 @@ private:
     QString signedInUserId() const;
 
     SessionManager* m_session;
-    quint64 m_epoch = 0;
+    Epoch m_epoch;
     std::optional<QString> m_owner;
 };
