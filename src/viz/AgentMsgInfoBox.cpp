@@ -1,6 +1,6 @@
 #include "viz/AgentMsgInfoBox.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/model/AgentManager.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "viz/AgentStatusBox.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

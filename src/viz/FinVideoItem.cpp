@@ -1,6 +1,6 @@
 #include "viz/FinVideoItem.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/LeftVideoFace.h"
 #include "viz/RightBar.h"
 

@@ -1,8 +1,8 @@
 #include "viz/FitItemView.h"
 
+#include "draw/Theme.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
-#include "view/common/Theme.h"
 #include "viz/VIZKit.h"
 #include "viz/VideoThumbnailView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viz/CardClip.h"
+#include "draw/CardClip.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "viz/RequestBox.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/ConsoleLine.h"
 #include "viz/Graphemes.h"
 

@@ -1,9 +1,9 @@
 #include "viz/RightBar.h"
 
+#include "draw/Theme.h"
 #include "library/DomainError.h"
 #include "media/InputFile.h"
 #include "media/MediaPool.h"
-#include "view/common/Theme.h"
 #include "viz/ConsoleLine.h"
 
 #include <QCoreApplication>

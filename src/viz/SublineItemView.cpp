@@ -1,6 +1,6 @@
 #include "viz/SublineItemView.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/FitItemView.h"
 #include "viz/Graphemes.h"
 

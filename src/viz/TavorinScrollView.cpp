@@ -1,6 +1,6 @@
 #include "viz/TavorinScrollView.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"

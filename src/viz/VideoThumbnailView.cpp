@@ -1,6 +1,6 @@
 #include "viz/VideoThumbnailView.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/VIZKit.h"
 
 #include <QPainter>

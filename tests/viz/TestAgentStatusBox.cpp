@@ -1,7 +1,7 @@
 // The assistant status strip: "正在生成" with one to three dots while generating, blank but
 // 550 × 20 otherwise; a counter outside 0 to 2 is held at the nearer end instead of giving no
 // dots or a negative number of them.
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/AgentStatusBox.h"
 
 #include <QTest>

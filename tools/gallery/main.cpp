@@ -5,9 +5,9 @@
 //
 // Without --media, small sample movies and a photo are made in a temporary folder first.
 #include "media/MediaPool.h"
-#include "viz/PreviewCatalog.h"
-#include "viz/PreviewEnvironment.h"
-#include "viz/PreviewSampleMedia.h"
+#include "preview/PreviewCatalog.h"
+#include "preview/PreviewEnvironment.h"
+#include "preview/PreviewSampleMedia.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "view/common/CheckboxToggleStyle.h"
 
+#include "draw/Theme.h"
 #include "library/AppColors.h"
-#include "view/common/Theme.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>

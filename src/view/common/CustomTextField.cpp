@@ -1,9 +1,9 @@
 #include "view/common/CustomTextField.h"
 
+#include "draw/Shadow.h"
+#include "draw/Theme.h"
 #include "library/AppColors.h"
 #include "view/common/Placeholder.h"
-#include "view/common/Shadow.h"
-#include "view/common/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "view/common/TopNavBar.h"
 
+#include "draw/Theme.h"
 #include "view/common/PresentedFlag.h"
-#include "view/common/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "view/edit/PlayerView.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/PlayViewModel.h"
 

@@ -1,6 +1,6 @@
 #include "view/edit/Toolbox.h"
 
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "view/edit/ChatInputView.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"

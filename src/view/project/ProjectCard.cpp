@@ -1,7 +1,7 @@
 #include "view/project/ProjectCard.h"
 
+#include "draw/Theme.h"
 #include "library/Color.h"
-#include "view/common/Theme.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/project/ProjectViewModel.h"
 

@@ -1,7 +1,7 @@
 #include "view/project/ProjectCreateCard.h"
 
+#include "draw/Theme.h"
 #include "library/Color.h"
-#include "view/common/Theme.h"
 
 #include <QPainter>
 

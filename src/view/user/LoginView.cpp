@@ -1,12 +1,12 @@
 #include "view/user/LoginView.h"
 
+#include "draw/PlainLabel.h"
+#include "draw/RoundedPanel.h"
+#include "draw/Shadow.h"
+#include "draw/Theme.h"
 #include "library/AppColors.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
-#include "view/common/PlainLabel.h"
-#include "view/common/RoundedPanel.h"
-#include "view/common/Shadow.h"
-#include "view/common/Theme.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/user/LoginViewModel.h"
 

@@ -1,7 +1,7 @@
 #include "view/user/ProfileInfoRow.h"
 
+#include "draw/PlainLabel.h"
 #include "library/AppColors.h"
-#include "view/common/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The media tile: 90 × 40 with rounded corners whatever it shows; the badge chosen by the state
 // (style and colours) with the kind's letter; a changed state cross-fades, the same state again
 // changes nothing.
-#include "view/common/Theme.h"
+#include "draw/Theme.h"
 #include "viz/clip/ClipVizItemView.h"
 
 #include <QTest>

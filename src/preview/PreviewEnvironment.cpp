@@ -1,0 +1,93 @@
+#include "preview/PreviewEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+double g_timeScale = 1.0;
+QString g_mediaDir;
+} // namespace
+
+QRandomGenerator& PreviewEnvironment::random()
+{
+    static QRandomGenerator generator = QRandomGenerator::securelySeeded();
+    return generator;
+}
+
+void PreviewEnvironment::seed(quint32 seed)
+{
+    random().seed(seed);
+}
+
+int PreviewEnvironment::uniformInt(int low, int high)
+{
+    return random().bounded(low, high + 1);
+}
+
+double PreviewEnvironment::uniformReal(double low, double high)
+{
+    return low + random().generateDouble() * (high - low);
+}
+
+void PreviewEnvironment::setTimeScale(double scale)
+{
+    g_timeScale = scale;
+}
+
+double PreviewEnvironment::timeScale()
+{
+    return g_timeScale;
+}
+
+double PreviewEnvironment::scaled(double seconds)
+{
+    return seconds * g_timeScale;
+}
+
+int PreviewEnvironment::delayMs(double seconds)
+{
+    return static_cast<int>(std::lround(scaled(seconds) * 1000.0));
+}
+
+void PreviewEnvironment::setMediaDir(const QString& dir)
+{
+    g_mediaDir = dir;
+}
+
+const QString& PreviewEnvironment::mediaDir()
+{
+    return g_mediaDir;
+}
+
+QStringList PreviewEnvironment::filesEndingIn(const QStringList& suffixes)
+{
+    QStringList found;
+    if (g_mediaDir.isEmpty())
+        return found;
+    const QFileInfoList entries = QDir(g_mediaDir).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (suffixes.contains(entry.suffix().toLower()))
+            found.append(entry.absoluteFilePath());
+    }
+    return found;
+}
+
+QString PreviewEnvironment::sampleVideo(int index)
+{
+    static const QStringList suffixes { QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v") };
+    const QStringList movies = filesEndingIn(suffixes);
+    if (movies.isEmpty())
+        return QDir(g_mediaDir).filePath(QStringLiteral("sample_%1.MP4").arg(index + 1));
+    return movies.at(index % movies.size());
+}
+
+QString PreviewEnvironment::sampleImage()
+{
+    static const QStringList suffixes { QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("png") };
+    const QStringList images = filesEndingIn(suffixes);
+    if (images.isEmpty())
+        return QDir(g_mediaDir).filePath(QStringLiteral("sample_photo.jpg"));
+    return images.first();
+}

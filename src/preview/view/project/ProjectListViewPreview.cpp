@@ -1,0 +1,14 @@
+#include "preview/view/project/ProjectListViewPreview.h"
+
+#include "view/project/ProjectListView.h"
+
+#include <QVBoxLayout>
+
+ProjectListViewPreview::ProjectListViewPreview(QWidget* parent)
+    : QWidget(parent)
+    , m_view(new ProjectListView)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}

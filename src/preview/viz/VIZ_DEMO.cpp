@@ -1,0 +1,115 @@
+#include "preview/viz/VIZ_DEMO.h"
+
+#include "preview/PreviewConversation.h"
+#include "preview/PreviewEnvironment.h"
+#include "preview/PreviewSamples.h"
+#include "viz/AgentMsgInfoBox.h"
+#include "viz/AgentStatusBox.h"
+#include "viz/FinVideoItem.h"
+#include "viz/RequestBox.h"
+#include "viz/SublineItemView.h"
+#include "viz/clip/ListingBox.h"
+#include "viz/model/AgentManager.h"
+
+#include <QGridLayout>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int MIN_TILES = 6;
+constexpr int MAX_TILES = 31;
+constexpr double TYPING_TIME = 0.3;
+constexpr double SCROLL_DELAY = 0.5;
+constexpr double SCROLL_TIME = 0.3;
+} // namespace
+
+VIZ_DEMO::VIZ_DEMO(QWidget* parent)
+    : QWidget(parent)
+    , m_singleRowStatuses(PreviewSamples::singleRowStatuses())
+    , m_multiRowStatuses(PreviewSamples::cycledStatuses(PreviewEnvironment::uniformInt(MIN_TILES, MAX_TILES)))
+    , m_list(new PreviewConversation)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list, 0, Qt::AlignCenter);
+}
+
+VIZ_DEMO::~VIZ_DEMO() = default;
+
+void VIZ_DEMO::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    initializeMessages();
+    // Tied to this screen: a step that falls due after it is gone does nothing.
+    QTimer::singleShot(PreviewEnvironment::delayMs(SCROLL_DELAY), this, &VIZ_DEMO::scrollToNewest);
+}
+
+void VIZ_DEMO::initializeMessages()
+{
+    // The tiles take the states as they are now; later changes of the lists
+    // change no tile.
+    const QList<ClipVizItem> singleRow = PreviewSamples::singleRowItems(m_singleRowStatuses);
+    const QList<ClipVizItem> multiRow = PreviewSamples::multiRowItems(m_multiRowStatuses);
+    const qsizetype previousCount = m_messages.size();
+    m_messages = PreviewSamples::conversation(singleRow, multiRow, true);
+    m_list->clear();
+    for (const Message& message : std::as_const(m_messages))
+        addPieces(message);
+    if (m_messages.size() != previousCount && m_autoScroll)
+        scrollToNewest();
+    for (const Message& message : std::as_const(m_messages)) {
+        if (message.type() == MessageType::agentMessage && message.agentManager())
+            message.agentManager()->startPrinting(message.content(), PreviewEnvironment::scaled(TYPING_TIME));
+    }
+}
+
+void VIZ_DEMO::scrollToNewest()
+{
+    if (!m_messages.isEmpty())
+        m_list->scrollToBottomOf(m_messages.last().id(), PreviewEnvironment::scaled(SCROLL_TIME));
+}
+
+void VIZ_DEMO::addPieces(const Message& message)
+{
+    switch (message.type()) {
+    case MessageType::request:
+        m_list->append(message.id(), new RequestBox(message.id(), message.content()));
+        break;
+    case MessageType::listingBox:
+        if (message.items())
+            m_list->append(message.id(), new ListingBox(*message.items()));
+        break;
+    case MessageType::agentMessage:
+        if (message.agentManager()) {
+            // The text box over a status strip that always reads as idle.
+            auto* layers = new QWidget;
+            auto* grid = new QGridLayout(layers);
+            grid->setContentsMargins(0, 0, 0, 0);
+            grid->addWidget(new AgentStatusBox(AgentStatus::listening, 0), 0, 0, Qt::AlignTop);
+            grid->addWidget(
+                new AgentMsgInfoBox(message.content(), message.agentManager()), 0, 0, Qt::AlignTop);
+            m_list->append(message.id(), layers);
+        }
+        if (message.sublineItems()) {
+            auto* rows = new QWidget;
+            auto* column = new QVBoxLayout(rows);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            for (const SublineItem& item : *message.sublineItems())
+                column->addWidget(new SublineItemView(item), 0, Qt::AlignHCenter);
+            m_list->append(message.id(), rows);
+        }
+        break;
+    case MessageType::finVideo:
+        if (message.videoPath() && message.aspectRatio()) {
+            auto* card = new FinVideoItem(
+                *message.videoPath(), *message.aspectRatio(), nullptr, &PreviewEnvironment::random());
+            QObject::connect(card, &FinVideoItem::playRequested, card, &PreviewSamples::playInSharedPlayer);
+            m_list->append(message.id(), card);
+        }
+        break;
+    }
+}
