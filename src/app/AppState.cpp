@@ -2,10 +2,9 @@
 
 #include "client/SessionManager.h"
 #include "library/Logger.h"
+#include "library/Pace.h"
 
 #include <QPointer>
-#include <QTimer>
-#include <qcoro/qcorotimer.h>
 
 AppState::AppState(SessionManager* session, QObject* parent)
     : QObject(parent)
@@ -28,12 +27,8 @@ void AppState::setIsInitialized(bool initialized)
 QCoro::Task<> AppState::initialize()
 {
     QPointer self(this);
-    // Precise: a coarse timer may fire up to 5% early, and the spinner stays at least the half second.
-    QTimer wait;
-    wait.setTimerType(Qt::PreciseTimer);
-    wait.setSingleShot(true);
-    wait.start(500);
-    co_await qCoro(wait).waitForTimeout();
+    // The spinner stays at least the half second.
+    co_await Pace::wait(0.5);
     if (!self)
         co_return;
     SessionManager& session = m_session ? *m_session : SessionManager::shared();

@@ -21,8 +21,8 @@ public:
     bool isInitialized() const { return m_isInitialized; }
     void setIsInitialized(bool initialized);
 
-    // The start-up check: waits half a second without blocking, reads the stored session and
-    // sets isLoggedIn from it, then isInitialized. Never throws.
+    // The start-up check: waits half a second (at the app's pace) without blocking, reads the stored session
+    // and sets isLoggedIn from it, then isInitialized. Never throws.
     QCoro::Task<> initialize();
 
 signals:

@@ -1,8 +1,10 @@
 #include "preview/PreviewConversation.h"
 
-#include <QPropertyAnimation>
+#include "library/Pace.h"
+
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,7 @@ PreviewConversation::PreviewConversation(QWidget* parent)
     : QScrollArea(parent)
     , m_content(new QWidget)
     , m_column(new QVBoxLayout(m_content))
-    , m_animation(new QPropertyAnimation(verticalScrollBar(), "value", this))
+    , m_animation(new QVariantAnimation(this))
 {
     setFixedSize(WIDTH, HEIGHT);
     setFrameShape(QFrame::NoFrame);
@@ -26,18 +28,22 @@ PreviewConversation::PreviewConversation(QWidget* parent)
     m_column->setContentsMargins(DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET);
     m_column->addStretch();
     setWidget(m_content);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
     m_animation->setEasingCurve(QEasingCurve::OutQuad);
-    // Stills arrive after the scroll and change the heights of their rows; the piece scrolled to
-    // stays at the bottom unless the list has been scrolled since.
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { stepScroll(value.toReal()); });
+    // Stills arrive during and after the scroll and change the heights of their rows. During it,
+    // each step aims at where the piece is then; after it, the piece scrolled to stays at the
+    // bottom unless the list has been scrolled since.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         QScrollBar* bar = verticalScrollBar();
-        if (m_anchorId.isEmpty() || m_animation->state() == QAbstractAnimation::Running
-            || bar->value() != m_anchorValue)
+        if (m_anchorId.isEmpty() || isScrolling() || bar->value() != m_anchorValue)
             return;
         m_anchorValue = targetFor(m_anchorId);
         bar->setValue(m_anchorValue);
     });
-    connect(m_animation, &QPropertyAnimation::finished, this,
+    connect(m_animation, &QVariantAnimation::finished, this,
         [this] { m_anchorValue = verticalScrollBar()->value(); });
 }
 
@@ -66,6 +72,7 @@ void PreviewConversation::clear()
     m_pieces.clear();
     m_ids.clear();
     m_anchorId.clear();
+    m_animation->stop();
 }
 
 void PreviewConversation::scrollToBottomOf(const QString& id, double seconds)
@@ -82,11 +89,25 @@ void PreviewConversation::scrollToBottomOf(const QString& id, double seconds)
     m_column->activate();
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, std::max(0, m_content->height() - viewport()->height()));
-    const int target = targetFor(id);
     m_anchorId = id;
+    m_scrollFrom = bar->value();
     m_animation->stop();
-    m_animation->setDuration(static_cast<int>(std::lround(seconds * 1000.0)));
-    m_animation->setStartValue(bar->value());
-    m_animation->setEndValue(target);
+    m_animation->setDuration(Pace::ms(seconds));
     m_animation->start();
+}
+
+void PreviewConversation::stepScroll(qreal progress)
+{
+    if (!m_ids.contains(m_anchorId)) {
+        m_animation->stop();
+        return;
+    }
+    const int target = targetFor(m_anchorId);
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(m_scrollFrom + (target - m_scrollFrom) * progress)));
+}
+
+bool PreviewConversation::isScrolling() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
 }

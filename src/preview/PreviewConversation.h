@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QStringList>
 
-class QPropertyAnimation;
+class QVariantAnimation;
 class QVBoxLayout;
 
 // The scrolling list of the conversation previews: pieces keyed by the id of
@@ -27,11 +27,14 @@ public:
     const QStringList& ids() const { return m_ids; }
     const QList<QWidget*>& pieces() const { return m_pieces; }
 
-    // Scrolls, with an ease-out of `seconds`, until the bottom of the last piece
-    // keyed by `id` meets the bottom of the view (or as near as the list allows).
-    // Nothing when no piece has it. Until the list is scrolled otherwise, that piece
-    // stays at the bottom while rows above it change height.
+    // Scrolls, with an ease-out of `seconds` (at the app's pace), until the bottom of
+    // the last piece keyed by `id` meets the bottom of the view (or as near as the
+    // list allows). Nothing when no piece has it. Every step aims at where the piece
+    // is at that moment, and until the list is scrolled otherwise the piece stays at
+    // the bottom afterwards, so rows above it changing height never leave it short.
     void scrollToBottomOf(const QString& id, double seconds);
+    // Whether a scroll of scrollToBottomOf is under way.
+    bool isScrolling() const;
 
     static constexpr int WIDTH = 576;
     static constexpr int HEIGHT = 800;
@@ -39,12 +42,15 @@ public:
 private:
     // Where the bottom of the last piece keyed by `id` meets the bottom of the view.
     int targetFor(const QString& id) const;
+    // One step of the scroll: `progress` (0 to 1, eased) of the way to the piece's place now.
+    void stepScroll(qreal progress);
 
     QWidget* m_content;
     QVBoxLayout* m_column;
     QStringList m_ids;
     QList<QWidget*> m_pieces;
-    QPropertyAnimation* m_animation;
+    QVariantAnimation* m_animation;
+    int m_scrollFrom = 0;
     // The piece last scrolled to, and where that scroll left the list.
     QString m_anchorId;
     int m_anchorValue = -1;

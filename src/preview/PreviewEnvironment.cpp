@@ -2,10 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 
 namespace {
-double g_timeScale = 1.0;
 QString g_mediaDir;
 } // namespace
 
@@ -28,26 +26,6 @@ int PreviewEnvironment::uniformInt(int low, int high)
 double PreviewEnvironment::uniformReal(double low, double high)
 {
     return low + random().generateDouble() * (high - low);
-}
-
-void PreviewEnvironment::setTimeScale(double scale)
-{
-    g_timeScale = scale;
-}
-
-double PreviewEnvironment::timeScale()
-{
-    return g_timeScale;
-}
-
-double PreviewEnvironment::scaled(double seconds)
-{
-    return seconds * g_timeScale;
-}
-
-int PreviewEnvironment::delayMs(double seconds)
-{
-    return static_cast<int>(std::lround(scaled(seconds) * 1000.0));
 }
 
 void PreviewEnvironment::setMediaDir(const QString& dir)

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// What every design-time screen takes its chance, its pace and its sample files from.
+// What every design-time screen takes its chance and its sample files from (its pace is the app's,
+// see Pace).
 //
 // Chance: the previews, and the boxes they show (a card's caption, the assistant's demonstration
 // delay), draw from one generator, so seeding it once makes a whole screen repeat.
-// Pace: every delay a preview schedules is multiplied by one time scale (1 by default); tests
-// shorten it. Sample files: movies and a photo from one folder, taken in name order.
+// Sample files: movies and a photo from one folder, taken in name order.
 //
 // Used on the main thread, set up before a preview is built.
 class PreviewEnvironment {
@@ -24,12 +24,6 @@ public:
     static int uniformInt(int low, int high);
     // A number from low to high.
     static double uniformReal(double low, double high);
-
-    static void setTimeScale(double scale);
-    static double timeScale();
-    // `seconds` after the time scale, in seconds and in whole milliseconds.
-    static double scaled(double seconds);
-    static int delayMs(double seconds);
 
     // The folder of sample media. Movies are the files ending in .mp4, .mov or .m4v, images
     // those ending in .jpg, .jpeg or .png, either in any case.

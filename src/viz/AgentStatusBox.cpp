@@ -1,6 +1,7 @@
 #include "viz/AgentStatusBox.h"
 
 #include "draw/Theme.h"
+#include "library/Pace.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,7 +21,6 @@ AgentStatusBox::AgentStatusBox(AgentStatus status, qint64 dotCount, QWidget* par
     setFixedSize(550, 20);
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
-    m_fade.setDuration(FADE_MS);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
     m_fade.setEasingCurve(curve);
@@ -50,6 +50,7 @@ void AgentStatusBox::setState(AgentStatus status, qint64 dotCount)
     if (dotsChanged && status == AgentStatus::generating) {
         m_previousDots = before;
         m_fade.stop();
+        m_fade.setDuration(Pace::scaledMs(FADE_MS));
         m_fade.start();
     }
     update();

@@ -23,6 +23,8 @@ public:
     QString text() const;
 
     QSize sizeHint() const override { return { 550, 20 }; }
+    // The dots' cross-fade (its value is the eased progress, 0 to 1), for stepping it by hand.
+    QVariantAnimation& fade() { return m_fade; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

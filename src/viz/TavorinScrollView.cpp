@@ -1,6 +1,7 @@
 #include "viz/TavorinScrollView.h"
 
 #include "draw/Theme.h"
+#include "library/Pace.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
@@ -94,7 +95,6 @@ TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* play
 
     m_scrollAnimation.setStartValue(0.0);
     m_scrollAnimation.setEndValue(1.0);
-    m_scrollAnimation.setDuration(SCROLL_MS);
     m_scrollAnimation.setEasingCurve(easeOut());
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { stepScroll(value.toReal()); });
@@ -167,6 +167,7 @@ void TavorinScrollView::scrollToBottom(const QString& id)
     m_scrollFrom = m_scroll->verticalScrollBar()->value();
     m_scrollTarget = id;
     m_scrollAnimation.stop();
+    m_scrollAnimation.setDuration(Pace::scaledMs(SCROLL_MS));
     m_scrollAnimation.start();
 }
 

@@ -43,8 +43,12 @@ public:
     MessageView* messageView(const QString& id) const;
     // Whether a scroll to the newest message is under way.
     bool isScrolling() const { return m_scrollAnimation.state() == QAbstractAnimation::Running; }
+    // The animation of that scroll (its value is the eased progress, 0 to 1), for stepping it by
+    // hand.
+    QVariantAnimation& scrollAnimation() { return m_scrollAnimation; }
 
     static constexpr int WIDTH = 576;
+    // The scroll's designed length, run at the app's pace (see Pace).
     static constexpr int SCROLL_MS = 300;
 
 signals:

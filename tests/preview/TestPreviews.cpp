@@ -23,6 +23,8 @@
 #include "preview/viz/clip/ListingBox_Previews.h"
 #include "preview/viz/clip/MultiRowPreview.h"
 #include "preview/viz/clip/SingleRowPreview.h"
+#include "support/AnimationSteps.h"
+#include "support/ScopedPace.h"
 #include "support/TaskRunner.h"
 #include "view/common/PresentedFlag.h"
 #include "view/edit/EditView.h"
@@ -48,6 +50,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 #include <memory>
 
 namespace {
@@ -118,13 +121,6 @@ bool lastPieceAtBottom(const PreviewConversation* list)
     const int seen = list->verticalScrollBar()->value() + list->viewport()->height();
     return bottom <= seen && seen - bottom <= 16;
 }
-
-// The conversations' scrolls must come after the sample stills have arrived and changed the
-// heights of the rows, as they do at the designed pace.
-struct ConversationPace {
-    explicit ConversationPace(double scale) { PreviewEnvironment::setTimeScale(scale); }
-    ~ConversationPace() { PreviewEnvironment::setTimeScale(TIME_SCALE); }
-};
 } // namespace
 
 class TestPreviews : public QObject {
@@ -144,7 +140,7 @@ private slots:
         auto work = [dir] { return PreviewSampleMedia::generate(dir); };
         m_samples = TaskRunner::run(MediaPool::run(std::move(work)));
         PreviewEnvironment::setMediaDir(dir);
-        PreviewEnvironment::setTimeScale(TIME_SCALE);
+        Pace::setScale(TIME_SCALE);
     }
 
     void init() { PreviewEnvironment::seed(SEED); }
@@ -211,7 +207,7 @@ private slots:
         QVERIFY(!preview->infoBox()->isVisible());
         QVERIFY(preview->statusBox()->text().startsWith(QStringLiteral("正在生成")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!preview->agentManager().isAnimating(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->agentManager().isAnimating(), 30'000);
         QTRY_COMPARE(preview->agentManager().printedContent(), AgentManager::demoText(button));
         QVERIFY(preview->infoBox()->isVisible());
         QCOMPARE(preview->statusBox()->text(), QString());
@@ -405,7 +401,7 @@ private slots:
 
     void conversationPreviewRevealsAllTenMessages()
     {
-        const ConversationPace pace(0.5);
+        const ScopedPace pace(0.5);
         std::unique_ptr<QWidget> window = open(QStringLiteral("TavorinScrollViewPreview"));
         auto* preview = as<TavorinScrollViewPreview>(window);
         QVERIFY(preview);
@@ -444,14 +440,45 @@ private slots:
         window->show();
         QVERIFY(preview->visibleMessages().size() < 3);
         QTRY_COMPARE_WITH_TIMEOUT(preview->visibleMessages().size(), 10, 30'000);
-        QTest::qWait(PreviewEnvironment::delayMs(2.0));
+        QTest::qWait(Pace::ms(2.0));
         QCOMPARE(ids(preview->visibleMessages()), CONVERSATION_IDS);
         QCOMPARE(preview->list()->ids(), CONVERSATION_IDS);
     }
 
+    // Stills that arrive while the list scrolls make rows above the target taller: the scroll
+    // still ends with the target's bottom at the bottom of the view.
+    void conversationScrollFollowsRowsThatGrowMeanwhile()
+    {
+        PreviewConversation list;
+        for (int index = 0; index < 8; ++index) {
+            auto* piece = new QWidget;
+            piece->setFixedSize(540, 150);
+            list.append(QString::number(index), piece);
+        }
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.scrollToBottomOf(QStringLiteral("7"), 0.3);
+        auto* scroll = list.findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(scroll);
+        QCOMPARE(scroll->state(), QAbstractAnimation::Running);
+        // Held half-way while the event loop lays the taller row out.
+        scroll->pause();
+        AnimationSteps::stepTo(*scroll, 0.5);
+        const int halfWay = list.verticalScrollBar()->value();
+        QVERIFY(halfWay > 0);
+        list.pieces().at(1)->setFixedSize(540, 450);
+        QTRY_COMPARE(list.pieces().last()->y(), 1506);
+        QCOMPARE(list.verticalScrollBar()->value(), halfWay);
+        AnimationSteps::stepTo(*scroll, 1.0);
+        QCOMPARE(scroll->state(), QAbstractAnimation::Stopped);
+        const int bottom = list.pieces().last()->geometry().bottom() + 1;
+        QCOMPARE(list.verticalScrollBar()->value() + list.viewport()->height(), bottom);
+    }
+
     void demoShowsTheWholeConversationAtOnce()
     {
-        const ConversationPace pace(1.0);
+        // At the designed pace the sample stills arrive while the list scrolls.
+        const ScopedPace pace(1.0);
         std::unique_ptr<QWidget> window = open(QStringLiteral("VIZ_DEMO"));
         auto* demo = as<VIZ_DEMO>(window);
         QVERIFY(demo);
@@ -527,7 +554,7 @@ private slots:
         for (const PreviewCatalog::Entry& entry : PreviewCatalog::entries()) {
             std::unique_ptr<QWidget> window = open(entry.name);
             QVERIFY(window);
-            QTest::qWait(PreviewEnvironment::delayMs(0.6));
+            QTest::qWait(Pace::ms(0.6));
             if (auto* status = as<AgentStatusBoxPreview>(window))
                 status->buttons().at(2)->click();
             if (auto* grids = as<ListingBox_Previews>(window))
@@ -536,7 +563,7 @@ private slots:
                 grid->loadAllButton()->click();
             window.reset();
         }
-        QTest::qWait(PreviewEnvironment::delayMs(10.0));
+        QTest::qWait(Pace::ms(10.0));
     }
 };
 

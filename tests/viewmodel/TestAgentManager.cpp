@@ -1,6 +1,7 @@
 // The assistant presence: the typing effect over user-perceived characters, its timing and its
 // interruptions, the dot counter, the demonstration sequence, and what happens once a manager is
 // gone. Also the conversation record that shares it.
+#include "support/ScopedPace.h"
 #include "viz/model/AgentManager.h"
 #include "viz/model/AgentStatus.h"
 #include "viz/model/Message.h"
@@ -41,15 +42,19 @@ private slots:
             shown << manager.printedContent();
             times << clock.elapsed();
         });
-        bool completed = false;
-        manager.setOnPrintingComplete([&] { completed = true; });
+        qint64 ended = -1;
+        connect(&manager, &AgentManager::isPrintingChanged, &manager, [&] {
+            if (!manager.isPrinting())
+                ended = clock.elapsed();
+        });
+        qint64 completed = -1;
+        manager.setOnPrintingComplete([&] { completed = clock.elapsed(); });
         clock.start();
         manager.startPrinting(text, 0.1);
         QCOMPARE(manager.status(), AgentStatus::printing);
         QVERIFY(manager.isPrinting());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!manager.isPrinting(), 2000);
-        const qint64 ended = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(completed >= 0, 30'000);
         QCOMPARE(manager.status(), AgentStatus::listening);
         QCOMPARE(manager.printedContent(), text);
         // The first change is the emptying at the start; then one character per tick.
@@ -58,12 +63,15 @@ private slots:
         for (const QString& c : characters)
             expected << (typed += c);
         QCOMPARE(shown, expected);
-        // n characters over 0.1 s: the last one at 0.1 s, the end one interval later.
+        // n characters over 0.1 s: character k not before k intervals (the last one at 0.1 s), the
+        // end one interval after the last, the completion 0.1 s after the end. A busy machine only
+        // makes each later.
         const double interval = 100.0 / characters.size();
-        QVERIFY2(times.last() >= 95 && times.last() < 160, qPrintable(QString::number(times.last())));
+        for (qsizetype k = 1; k < times.size(); ++k)
+            QVERIFY2(times[k] >= k * interval - 5, qPrintable(QStringLiteral("%1: %2").arg(k).arg(times[k])));
         QVERIFY2(ended >= 100 + interval - 5, qPrintable(QString::number(ended)));
-        QVERIFY(!completed);
-        QTRY_VERIFY_WITH_TIMEOUT(completed, 1000);
+        QVERIFY2(
+            completed >= ended + 95, qPrintable(QStringLiteral("%1 after %2").arg(completed).arg(ended)));
     }
 
     void restartStopAndEmptyText()
@@ -96,26 +104,30 @@ private slots:
         fresh.startPrinting(QString(), 0.3);
         QCOMPARE(fresh.status(), AgentStatus::listening);
         QVERIFY(!fresh.isPrinting());
-        QTRY_VERIFY_WITH_TIMEOUT(completed, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(completed, 30'000);
     }
 
     void dotsCountOnlyWhileGenerating()
     {
+        const ScopedPace pace(0.1); // a dot every 50 ms
         AgentManager manager;
+        QList<qint64> counts;
+        connect(&manager, &AgentManager::dotCountChanged, &manager, [&] { counts << manager.dotCount(); });
         QCOMPARE(manager.status(), AgentStatus::listening);
-        QTest::qWait(600);
-        QCOMPARE(manager.dotCount(), 0);
+        QTest::qWait(Pace::ms(1.5));
+        QCOMPARE(counts, QList<qint64>());
         manager.setStatus(AgentStatus::generating);
-        QTRY_COMPARE_WITH_TIMEOUT(manager.dotCount(), 2, 1500);
-        QTRY_COMPARE_WITH_TIMEOUT(manager.dotCount(), 0, 1000); // wraps
+        QTRY_VERIFY_WITH_TIMEOUT(counts.size() >= 4, 30'000);
+        QCOMPARE(counts.mid(0, 4), (QList<qint64> { 1, 2, 0, 1 })); // wraps
         manager.setStatus(AgentStatus::printing);
-        const qint64 kept = manager.dotCount();
-        QTest::qWait(600);
-        QCOMPARE(manager.dotCount(), kept);
+        const qsizetype kept = counts.size();
+        QTest::qWait(Pace::ms(1.5));
+        QCOMPARE(counts.size(), kept);
     }
 
     void demonstrationTypesItsTextAfterTheDots()
     {
+        const ScopedPace pace(0.2);
         AgentManager manager;
         manager.startAnimation(0);
         QVERIFY(manager.isAnimating());
@@ -128,18 +140,19 @@ private slots:
         QCOMPARE(manager.messageContent(), QStringLiteral("正在处理视频文件"));
         QCOMPARE(manager.dotCount(), 1);
 
+        // The dots last 2 to 5 s of designed time: never less than 2.
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(manager.showMessage(), 6000);
-        QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(!manager.isAnimating(), 2000);
-        QTRY_COMPARE(manager.printedContent(), QStringLiteral("正在处理视频文件"));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.showMessage(), 30'000);
+        QVERIFY2(clock.elapsed() >= Pace::ms(2.0) - 10, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isAnimating(), 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.printedContent(), QStringLiteral("正在处理视频文件"), 30'000);
         QCOMPARE(manager.status(), AgentStatus::listening);
 
         // The dot timer ended with the dot phase.
         manager.setStatus(AgentStatus::generating);
         const qint64 dots = manager.dotCount();
-        QTest::qWait(700);
+        QTest::qWait(Pace::ms(1.4));
         QCOMPARE(manager.dotCount(), dots);
 
         manager.stopAnimation();

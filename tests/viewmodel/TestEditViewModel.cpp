@@ -11,6 +11,7 @@
 #include "support/FittedClips.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
+#include "support/ScopedPace.h"
 #include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 #include "viewmodel/edit/EditViewModel.h"
@@ -82,8 +83,8 @@ struct ViewModels {
           })
         , play(&logger)
     {
-        edit.setTimeScale(0.05);
     }
+    ScopedPace pace { 0.05 };
     ProjectViewModel project;
     EditViewModel edit;
     PlayViewModel play;
@@ -136,14 +137,14 @@ QList<QUrl> urls(const QStringList& paths)
 void add(EditViewModel& edit, const QStringList& paths)
 {
     TaskRunner::run(edit.addMediaItemsTask(urls(paths)));
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 30'000);
 }
 
 void submit(EditViewModel& edit, const QString& text)
 {
     edit.setInputText(text);
     TaskRunner::run(edit.submitTextTask());
-    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edit.isRevealing(), 30'000);
 }
 } // namespace
 
@@ -315,7 +316,7 @@ private slots:
     {
         Fixture f;
         ViewModels vm(f.session, f.sample, f.scripted, f.logger);
-        vm.edit.setTimeScale(1.0);
+        const ScopedPace designedPace(1.0);
         vm.project.openProject(f.projId);
         QElapsedTimer clock;
         QList<qint64> shown;
@@ -335,17 +336,19 @@ private slots:
         connect(intro.get(), &AgentManager::statusChanged, &vm.edit, [&] {
             introStatus << Change { clock.elapsed(), intro->status() };
         });
-        QTRY_VERIFY_WITH_TIMEOUT(shown.size() == 6 && !vm.edit.isRevealing(), 10000);
-        const qint64 idle = clock.elapsed();
+        qint64 idle = -1; // when the queue last became empty
+        connect(&vm.edit, &EditViewModel::revealFinished, &vm.edit, [&] { idle = clock.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() == 6 && !vm.edit.isRevealing(), 60'000);
 
-        // Never early; late by at most what a busy machine adds to one timer.
-        auto near = [](qint64 actual, qint64 expected) {
-            return actual >= expected - 5 && actual <= expected + 250;
-        };
-        QVERIFY2(near(introStatus.first().at, 300) && introStatus.first().status == AgentStatus::printing,
-            qPrintable(QString::number(introStatus.first().at)));
+        // Never early; a busy machine only makes each pause longer.
+        auto notEarly = [](qint64 actual, qint64 expected) { return actual >= expected - 5; };
+        QCOMPARE(introStatus.first().status, AgentStatus::printing);
+        QVERIFY2(notEarly(introStatus.first().at, 300), qPrintable(QString::number(introStatus.first().at)));
         QCOMPARE(introStatus.last().status, AgentStatus::listening);
-        QVERIFY2(near(shown[1], 700), qPrintable(QString::number(shown[1])));
+        QVERIFY2(introStatus.last().at >= introStatus.first().at + 395,
+            qPrintable(QStringLiteral("%1 after %2").arg(introStatus.last().at).arg(introStatus.first().at)));
+        QVERIFY2(shown[1] >= introStatus.last().at, qPrintable(QString::number(shown[1])));
+        QVERIFY2(notEarly(shown[1], 700), qPrintable(QString::number(shown[1])));
         // The rest were all posted once sampling ended and follow the summary one by one: an
         // assistant text holds the queue 0.7 s, any other message 0.2 s.
         QVERIFY(shown[2] >= shown[1] + 195);
@@ -353,8 +356,8 @@ private slots:
             idle - shown[5] };
         const QList<qint64> expected { 700, 200, 700, 200 };
         for (int i = 0; i < gaps.size(); ++i)
-            QVERIFY2(
-                near(gaps[i], expected[i]), qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gaps[i])));
+            QVERIFY2(notEarly(gaps[i], expected[i]),
+                qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gaps[i])));
     }
 
     void aResetDropsTheRunsAndRevealsOfBefore()

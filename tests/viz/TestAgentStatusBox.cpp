@@ -2,6 +2,7 @@
 // 550 × 20 otherwise; a counter outside 0 to 2 is held at the nearer end instead of giving no
 // dots or a negative number of them.
 #include "draw/Theme.h"
+#include "support/AnimationSteps.h"
 #include "viz/AgentStatusBox.h"
 
 #include <QTest>
@@ -58,7 +59,7 @@ private slots:
         AgentStatusBox box(AgentStatus::generating, 0);
         const QImage before = box.grab().toImage();
         box.setState(AgentStatus::generating, 2);
-        QTest::qWait(500); // past the fade
+        AnimationSteps::stepTo(box.fade(), 1.0);
         const QImage after = box.grab().toImage();
         const int labelEnd = QFontMetrics(Theme::font(14)).horizontalAdvance(QStringLiteral("正在生成")) - 1;
         QCOMPARE(before.copy(0, 0, labelEnd, 20), after.copy(0, 0, labelEnd, 20));

@@ -9,6 +9,7 @@
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
 #include "support/MediaFixtures.h"
+#include "support/ScopedPace.h"
 #include "support/StandinClients.h"
 #include "support/TaskRunner.h"
 #include "viewmodel/edit/EditViewModel.h"
@@ -41,6 +42,7 @@ struct Fixture : StandinClients {
     Fit fit { documents, logger };
     Rehearsal rehearsal { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
     QString projId;
+    ScopedPace pace { 0.05 };
     PlayViewModel play { &logger };
     ProjectViewModel project { &edit, &session, &logger };
     EditViewModel edit { EditViewModel::Dependencies {
@@ -57,7 +59,6 @@ struct Fixture : StandinClients {
         server.signIn(session);
         ProjectClient projects(api);
         projId = TaskRunner::run(projects.createProject(QStringLiteral("dev"), QStringLiteral("06-01")));
-        edit.setTimeScale(0.05);
         project.openProject(projId);
     }
 };

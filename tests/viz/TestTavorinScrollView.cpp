@@ -3,6 +3,7 @@
 // built only near the visible area; a click on a finished-video card plays it in the player, and
 // the card keeps its caption when the player changes.
 #include "ConversationSamples.h"
+#include "support/AnimationSteps.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
 #include "viz/FinVideoItem.h"
@@ -53,12 +54,32 @@ struct List {
     int bottomOnScreen(const QString& id) const { return view.column()->rowBottom(id) - scroll(); }
 };
 
+// Counts the scrolls of a list that start and those that run to their end, whenever they run.
+struct Scrolls {
+    QSignalSpy ended;
+    int started = 0;
+    QMetaObject::Connection counting;
+
+    explicit Scrolls(TavorinScrollView& view)
+        : ended(&view.scrollAnimation(), &QAbstractAnimation::finished)
+        , counting(QObject::connect(&view.scrollAnimation(), &QAbstractAnimation::stateChanged,
+              [this](QAbstractAnimation::State state) {
+                  if (state == QAbstractAnimation::Running)
+                      ++started;
+              }))
+    {
+    }
+    ~Scrolls() { QObject::disconnect(counting); }
+    Scrolls(const Scrolls&) = delete;
+    Scrolls& operator=(const Scrolls&) = delete;
+};
+
 // Shows the list and waits for its scroll on appearing to end.
 bool showAndSettle(TavorinScrollView& view)
 {
+    const Scrolls scrolls(view);
     view.show();
-    return QTest::qWaitFor([&view] { return view.isScrolling(); })
-        && QTest::qWaitFor([&view] { return !view.isScrolling(); });
+    return QTest::qWaitFor([&scrolls] { return !scrolls.ended.isEmpty(); }, 30'000);
 }
 } // namespace
 
@@ -69,12 +90,14 @@ private slots:
     {
         List list;
         list.view.setMessages(conversation(40));
+        const Scrolls scrolls(list.view);
         list.view.show();
         // Not within the appearance itself: after the current turn of the event loop.
         QCOMPARE(list.scroll(), 0);
         QVERIFY(!list.view.isScrolling());
-        QTRY_VERIFY(list.view.isScrolling());
-        QTRY_VERIFY(!list.view.isScrolling());
+        QCOMPARE(scrolls.started, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(scrolls.ended.size(), 1, 30'000);
+        QCOMPARE(scrolls.started, 1);
         QCOMPARE(list.bottomOnScreen("M0039"), list.viewport());
         QCOMPARE(list.scroll(), list.view.scrollArea()->verticalScrollBar()->maximum());
     }
@@ -99,10 +122,12 @@ private slots:
         messages.append(request("NEW"));
         list.view.setMessages(messages);
         QVERIFY(list.view.isScrolling());
-        QTest::qWait(100);
+        QCOMPARE(list.view.scrollAnimation().duration(), 300);
+        AnimationSteps::stepTo(list.view.scrollAnimation(), 1.0 / 3);
         const int early = list.scroll();
         QVERIFY(early > 0);
-        QTRY_VERIFY(!list.view.isScrolling());
+        AnimationSteps::stepTo(list.view.scrollAnimation(), 1.0);
+        QVERIFY(!list.view.isScrolling());
         QCOMPARE(list.bottomOnScreen("NEW"), list.viewport());
         // Easing out: well over a third of the way is covered in the first third of the time.
         QVERIFY2(early > list.scroll() * 0.4,
@@ -111,7 +136,8 @@ private slots:
         // Fewer: scrolls to the new last one.
         messages = messages.mid(0, 10);
         list.view.setMessages(messages);
-        QTRY_VERIFY(!list.view.isScrolling());
+        QVERIFY(list.view.isScrolling());
+        AnimationSteps::stepTo(list.view.scrollAnimation(), 1.0);
         QCOMPARE(list.bottomOnScreen("M0009"), list.viewport());
 
         // None: nothing moves, no animation.

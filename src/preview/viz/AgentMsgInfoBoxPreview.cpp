@@ -1,5 +1,6 @@
 #include "preview/viz/AgentMsgInfoBoxPreview.h"
 
+#include "library/Pace.h"
 #include "preview/PreviewEnvironment.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/model/AgentManager.h"
@@ -64,11 +65,11 @@ void AgentMsgInfoBoxPreview::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     const int showing = ++m_showing;
-    QTimer::singleShot(PreviewEnvironment::delayMs(0.5), this, [this, showing] {
+    QTimer::singleShot(Pace::ms(0.5), this, [this, showing] {
         if (showing == m_showing)
             reveal(1);
     });
-    QTimer::singleShot(PreviewEnvironment::delayMs(1.5), this, [this, showing] {
+    QTimer::singleShot(Pace::ms(1.5), this, [this, showing] {
         if (showing == m_showing)
             reveal(2);
     });
@@ -79,5 +80,5 @@ void AgentMsgInfoBoxPreview::reveal(int index)
     m_currentMessageIndex = index;
     for (int i = 0; i < m_boxes.size(); ++i)
         m_boxes.at(i)->setVisible(m_currentMessageIndex > i);
-    m_managers.at(index - 1)->startPrinting(texts().at(index - 1), PreviewEnvironment::scaled(TYPING_TIME));
+    m_managers.at(index - 1)->startPrinting(texts().at(index - 1), TYPING_TIME);
 }

@@ -22,7 +22,6 @@ AgentStatusBoxPreview::AgentStatusBoxPreview(QWidget* parent)
     : QWidget(parent)
     , m_agentManager(std::make_shared<AgentManager>())
 {
-    m_agentManager->setDemoTimeScale(PreviewEnvironment::timeScale());
     m_agentManager->setDemoRandom(&PreviewEnvironment::random());
     setFixedSize(STAGE_WIDTH, STAGE_HEIGHT);
 

@@ -1,5 +1,6 @@
 #include "preview/viz/TavorinScrollViewPreview.h"
 
+#include "library/Pace.h"
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
@@ -54,8 +55,7 @@ void TavorinScrollViewPreview::appear()
     m_list->clear();
     m_messages = PreviewSamples::conversation(PreviewSamples::singleRowItems(m_singleRowStatuses),
         PreviewSamples::multiRowItems(m_multiRowStatuses), false);
-    QTimer::singleShot(
-        PreviewEnvironment::delayMs(FIRST_DELAY), this, [this, showing] { printNextMessage(0, showing); });
+    QTimer::singleShot(Pace::ms(FIRST_DELAY), this, [this, showing] { printNextMessage(0, showing); });
 }
 
 void TavorinScrollViewPreview::printNextMessage(qsizetype index, int showing)
@@ -70,11 +70,11 @@ void TavorinScrollViewPreview::printNextMessage(qsizetype index, int showing)
     double next = AFTER_OTHER;
     if (message.type() == MessageType::agentMessage) {
         if (message.agentManager())
-            message.agentManager()->startPrinting(message.content(), PreviewEnvironment::scaled(TYPING_TIME));
+            message.agentManager()->startPrinting(message.content(), TYPING_TIME);
         next = AFTER_TEXT;
     }
-    QTimer::singleShot(PreviewEnvironment::delayMs(next), this,
-        [this, index, showing] { printNextMessage(index + 1, showing); });
+    QTimer::singleShot(
+        Pace::ms(next), this, [this, index, showing] { printNextMessage(index + 1, showing); });
 }
 
 void TavorinScrollViewPreview::visibleCountChanged()
@@ -83,8 +83,8 @@ void TavorinScrollViewPreview::visibleCountChanged()
         return;
     // The message that is last now, even if another comes during the wait.
     const QString id = m_visibleMessages.last().id();
-    QTimer::singleShot(PreviewEnvironment::delayMs(SCROLL_DELAY), this,
-        [this, id] { m_list->scrollToBottomOf(id, PreviewEnvironment::scaled(SCROLL_TIME)); });
+    QTimer::singleShot(
+        Pace::ms(SCROLL_DELAY), this, [this, id] { m_list->scrollToBottomOf(id, SCROLL_TIME); });
 }
 
 QWidget* TavorinScrollViewPreview::pieceFor(const Message& message) const

@@ -1,5 +1,6 @@
 #include "preview/viz/VIZ_DEMO.h"
 
+#include "library/Pace.h"
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
@@ -44,7 +45,7 @@ void VIZ_DEMO::showEvent(QShowEvent* event)
         return;
     initializeMessages();
     // Tied to this screen: a step that falls due after it is gone does nothing.
-    QTimer::singleShot(PreviewEnvironment::delayMs(SCROLL_DELAY), this, &VIZ_DEMO::scrollToNewest);
+    QTimer::singleShot(Pace::ms(SCROLL_DELAY), this, &VIZ_DEMO::scrollToNewest);
 }
 
 void VIZ_DEMO::initializeMessages()
@@ -62,14 +63,14 @@ void VIZ_DEMO::initializeMessages()
         scrollToNewest();
     for (const Message& message : std::as_const(m_messages)) {
         if (message.type() == MessageType::agentMessage && message.agentManager())
-            message.agentManager()->startPrinting(message.content(), PreviewEnvironment::scaled(TYPING_TIME));
+            message.agentManager()->startPrinting(message.content(), TYPING_TIME);
     }
 }
 
 void VIZ_DEMO::scrollToNewest()
 {
     if (!m_messages.isEmpty())
-        m_list->scrollToBottomOf(m_messages.last().id(), PreviewEnvironment::scaled(SCROLL_TIME));
+        m_list->scrollToBottomOf(m_messages.last().id(), SCROLL_TIME);
 }
 
 void VIZ_DEMO::addPieces(const Message& message)

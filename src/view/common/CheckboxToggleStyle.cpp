@@ -2,6 +2,7 @@
 
 #include "draw/Theme.h"
 #include "library/AppColors.h"
+#include "library/Pace.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -49,7 +50,7 @@ void CheckboxToggleStyle::polish(QWidget* widget)
         auto* fade = new QVariantAnimation(button);
         fade->setStartValue(0.0);
         fade->setEndValue(1.0);
-        fade->setDuration(FADE_MS);
+        fade->setDuration(Pace::scaledMs(FADE_MS));
         fade->setEasingCurve(QEasingCurve::InOutQuad);
         // The animation belongs to the button, so it never outlives it.
         QObject::connect(fade, &QVariantAnimation::valueChanged, button, [button](const QVariant& value) {

@@ -2,6 +2,7 @@
 
 #include "client/SessionManager.h"
 #include "library/Logger.h"
+#include "library/Pace.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/sample/Sample.h"
@@ -11,10 +12,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
-#include <cmath>
 #include <cstdio>
-#include <qcoro/qcorotimer.h>
 
 namespace {
 const QString INTRO = QStringLiteral("你选择了以下素材，下面我将对这些素材进行处理\n处理步骤：\n1. "
@@ -22,16 +20,6 @@ const QString INTRO = QStringLiteral("你选择了以下素材，下面我将对
 const QString SUMMARY_HEAD = QStringLiteral("素材采样分析结果如下：");
 const QString PROCESSING = QStringLiteral("处理内容：\n- 调整视频尺寸\n- 优化视频质量\n- 生成最终视频");
 const QString REVISING = QStringLiteral("正在根据您的建议调整视频...\n- 分析调整建议\n- 重新生成视频");
-
-// A precise wait: a coarse timer may fire up to 5% early, which would shorten the reveal's pauses.
-QCoro::Task<> waitFor(int milliseconds)
-{
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(milliseconds);
-    co_await qCoro(timer).waitForTimeout();
-}
 
 Message agentText(const QString& text, std::shared_ptr<AgentManager> manager)
 {
@@ -149,17 +137,17 @@ QCoro::Task<> EditViewModel::reveal(Message message, Epoch::Stamp epoch)
     // A current stamp also tells that this session still lives.
     const std::shared_ptr<AgentManager> manager = message.agentManager();
     if (message.type() == MessageType::agentMessage && manager) {
-        co_await waitFor(scaled(0.3));
+        co_await Pace::wait(0.3);
         if (!epoch.isCurrent())
             co_return;
         manager->setStatus(AgentStatus::printing);
-        manager->startPrinting(message.content(), 0.2 * m_timeScale);
-        co_await waitFor(scaled(0.4));
+        manager->startPrinting(message.content(), 0.2);
+        co_await Pace::wait(0.4);
         if (!epoch.isCurrent())
             co_return;
         manager->setStatus(AgentStatus::listening);
     } else {
-        co_await waitFor(scaled(0.2));
+        co_await Pace::wait(0.2);
         if (!epoch.isCurrent())
             co_return;
     }
@@ -167,11 +155,6 @@ QCoro::Task<> EditViewModel::reveal(Message message, Epoch::Stamp epoch)
     // the first message is still the one shown here.
     m_pendingMessages.removeFirst();
     showNextMessage();
-}
-
-int EditViewModel::scaled(double seconds) const
-{
-    return static_cast<int>(std::lround(seconds * m_timeScale * 1000.0));
 }
 
 // ---- Tiles ----

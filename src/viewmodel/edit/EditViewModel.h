@@ -27,7 +27,7 @@ class SessionManager;
 // files, plans and renders a first cut; submitting the input revises the cut. Both tell what they
 // do as a conversation of messages that a reveal queue shows one at a time: 0.2 s apart, and an
 // assistant text with a presence first "generating" for 0.3 s, then typed out within 0.2 s and
-// left for 0.4 s more.
+// left for 0.4 s more (lengths at the app's pace, see Pace).
 //
 // reset() (opening or closing a project, signing out) empties the session and the player and
 // advances the session's epoch: additions, revisions and reveals still running from before post
@@ -74,9 +74,6 @@ public:
     bool hasCurrentRehearsal() const { return m_currentRehearsal.has_value(); }
     // Whether messages still wait for (or are in) their reveal.
     bool isRevealing() const { return !m_pendingMessages.isEmpty(); }
-
-    // Scales every wait of the reveal queue and the typing time (1 is real time); for tests.
-    void setTimeScale(double scale) { m_timeScale = scale; }
 
     // Empties the conversation, the input, the tiles, the media list, the rough cut and the reveal
     // queue, and resets the player. Runs still going on are dropped.
@@ -125,7 +122,6 @@ private:
     QString currentUserId() const;
     Rehearsal& rehearsal() const;
     Logger& logger() const;
-    int scaled(double seconds) const;
 
     Dependencies m_deps;
     Sample* m_sampleShared;
@@ -139,5 +135,4 @@ private:
     std::shared_ptr<Addition> m_latestAddition;
     // Advanced by reset(); a run or reveal whose stamp is stale after a wait stops there.
     Epoch m_epoch;
-    double m_timeScale = 1.0;
 };

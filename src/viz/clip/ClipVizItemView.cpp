@@ -1,6 +1,7 @@
 #include "viz/clip/ClipVizItemView.h"
 
 #include "draw/Theme.h"
+#include "library/Pace.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,7 +13,7 @@ constexpr qreal RADIUS = 4;
 constexpr qreal COLUMN_WIDTH = 28;
 constexpr qreal STRIP_HEIGHT = 12;
 constexpr qreal BADGE_TOP = 2;
-// The platform's default ease-in-out lasts 0.35 s.
+// The platform's default ease-in-out lasts 0.35 s (at the app's pace).
 constexpr int FADE_MS = 350;
 constexpr int SPOKES = 12;
 constexpr int SPIN_FRAME_MS = 1000 / SPOKES;
@@ -66,7 +67,6 @@ ClipVizItemView::ClipVizItemView(const ClipVizItem& item, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
-    m_fade.setDuration(FADE_MS);
     m_fade.setEasingCurve(easeInOut());
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&m_fade, &QVariantAnimation::finished, this, [this] {
@@ -94,6 +94,7 @@ void ClipVizItemView::setItem(const ClipVizItem& item)
         m_previous = m_status;
         m_status = status;
         m_fade.stop();
+        m_fade.setDuration(Pace::scaledMs(FADE_MS));
         m_fade.start();
     }
     m_type = type;

@@ -24,6 +24,9 @@ public:
     void setItem(const ClipVizItem& item);
     // Whether a cross-fade is running.
     bool isFading() const { return m_fade.state() == QAbstractAnimation::Running; }
+    // The cross-fade's animation (its value is the eased progress, 0 to 1), for stepping it by
+    // hand.
+    QVariantAnimation& fade() { return m_fade; }
 
     static constexpr int WIDTH = 90;
     static constexpr int HEIGHT = 40;

@@ -1,5 +1,7 @@
 #include "viz/model/AgentManager.h"
 
+#include "library/Pace.h"
+
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -57,7 +59,6 @@ AgentManager::AgentManager(QObject* parent)
     , m_printingTimer(new QTimer(this))
 {
     m_dotTimer->setTimerType(Qt::PreciseTimer);
-    m_dotTimer->setInterval(milliseconds(DOT_ANIMATION_INTERVAL));
     connect(m_dotTimer, &QTimer::timeout, this, &AgentManager::dotTick);
     m_printingTimer->setTimerType(Qt::PreciseTimer);
     m_printingTimer->setSingleShot(true);
@@ -149,7 +150,7 @@ QStringList AgentManager::characters(const QString& text)
 void AgentManager::setupTimer()
 {
     m_dotTimer->stop();
-    m_dotTimer->start();
+    m_dotTimer->start(Pace::ms(DOT_ANIMATION_INTERVAL));
 }
 
 void AgentManager::dotTick()
@@ -172,7 +173,7 @@ void AgentManager::startPrinting(const QString& text, double duration)
         endPrinting();
         return;
     }
-    m_printInterval = duration / static_cast<double>(m_printChars.size());
+    m_printInterval = Pace::seconds(duration) / static_cast<double>(m_printChars.size());
     m_printTicks = 0;
     m_printClock.start();
     scheduleNextPrintTick();
@@ -202,7 +203,7 @@ void AgentManager::endPrinting()
     m_printingTimer->stop();
     setStatus(AgentStatus::listening);
     setIsPrinting(false);
-    QTimer::singleShot(100, Qt::PreciseTimer, this, [this] {
+    Pace::after(0.1, this, [this] {
         if (m_onPrintingComplete)
             m_onPrintingComplete();
     });
@@ -228,23 +229,21 @@ void AgentManager::startAnimation(qint64 messageIndex)
     setMessageContent(text);
     setDotCount(0);
     setStatus(AgentStatus::generating);
-    m_dotTimer->start();
-    const double typingTime = m_demoTimeScale
-        * (messageIndex == 0        ? SHORT_TEXT_PRINT_TIME
-                : messageIndex == 1 ? MEDIUM_TEXT_PRINT_TIME
-                                    : LONG_TEXT_PRINT_TIME);
-    const double dots = m_demoTimeScale
-        * (GENERATING_TIME_MIN
-            + (m_demoRandom ? m_demoRandom : QRandomGenerator::global())->generateDouble()
-                * (GENERATING_TIME_MAX - GENERATING_TIME_MIN));
+    m_dotTimer->start(Pace::ms(DOT_ANIMATION_INTERVAL));
+    const double typingTime = messageIndex == 0 ? SHORT_TEXT_PRINT_TIME
+        : messageIndex == 1                     ? MEDIUM_TEXT_PRINT_TIME
+                                                : LONG_TEXT_PRINT_TIME;
+    const double dots = GENERATING_TIME_MIN
+        + (m_demoRandom ? m_demoRandom : QRandomGenerator::global())->generateDouble()
+            * (GENERATING_TIME_MAX - GENERATING_TIME_MIN);
     // Delayed steps are tied to the manager: they never run once it is gone, and a stopAnimation
     // made meanwhile does not hold them back.
-    QTimer::singleShot(milliseconds(dots), Qt::PreciseTimer, this, [this, text, typingTime] {
+    Pace::after(dots, this, [this, text, typingTime] {
         m_dotTimer->stop();
         setShowMessage(true);
         setStatus(AgentStatus::printing);
         startPrinting(text, typingTime);
-        QTimer::singleShot(milliseconds(typingTime), Qt::PreciseTimer, this, [this] {
+        Pace::after(typingTime, this, [this] {
             setStatus(AgentStatus::listening);
             setIsAnimating(false);
         });

@@ -33,7 +33,7 @@ class AgentManager : public QObject {
     Q_PROPERTY(QString printedText READ printedText WRITE setPrintedText NOTIFY printedTextChanged)
     Q_PROPERTY(bool isPrinting READ isPrinting WRITE setIsPrinting NOTIFY isPrintingChanged)
 public:
-    // Seconds.
+    // Seconds of designed time: every length here runs at the app's pace (see Pace).
     static constexpr double DOT_ANIMATION_INTERVAL = 0.5;
     static constexpr double SHORT_TEXT_PRINT_TIME = 0.1;
     static constexpr double MEDIUM_TEXT_PRINT_TIME = 0.3;
@@ -79,10 +79,8 @@ public:
     void startAnimation(qint64 messageIndex);
     // Stops every timer and clears what the demonstration shows.
     void stopAnimation();
-    // Design-time screens pace the demonstration themselves: its delays and typing time are
-    // multiplied by `scale` (1 by default), and its generating time is drawn from `random` (not
-    // owned; null: Qt's global generator).
-    void setDemoTimeScale(double scale) { m_demoTimeScale = scale; }
+    // Design-time screens draw the demonstration's generating time from `random` (not owned;
+    // null: Qt's global generator).
     void setDemoRandom(QRandomGenerator* random) { m_demoRandom = random; }
 
     // The built-in demonstration text `index` (0 to 2; any other index gives text 2).
@@ -119,7 +117,6 @@ private:
     QString m_printedText;
     bool m_isPrinting = false;
     std::function<void()> m_onPrintingComplete;
-    double m_demoTimeScale = 1.0;
     QRandomGenerator* m_demoRandom = nullptr;
 
     QTimer* m_dotTimer;

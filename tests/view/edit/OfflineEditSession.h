@@ -3,6 +3,7 @@
 #include "client/NetworkClient.h"
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
+#include "support/ScopedPace.h"
 #include "support/TestSession.h"
 #include "view/edit/EditSessionOver.h"
 
@@ -14,8 +15,8 @@ struct OfflineClients : TestSession {
 };
 
 // The editing screen's view models offline: an addition samples its files, fails to plan and ends
-// in the apology. The reveal queue runs a hundred times faster than real time. Call
+// in the apology. The app runs a hundred times faster than its designed pace meanwhile. Call
 // project.openProject(...) before adding media.
 struct OfflineEditSession : EditSessionOver<OfflineClients> {
-    OfflineEditSession() { edit.setTimeScale(0.01); }
+    ScopedPace pace { 0.01 };
 };

@@ -2,6 +2,7 @@
 // (style and colours) with the kind's letter; a changed state cross-fades, the same state again
 // changes nothing.
 #include "draw/Theme.h"
+#include "support/AnimationSteps.h"
 #include "viz/clip/ClipVizItemView.h"
 
 #include <QTest>
@@ -91,10 +92,12 @@ private slots:
 
         tile.setItem({ ClipVizType::video, ClipVizStatus::done, QStringLiteral("a.mov") });
         QVERIFY(tile.isFading());
-        QTest::qWait(170);
+        QCOMPARE(tile.fade().duration(), 350);
+        AnimationSteps::stepTo(tile.fade(), 0.5);
         // Half-way both badges show, the check mark only partly.
         const int halfway = countNear(draw(tile), BADGE_AREA, Theme::green());
-        QTRY_VERIFY(!tile.isFading());
+        AnimationSteps::stepTo(tile.fade(), 1.0);
+        QVERIFY(!tile.isFading());
         const int full = countNear(draw(tile), BADGE_AREA, Theme::green());
         QVERIFY(full > 60);
         QVERIFY2(halfway < full, qPrintable(QStringLiteral("%1 vs %2").arg(halfway).arg(full)));

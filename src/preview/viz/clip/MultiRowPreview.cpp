@@ -1,5 +1,6 @@
 #include "preview/viz/clip/MultiRowPreview.h"
 
+#include "library/Pace.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
 #include "viz/clip/ListingBox.h"
@@ -52,8 +53,7 @@ void MultiRowPreview::loadAll()
         setStatus(index, ClipVizStatus::loading);
         const double delay = PreviewEnvironment::uniformReal(MIN_DELAY, MAX_DELAY);
         // Tied to this screen: a step that falls due after it is gone does nothing.
-        QTimer::singleShot(PreviewEnvironment::delayMs(delay), this,
-            [this, index] { setStatus(index, ClipVizStatus::done); });
+        QTimer::singleShot(Pace::ms(delay), this, [this, index] { setStatus(index, ClipVizStatus::done); });
     }
 }
 
