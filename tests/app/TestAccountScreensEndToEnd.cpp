@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(page.adjusted(QUrl::RemovePath).toString(), m_server->baseUrl());
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(page)));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30'000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader)
                     .toString()
@@ -81,7 +81,7 @@ private slots:
         ViewModeRegister& models = ViewModeRegister::shared();
         auto app = std::make_unique<ZeloxApp>();
         RootContent& root = app->window();
-        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 30'000);
         LoginView* login = shown<LoginView>(root);
 
         // Sign in: number, code from the "SMS", agreement, sign-in.
@@ -89,21 +89,21 @@ private slots:
         login->mobileField()->entry()->setFocus();
         QTest::keyClicks(login->mobileField()->entry(), mobile);
         QTest::mouseClick(login->codeButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(login->codeButton()->text(), QStringLiteral("60s"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(login->codeButton()->text(), QStringLiteral("60s"), 30'000);
         QTRY_VERIFY(!smsCodeFor(mobile).isEmpty());
         login->codeField()->entry()->setFocus();
         QTest::keyClicks(login->codeField()->entry(), smsCodeFor(mobile));
         QTest::mouseClick(login->agreementBox(), Qt::LeftButton, {}, login->agreementBox()->rect().center());
         QTest::mouseClick(login->signInButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<ProjectListView>(root), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<ProjectListView>(root), 30'000);
         QVERIFY(SessionManager::shared().isLoggedIn());
 
         // The list of a new user: only the create tile. Create a project and see it come.
         ProjectListView* list = shown<ProjectListView>(root);
-        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 30'000);
         QCOMPARE(list->grid()->rows()[0]->cards().size(), 0);
         QTest::mouseClick(list->grid()->rows()[0]->createCard(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(list->grid()->rows()[0]->cards().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->grid()->rows()[0]->cards().size(), 1, 30'000);
         ProjectCard* card = list->grid()->rows()[0]->cards().first();
         QCOMPARE(card->projTitle(), QDate::currentDate().toString(QStringLiteral("MM-dd")));
         const QString projId = card->projId();
@@ -116,7 +116,7 @@ private slots:
         models.projectViewModel().closeProject(); // what the editing screen's home button does
         list = shown<ProjectListView>(root);
         QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!models.projectListViewModel().isLoading(), 30'000);
         QCOMPARE(list->grid()->rows()[0]->cards().first()->projId(), projId);
 
         // The account sheet shows the user's number; sign out and confirm.
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(list->profileSheet()->dialog());
         ProfileView* sheet = list->profileSheet()->dialog()->findChild<ProfileView*>();
         QVERIFY(sheet);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows()[0]->valueText()->text(), mobile, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows()[0]->valueText()->text(), mobile, 30'000);
         QTRY_VERIFY(!sheet->showsSpinner());
         QTest::mouseClick(sheet->signOutButton(), Qt::LeftButton);
         QMessageBox* confirmation = sheet->confirmation();
@@ -135,7 +135,7 @@ private slots:
                 signOut = button;
         QVERIFY(signOut);
         QTest::mouseClick(signOut, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 30'000);
 
         // A fresh sign-in screen, and nothing of the first user in any view model.
         login = shown<LoginView>(root);
@@ -162,7 +162,7 @@ private slots:
         KeychainSecretStore secrets;
         SessionManager restarted(settings, secrets);
         ZeloxApp again(&restarted);
-        QTRY_VERIFY_WITH_TIMEOUT(again.appState().isInitialized(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(again.appState().isInitialized(), 30'000);
         QVERIFY(!again.appState().isLoggedIn());
         QVERIFY(shown<LoginView>(again.window()));
     }

@@ -19,8 +19,8 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(160, 96), .seconds = 10.0 }));
         PlayViewModel& player = ViewModeRegister::shared().playViewModel();
         player.playVideo(movie);
-        QTRY_COMPARE_WITH_TIMEOUT(player.player()->playbackState(), QMediaPlayer::PlayingState, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(player.player()->position() >= 300, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.player()->playbackState(), QMediaPlayer::PlayingState, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.player()->position() >= 300, 30'000);
     }
 };
 

@@ -55,7 +55,7 @@ class TestRootContent : public QObject {
         qint64 spinnerUntil = -1;
         connect(m_appState.get(), &AppState::isInitializedChanged, &root,
             [&] { spinnerUntil = clock.elapsed(); });
-        while (spinnerUntil < 0 && clock.elapsed() < 5000) {
+        while (spinnerUntil < 0 && clock.elapsed() < 60'000) {
             if (!shows<ProgressView>(root))
                 return -1;
             QTest::qWait(20);

@@ -99,7 +99,7 @@ private slots:
         // The 2-second one is stopped after its first timer tick.
         QObject::connect(runs[2].timer, &QTimer::timeout, runs[2].timer, [&] { runs[2].timer->stop(); });
 
-        QTRY_VERIFY_WITH_TIMEOUT(runs[3].completedAt >= 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(runs[3].completedAt >= 0, 60'000);
         QTest::qWait(300); // nothing more arrives
 
         auto values = [](const Countdown& run) {

@@ -1,5 +1,6 @@
 #include "support/StdoutCapture.h"
 
+#include <QFile>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -16,6 +17,17 @@ StdoutCapture::StdoutCapture()
 StdoutCapture::~StdoutCapture()
 {
     finish();
+}
+
+QByteArray StdoutCapture::sofar()
+{
+    if (m_saved < 0)
+        return {};
+    std::fflush(stdout);
+    QFile written(m_file.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return {};
+    return written.readAll();
 }
 
 QByteArray StdoutCapture::finish()

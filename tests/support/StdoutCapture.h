@@ -14,6 +14,8 @@ public:
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
     QByteArray finish();
+    // What arrived so far, capturing on (empty once finished).
+    QByteArray sofar();
 
 private:
     QTemporaryFile m_file;

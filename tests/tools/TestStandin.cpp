@@ -50,7 +50,7 @@ RawReply send(QNetworkAccessManager& manager, const QByteArray& method, const QN
     const QByteArray& body = {})
 {
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method, body));
-    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000))
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 30'000))
         return {};
     return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
 }

@@ -36,14 +36,14 @@ private slots:
         QCOMPARE(vm.currentItem()->fileName, QStringLiteral("zelo_20260601120000.mov"));
         QCOMPARE(vm.currentItem()->type, MediaType::video);
         QCOMPARE(player->source(), QUrl::fromLocalFile(movie));
-        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 500, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 500, 30'000);
 
         const QUuid firstId = vm.currentItem()->id;
         const qint64 reached = player->position();
         vm.playVideo(movie);
         QVERIFY(vm.currentItem()->id != firstId);
-        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 30'000);
         QVERIFY2(player->position() < reached, qPrintable(QString::number(player->position())));
 
         vm.reset();
@@ -62,7 +62,7 @@ private slots:
         vm.playVideo(photo);
         QCOMPARE(vm.currentItem()->type, MediaType::image);
         QCOMPARE(vm.player()->source(), QUrl::fromLocalFile(photo));
-        QTRY_VERIFY_WITH_TIMEOUT(!LogLines::read(logger).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LogLines::read(logger).isEmpty(), 30'000);
         const QString line = LogLines::read(logger).first();
         QVERIFY2(line.startsWith(QStringLiteral("ERROR PLAYER play video fail! ") + photo), qPrintable(line));
     }

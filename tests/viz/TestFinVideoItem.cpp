@@ -98,7 +98,10 @@ private slots:
         StdoutCapture capture;
         FinVideoItem card(m_dir.filePath("gone.mov"), 0.8);
         card.show();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.sofar().contains("Error loading duration: ")
+                && capture.sofar().contains("Error generating thumbnail: "),
+            30'000);
+        QTest::qWait(100); // nothing more arrives
         // QtTest's own messages go to standard output too.
         QList<QByteArray> lines = capture.finish().split('\n');
         lines.removeIf(
@@ -132,7 +135,7 @@ private slots:
         StdoutCapture capture;
         FinVideoItem card(raw, 0.8);
         card.show();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.sofar().contains("Error loading duration: "), 30'000);
         const QByteArray printed = capture.finish();
         QVERIFY2(printed.contains("Error loading duration: "), printed.constData());
         QCOMPARE(card.rightBar()->duration(), QStringLiteral("00:00"));

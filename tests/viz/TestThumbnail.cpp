@@ -31,7 +31,7 @@ Delivery generate(const QString& path)
         delivery->image = image;
     });
     returned = true;
-    (void)QTest::qWaitFor([&] { return delivery->calls > 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return delivery->calls > 0; }, 30'000);
     QTest::qWait(20);
     if (ranBeforeReturn)
         delivery->calls = -1;

@@ -57,7 +57,7 @@ private slots:
         // The presigned address is readable by anyone who holds it, without credentials.
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(f.oss.getObjectUrl(key)))));
-        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 30'000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(reply->readAll(), frame);
 

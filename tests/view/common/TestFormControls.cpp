@@ -1,4 +1,5 @@
 #include "library/AppColors.h"
+#include "support/AnimationSteps.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
 #include "view/common/Placeholder.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 // Visible pixels of the image in the colour (antialiased edges vary in opacity only).
@@ -90,7 +92,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
 
         const auto settledImage = [&] {
-            QTest::qWait(200); // past the 0.15 s fade
+            // The fade a click started, run to its end.
+            for (QVariantAnimation* fade : box.findChildren<QVariantAnimation*>())
+                AnimationSteps::stepTo(*fade, 1.0);
             // On a transparent ground, so only what the style draws counts.
             QImage image(box.size(), QImage::Format_ARGB32);
             image.fill(Qt::transparent);

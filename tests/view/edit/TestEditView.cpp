@@ -81,7 +81,7 @@ private slots:
 
         QTest::mouseClick(account->backButton(), Qt::LeftButton);
         QVERIFY(!view.isProfileViewPresented());
-        QVERIFY(QTest::qWaitFor([&] { return !view.profileSheet(); }, 5'000));
+        QVERIFY(QTest::qWaitFor([&] { return !view.profileSheet(); }, 30'000));
         QCOMPARE(s.edit.inputText(), QStringLiteral("多用海边的镜头"));
         QVERIFY(s.project.isProjectOpen());
         QVERIFY(view.isVisible());

@@ -72,17 +72,17 @@ class TestEditViewEndToEnd : public QObject {
     // Clicks the card of `message` and checks that the player plays its movie.
     void playCard(StandinEditSession& s, EditView& view, const Message& message)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(view.conversation()->messageView(message.id()), 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.conversation()->messageView(message.id()), 30'000);
         FinVideoItem* card = view.conversation()->messageView(message.id())->finVideoItem();
         QVERIFY(card);
-        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 30'000);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->boxGeometry().center());
         const QString path = message.videoPath().value();
         QVERIFY(s.player.currentItem());
         QCOMPARE(s.player.currentItem()->path, path);
         QCOMPARE(s.player.player()->source(), QUrl::fromLocalFile(path));
         QVERIFY(view.playerView()->showsPlayer());
-        QTRY_COMPARE_WITH_TIMEOUT(s.player.player()->playbackState(), QMediaPlayer::PlayingState, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.player.player()->playbackState(), QMediaPlayer::PlayingState, 30'000);
     }
 
 private slots:

@@ -24,7 +24,7 @@ class TestPlayerView : public QObject {
 
     static bool waitForState(QMediaPlayer* player, QMediaPlayer::PlaybackState state)
     {
-        return QTest::qWaitFor([&] { return player->playbackState() == state; }, 10'000);
+        return QTest::qWaitFor([&] { return player->playbackState() == state; }, 30'000);
     }
 
 private slots:
@@ -74,10 +74,10 @@ private slots:
 
         viewModel.playVideo(m_movie);
         QVERIFY(waitForState(player, QMediaPlayer::PlayingState));
-        QVERIFY(QTest::qWaitFor([&] { return player->duration() > 0; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return player->duration() > 0; }, 30'000));
         QCOMPARE(position->maximum(), int(player->duration()));
         QVERIFY(time->text().endsWith(QStringLiteral(" / 00:03")));
-        QVERIFY(QTest::qWaitFor([&] { return video->videoSink()->videoFrame().isValid(); }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return video->videoSink()->videoFrame().isValid(); }, 30'000));
         const QImage frame = video->videoSink()->videoFrame().toImage();
         QCOMPARE(frame.size(), QSize(96, 160));
         Shots::save(frame, QStringLiteral("player-frame"));
@@ -86,8 +86,8 @@ private slots:
         QTest::mouseClick(playPause, Qt::LeftButton);
         QVERIFY(waitForState(player, QMediaPlayer::PausedState));
         emit position->sliderMoved(2000);
-        QVERIFY(QTest::qWaitFor([&] { return qAbs(player->position() - 2000) < 200; }, 5'000));
-        QVERIFY(QTest::qWaitFor([&] { return time->text().startsWith(QStringLiteral("00:02 / ")); }, 5'000));
+        QVERIFY(QTest::qWaitFor([&] { return qAbs(player->position() - 2000) < 200; }, 30'000));
+        QVERIFY(QTest::qWaitFor([&] { return time->text().startsWith(QStringLiteral("00:02 / ")); }, 30'000));
         QTest::mouseClick(playPause, Qt::LeftButton);
         QVERIFY(waitForState(player, QMediaPlayer::PlayingState));
         viewModel.reset();

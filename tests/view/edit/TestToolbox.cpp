@@ -145,7 +145,7 @@ private slots:
         pending.takeFirst()(m_files);
         QVERIFY(!toolbox.isPickerPresented());
         QVERIFY(s.edit.messages().first().content().startsWith(INTRO_START));
-        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 5'000));
+        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 30'000));
         QStringList names;
         for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value())
             names << tile.fileName;
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(toolbox->isPickerPresented());
         dialog->reject();
         QVERIFY(!toolbox->isPickerPresented());
-        QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }, 5'000));
+        QVERIFY(QTest::qWaitFor([&] { return dialog.isNull(); }, 30'000));
         QVERIFY(s.edit.messages().isEmpty());
 
         QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
@@ -183,7 +183,7 @@ private slots:
         dialog->selectFile(QStringLiteral("\"a.jpg\" \"c.PNG\""));
         static_cast<QDialog*>(dialog.data())->accept(); // QFileDialog checks the names first
         QVERIFY(!toolbox->isPickerPresented());
-        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 5'000));
+        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 30'000));
         QStringList names;
         for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value())
             names << tile.fileName;

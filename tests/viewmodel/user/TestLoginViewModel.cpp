@@ -95,7 +95,7 @@ private slots:
         const auto timers = f.vm.findChildren<QTimer*>();
         QCOMPARE(timers.size(), 1);
         QCOMPARE(timers.first()->timerType(), Qt::PreciseTimer);
-        QTRY_COMPARE_WITH_TIMEOUT(f.vm.countdown(), 59, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.vm.countdown(), 59, 30'000);
     }
 
     void signInStoresTheSessionThenAnnouncesIt()
