@@ -4,22 +4,12 @@
 #include "client/NetworkClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "client/zelo/UserClient.h"
+#include "library/Pace.h"
 #include "support/TestSession.h"
-
-#include <QTimer>
-#include <qcoro/qcorotimer.h>
 
 // Clients that answer from memory after a short delay, so a screen's busy state can be seen, and
 // that record what they were asked. Nothing goes over the network.
 namespace FakeClients {
-
-inline QCoro::Task<> delay(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await qCoro(timer).waitForTimeout();
-}
 
 struct User : UserClient {
     explicit User(NetworkClient& api)
@@ -39,31 +29,31 @@ struct User : UserClient {
 
     QCoro::Task<bool> checkLogin() override
     {
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         co_return true;
     }
     QCoro::Task<> sendSmsCode(QString mobile) override
     {
         smsRequests.append(mobile);
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         if (failSms)
             throw APIError::invalidResponse();
     }
     QCoro::Task<LoginResponse> loginBySmsCode(QString, QString mobile, QString code) override
     {
         logins.append({ mobile, code });
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         throw APIError::businessError(QStringLiteral("WRONG_CODE"));
     }
     QCoro::Task<> logout() override
     {
         ++logouts;
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
     }
     QCoro::Task<ProfileResponse> getProfile() override
     {
         ++profileRequests;
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         co_return profile;
     }
 };
@@ -81,7 +71,7 @@ struct Projects : ProjectClient {
     QCoro::Task<QString> createProject(QString, QString name) override
     {
         ++creations;
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         ProjectItem item;
         item.projId = QStringLiteral("p%1").arg(items.size() + 1);
         item.name = name;
@@ -90,7 +80,7 @@ struct Projects : ProjectClient {
     }
     QCoro::Task<ProjectListResponse> getProjectList(QString) override
     {
-        co_await delay(delayMs);
+        co_await Pace::waitMs(delayMs);
         ProjectListResponse reply { items, qint64(items.size()) };
         co_return reply;
     }
