@@ -8,6 +8,7 @@
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
+#include "support/EditViewModels.h"
 #include "support/FittedClips.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -69,25 +70,10 @@ public:
     }
 };
 
-// The session's view models wired as the registry wires them, over the given workers.
-struct ViewModels {
-    ViewModels(SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
-        : project(&edit, &session, &logger)
-        , edit(EditViewModel::Dependencies {
-              .projectViewModel = &project,
-              .playViewModel = &play,
-              .sample = &sample,
-              .rehearsal = &rehearsal,
-              .session = &session,
-              .logger = &logger,
-          })
-        , play(&logger)
-    {
-    }
+// The session's view models over the given workers, at a twentieth of the designed pace.
+struct ViewModels : EditViewModels {
+    using EditViewModels::EditViewModels;
     ScopedPace pace { 0.05 };
-    ProjectViewModel project;
-    EditViewModel edit;
-    PlayViewModel play;
 };
 
 struct Fixture : StandinClients {

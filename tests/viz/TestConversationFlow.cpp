@@ -3,18 +3,8 @@
 // place, the per-clip rows get their pictures, each finished movie gets its card (which keeps its
 // caption while the session goes on), a click on a card plays its movie, and the list ends on the
 // newest message.
-#include "client/zelo/ProjectClient.h"
-#include "library/Logger.h"
-#include "service/edit/Rehearsal.h"
-#include "service/edit/fit/Fit.h"
-#include "service/edit/sample/Sample.h"
 #include "support/MediaFixtures.h"
-#include "support/ScopedPace.h"
-#include "support/StandinClients.h"
-#include "support/TaskRunner.h"
-#include "viewmodel/edit/EditViewModel.h"
-#include "viewmodel/edit/PlayViewModel.h"
-#include "viewmodel/project/ProjectViewModel.h"
+#include "support/StandinEditSession.h"
 #include "viz/ConversationColumn.h"
 #include "viz/FinVideoItem.h"
 #include "viz/FitItemView.h"
@@ -34,35 +24,6 @@
 #include <QTest>
 
 namespace {
-struct Fixture : StandinClients {
-    QString documents = dir.filePath(QStringLiteral("Documents"));
-    QString movies = dir.filePath(QStringLiteral("Videos"));
-    Logger logger { Logger::LogType::biz, documents };
-    Sample sample { oss, narvo, documents, logger };
-    Fit fit { documents, logger };
-    Rehearsal rehearsal { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
-    QString projId;
-    ScopedPace pace { 0.05 };
-    PlayViewModel play { &logger };
-    ProjectViewModel project { &edit, &session, &logger };
-    EditViewModel edit { EditViewModel::Dependencies {
-        .projectViewModel = &project,
-        .playViewModel = &play,
-        .sample = &sample,
-        .rehearsal = &rehearsal,
-        .session = &session,
-        .logger = &logger,
-    } };
-
-    Fixture()
-    {
-        server.signIn(session);
-        ProjectClient projects(api);
-        projId = TaskRunner::run(projects.createProject(QStringLiteral("dev"), QStringLiteral("06-01")));
-        project.openProject(projId);
-    }
-};
-
 const Message* lastOfType(const QList<Message>& messages, MessageType type)
 {
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
@@ -88,8 +49,8 @@ private slots:
         QVERIFY(MediaFixtures::makePhoto(photo1, QSize(300, 400)));
         QVERIFY(MediaFixtures::makePhoto(photo2, QSize(400, 300)));
 
-        Fixture f;
-        TavorinScrollView view(&f.edit, &f.play);
+        StandinEditSession f(0.05);
+        TavorinScrollView view(&f.edit, &f.player);
         view.resize(TavorinScrollView::WIDTH, 700);
         view.show();
 
@@ -140,8 +101,8 @@ private slots:
         const QString caption = card->caption();
         QTRY_VERIFY(!card->leftVideoFace()->thumbnail().isNull());
         QTest::mouseClick(card->leftVideoFace(), Qt::LeftButton, {}, QPoint(50, 80));
-        QVERIFY(f.play.hasCurrentItem());
-        QCOMPARE(f.play.currentItem()->path, *firstCut.videoPath());
+        QVERIFY(f.player.hasCurrentItem());
+        QCOMPARE(f.player.currentItem()->path, *firstCut.videoPath());
 
         // A revision: its request, text and second card follow; the first card is untouched.
         f.edit.setInputText(QStringLiteral("倒过来放"));

@@ -11,6 +11,7 @@
 #include "media/FrameGrabber.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
+#include "support/CutSteps.h"
 #include "support/FittedClips.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -107,14 +108,6 @@ ClipItem clip(const QString& source, const QStringList& sublines)
     return item;
 }
 
-QStringList seqIds(const QList<SmplStep>& steps)
-{
-    QStringList ids;
-    for (const SmplStep& step : steps)
-        ids << step.seqId;
-    return ids;
-}
-
 QStringList sources(const QList<FitStep>& steps)
 {
     QStringList paths;
@@ -201,7 +194,7 @@ private slots:
             (QJsonObject { { "projId", "P1" },
                 { "text", "RID-001 一个红色的画面\nRID-002 多行\n描述, 带逗号\nRID-003 第三\n" } }));
         // The movie follows the plan, not the order of the sources.
-        QCOMPARE(seqIds(cut.smplSteps), (QStringList { "RID-003", "RID-001" }));
+        QCOMPARE(CutSteps::seqIds(cut.smplSteps), (QStringList { "RID-003", "RID-001" }));
         QCOMPARE(cut.smplSteps[0].smplItem.subline, QStringLiteral("第三"));
         QCOMPARE(c.fit.batches, (QList<QStringList> { { m_photos[1], m_photos[0] } }));
         QCOMPARE(c.fit.folders, QStringList { "user/P1" });
@@ -276,7 +269,7 @@ private slots:
             ids << QStringLiteral("RID-%1").arg(photo + 1, 3, 10, QLatin1Char('0'));
             paths << m_photos[photo];
         }
-        QCOMPARE(seqIds(cut.smplSteps), ids);
+        QCOMPARE(CutSteps::seqIds(cut.smplSteps), ids);
         QCOMPARE(sources(cut.fitSteps), paths);
         // Each source is fitted once, however often the plan names it.
         QCOMPARE(c.fit.batches.size(), 1);
@@ -308,7 +301,7 @@ private slots:
         c.reply("RID-001,RID-002,RID-003");
         const RehearsalItem cut = TaskRunner::run(c.rehearsal.process("user", "P1",
             { clip(m_photos[0], { "一" }), clip(m_photos[3], { "二" }), clip(m_photos[2], { "三" }) }));
-        QCOMPARE(seqIds(cut.smplSteps), (QStringList { "RID-001", "RID-002", "RID-003" }));
+        QCOMPARE(CutSteps::seqIds(cut.smplSteps), (QStringList { "RID-001", "RID-002", "RID-003" }));
         QCOMPARE(sources(cut.fitSteps), (QStringList { m_photos[0], m_photos[2] }));
         QCOMPARE(frames(cut.finVideo), 42);
         QCOMPARE(c.lines().filter(QRegularExpression("^ERROR")),
@@ -337,7 +330,7 @@ private slots:
         c.reply("RID-001,RID-002");
         const RehearsalItem revised
             = TaskRunner::run(c.rehearsal.botUpdate(cut, "user", "P1", "只要开头和结尾"));
-        QCOMPARE(seqIds(revised.smplSteps), (QStringList { "RID-001", "RID-002" }));
+        QCOMPARE(CutSteps::seqIds(revised.smplSteps), (QStringList { "RID-001", "RID-002" }));
         QCOMPARE(sources(revised.fitSteps), (QStringList { m_photos[0], m_photos[0] }));
         QCOMPARE(frames(revised.finVideo), 42);
     }
@@ -352,7 +345,7 @@ private slots:
 
         // The wish goes unchanged; a step the current plan left out cannot come back.
         QCOMPARE(c.requests()[1], (QJsonObject { { "projId", "P1" }, { "text", "倒过来, 第二段放两遍\n" } }));
-        QCOMPARE(seqIds(revised.smplSteps), (QStringList { "RID-002", "RID-001", "RID-002" }));
+        QCOMPARE(CutSteps::seqIds(revised.smplSteps), (QStringList { "RID-002", "RID-001", "RID-002" }));
         QCOMPARE(sources(revised.fitSteps), (QStringList { m_photos[1], m_photos[0], m_photos[1] }));
         checkColours(revised.finVideo, { 1, 0, 1 });
         QCOMPARE(revised.title, cut.title);

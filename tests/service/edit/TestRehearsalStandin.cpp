@@ -9,6 +9,7 @@
 #include "media/FrameGrabber.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
+#include "support/CutSteps.h"
 #include "support/FittedClips.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinClients.h"
@@ -20,14 +21,6 @@
 #include <QTest>
 
 namespace {
-QStringList seqIds(const RehearsalItem& cut)
-{
-    QStringList ids;
-    for (const SmplStep& step : cut.smplSteps)
-        ids << step.seqId;
-    return ids;
-}
-
 // The colour in the middle of each 0.7 s photo clip of the cut's movie, as marker numbers.
 QList<int> markers(const RehearsalItem& cut)
 {
@@ -71,7 +64,7 @@ private slots:
             clips.append(clip);
         }
         const RehearsalItem cut = TaskRunner::run(rehearsal.process("ZELO_GUEST", projId, clips));
-        QCOMPARE(seqIds(cut), (QStringList { "RID-002", "RID-003", "RID-001" }));
+        QCOMPARE(CutSteps::seqIds(cut), (QStringList { "RID-002", "RID-003", "RID-001" }));
         QCOMPARE(markers(cut), (QList<int> { 3, 4, 2 }));
         QVERIFY(QFileInfo(cut.fitSteps[0].fitItem.fitURL.toLocalFile())
                     .path()
@@ -81,14 +74,14 @@ private slots:
         now = now.addSecs(60);
         const RehearsalItem reversed
             = TaskRunner::run(rehearsal.botUpdate(cut, "ZELO_GUEST", projId, "换个顺序"));
-        QCOMPARE(seqIds(reversed), (QStringList { "RID-001", "RID-003", "RID-002" }));
+        QCOMPARE(CutSteps::seqIds(reversed), (QStringList { "RID-001", "RID-003", "RID-002" }));
         QCOMPARE(markers(reversed), (QList<int> { 2, 4, 3 }));
         QVERIFY(reversed.finVideo != cut.finVideo);
         QVERIFY(QFileInfo::exists(cut.finVideo.toLocalFile()));
 
         const RehearsalItem shorter
             = TaskRunner::run(rehearsal.botUpdate(reversed, "ZELO_GUEST", projId, "再短一点"));
-        QCOMPARE(seqIds(shorter), (QStringList { "RID-002", "RID-003" }));
+        QCOMPARE(CutSteps::seqIds(shorter), (QStringList { "RID-002", "RID-003" }));
         QCOMPARE(markers(shorter), (QList<int> { 3, 4 }));
         QCOMPARE(shorter.title, cut.title);
     }

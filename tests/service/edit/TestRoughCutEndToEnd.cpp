@@ -12,6 +12,7 @@
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
+#include "support/CutSteps.h"
 #include "support/FittedClips.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinClients.h"
@@ -22,16 +23,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-QStringList seqIds(const RehearsalItem& cut)
-{
-    QStringList ids;
-    for (const SmplStep& step : cut.smplSteps)
-        ids << step.seqId;
-    return ids;
-}
-} // namespace
 
 class TestRoughCutEndToEnd : public QObject {
     Q_OBJECT
@@ -98,9 +89,9 @@ private slots:
         now = now.addSecs(1);
         const RehearsalItem revised
             = TaskRunner::run(rehearsal.botUpdate(cut, user.userName, projId, "倒过来放"));
-        QStringList reversed = seqIds(cut);
+        QStringList reversed = CutSteps::seqIds(cut);
         std::reverse(reversed.begin(), reversed.end());
-        QCOMPARE(seqIds(revised), reversed);
+        QCOMPARE(CutSteps::seqIds(revised), reversed);
         QVERIFY(revised.finVideo != cut.finVideo);
         QVERIFY(QFileInfo::exists(cut.finVideo.toLocalFile()));
         checkMovie(revised);

@@ -1,7 +1,8 @@
 // The chat input: bound both ways to the editing session's text without losing the cursor, plain
 // text only, Return a line break, and its fixed height within 400 to 600 of width.
+#include "support/KeyInput.h"
+#include "support/OfflineEditSession.h"
 #include "view/edit/ChatInputView.h"
-#include "view/edit/OfflineEditSession.h"
 #include "view/edit/Shots.h"
 
 #include <QApplication>
@@ -9,20 +10,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTest>
-
-namespace {
-// Types `text` into `widget` one character at a time as key presses carrying the text, the way an
-// input method hands over Chinese (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-} // namespace
 
 class TestChatInputView : public QObject {
     Q_OBJECT
@@ -49,7 +36,7 @@ private slots:
         // Return breaks the line and sends nothing.
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClick(editor, Qt::Key_Return);
-        typeText(editor, QStringLiteral("<b>粗剪</b>"));
+        KeyInput::typeText(editor, QStringLiteral("<b>粗剪</b>"));
         QCOMPARE(s.edit.inputText(), QStringLiteral("abc\n<b>粗剪</b>"));
         QVERIFY(s.edit.messages().isEmpty());
     }

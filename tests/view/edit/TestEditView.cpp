@@ -1,9 +1,9 @@
 // The editing screen: what a newly opened project shows, the home button closing the project, the
 // account sheet over the screen leaving the work as it was, and the toolbox keeping its 120 pixels
 // and margins whatever the window's height.
+#include "support/OfflineEditSession.h"
 #include "view/common/TopNavBar.h"
 #include "view/edit/EditView.h"
-#include "view/edit/OfflineEditSession.h"
 #include "view/edit/PlayerView.h"
 #include "view/edit/Shots.h"
 #include "view/edit/Toolbox.h"

@@ -4,13 +4,14 @@
 // appears and a click on it plays that movie in the player; a typed wish brings a second card
 // with a different movie.
 #include "support/FittedClips.h"
+#include "support/KeyInput.h"
 #include "support/MediaFixtures.h"
+#include "support/StandinEditSession.h"
 #include "view/common/TopNavBar.h"
 #include "view/edit/ChatInputView.h"
 #include "view/edit/EditView.h"
 #include "view/edit/PlayerView.h"
 #include "view/edit/Shots.h"
-#include "view/edit/StandinEditSession.h"
 #include "view/edit/Toolbox.h"
 #include "viz/FinVideoItem.h"
 #include "viz/MessageView.h"
@@ -55,15 +56,6 @@ bool waitForCards(const EditViewModel& edit, int count)
     return ended && ofType(edit, MessageType::finVideo).size() == count;
 }
 
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 } // namespace
 
 class TestEditViewEndToEnd : public QObject {
@@ -158,7 +150,7 @@ private slots:
         // A wish typed and submitted brings a second card with another movie.
         QPlainTextEdit* input = view.toolbox()->chatInput()->editor();
         input->setFocus();
-        typeText(input, QStringLiteral("倒过来放"));
+        KeyInput::typeText(input, QStringLiteral("倒过来放"));
         QCOMPARE(s.edit.inputText(), QStringLiteral("倒过来放"));
         QVERIFY(view.toolbox()->submitButton()->isEnabled());
         QTest::mouseClick(view.toolbox()->submitButton(), Qt::LeftButton);

@@ -2,9 +2,10 @@
 // in one call and in the chooser's order, a cancelled chooser starts nothing, the default chooser
 // is a window-modal dialog that offers photos and movies in any letter case, and everything fits
 // the box's 120 pixels.
+#include "support/KeyInput.h"
 #include "support/MediaFixtures.h"
+#include "support/OfflineEditSession.h"
 #include "view/edit/ChatInputView.h"
-#include "view/edit/OfflineEditSession.h"
 #include "view/edit/Shots.h"
 #include "view/edit/Toolbox.h"
 
@@ -19,18 +20,6 @@
 #include <QTest>
 
 namespace {
-// Types `text` into `widget` one character at a time as key presses carrying the text, the way an
-// input method hands over Chinese (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
 const QString INTRO_START = QStringLiteral("你选择了以下素材");
 
 // The patterns of a name filter such as "Text (*.a *.b)".
@@ -110,7 +99,7 @@ private slots:
         s.project.openProject(QStringLiteral("p1"));
         Toolbox toolbox(s.edit);
         toolbox.show();
-        typeText(toolbox.chatInput()->editor(), QStringLiteral("换个开头"));
+        KeyInput::typeText(toolbox.chatInput()->editor(), QStringLiteral("换个开头"));
         QTest::mouseClick(toolbox.submitButton(), Qt::LeftButton);
         QCOMPARE(s.edit.inputText(), QStringLiteral("换个开头"));
         QCOMPARE(toolbox.chatInput()->editor()->toPlainText(), QStringLiteral("换个开头"));

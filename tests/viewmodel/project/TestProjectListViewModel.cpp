@@ -4,7 +4,7 @@
 #include "client/NetworkClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
-#include "support/LogLines.h"
+#include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
 #include "support/TestSession.h"
@@ -16,11 +16,6 @@
 
 namespace {
 // The business log is appended to across runs: a test reads only what was written after it began.
-struct LogMark {
-    qsizetype start = LogLines::read(Logger::biz()).size();
-    QStringList since() const { return LogLines::read(Logger::biz()).mid(start); }
-};
-
 struct Fixture : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), &session };

@@ -3,7 +3,7 @@
 #include "client/NetworkClient.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
-#include "support/LogLines.h"
+#include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
@@ -15,11 +15,6 @@
 
 namespace {
 // The business log is appended to across runs: a test reads only what was written after it began.
-struct LogMark {
-    qsizetype start = LogLines::read(Logger::biz()).size();
-    QStringList since() const { return LogLines::read(Logger::biz()).mid(start); }
-};
-
 struct Figures {
     QString userName, mobile, memberType;
     qint64 pointUsage = 0, pointAmount = 0;

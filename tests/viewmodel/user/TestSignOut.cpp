@@ -5,7 +5,7 @@
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "library/NotificationCenter.h"
-#include "support/LogLines.h"
+#include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
 #include "support/TestSession.h"
@@ -20,11 +20,6 @@ namespace {
 const QString OTHER_MOBILE = QStringLiteral("13900139000");
 
 // The business log is appended to across runs: a test reads only what was written after it began.
-struct LogMark {
-    qsizetype start = LogLines::read(Logger::biz()).size();
-    QStringList since() const { return LogLines::read(Logger::biz()).mid(start); }
-};
-
 struct App : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), &session };

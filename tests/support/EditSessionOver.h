@@ -5,9 +5,7 @@
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
-#include "viewmodel/edit/EditViewModel.h"
-#include "viewmodel/edit/PlayViewModel.h"
-#include "viewmodel/project/ProjectViewModel.h"
+#include "support/EditViewModels.h"
 #include "viewmodel/user/ProfileViewModel.h"
 
 #include <QDateTime>
@@ -22,14 +20,10 @@ template <typename Clients> struct EditSessionOver : Clients {
     Fit fit { documents, logger };
     Rehearsal rehearsal { this->narvo, fit, this->dir.filePath(QStringLiteral("Videos")), logger,
         [] { return QDateTime::currentDateTime(); } };
-    PlayViewModel player { &logger };
-    EditViewModel edit { { .projectViewModel = &project,
-        .playViewModel = &player,
-        .sample = &sample,
-        .rehearsal = &rehearsal,
-        .session = &this->session,
-        .logger = &logger } };
-    ProjectViewModel project { &edit, &this->session, &logger };
+    EditViewModels models { this->session, sample, rehearsal, logger };
+    PlayViewModel& player = models.player;
+    EditViewModel& edit = models.edit;
+    ProjectViewModel& project = models.project;
     UserClient users { this->api };
     ProfileViewModel profile { &users, &this->session };
 };

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "client/zelo/ProjectClient.h"
+#include "support/EditSessionOver.h"
 #include "support/ScopedPace.h"
 #include "support/StandinClients.h"
 #include "support/TaskRunner.h"
-#include "view/edit/EditSessionOver.h"
 
 // The editing screen's view models over a running stand-in server: a user signed in, a project
 // made on the server and open. The app runs at `scale` times its designed pace meanwhile.
