@@ -19,6 +19,7 @@
 namespace {
 const QString CATEGORY = QStringLiteral("NETWORK");
 constexpr int REQUEST_TIMEOUT_MS = 60'000;
+constexpr int HTTP_UNAUTHORIZED = 401;
 
 QVariant bodyForLog(const std::optional<QByteArray>& body)
 {
@@ -101,9 +102,11 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
 
-    const SessionManager& session = m_session ? *m_session : SessionManager::shared();
-    const auto token = session.getUserConfig().sessionToken();
-    if (token && !token->isEmpty())
+    SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    std::optional<QString> token = session.getUserConfig().sessionToken();
+    if (token && token->isEmpty())
+        token.reset();
+    if (token)
         request.setRawHeader("Cookie", "sessionid=" + token->toUtf8());
 
     QVariantMap headers;
@@ -134,6 +137,10 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
             { QStringLiteral("body"),
                 parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据")) } });
 
+    // The server no longer knows the session the request carried: it is over, and the user signs
+    // in again. Whoever waits for this reply finds the session gone and drops it.
+    if (status == HTTP_UNAUTHORIZED && token)
+        session.sessionRejected(*token);
     if (status < 200 || status > 299)
         throw APIError::requestFailed(DomainError(QString(), status, QString()));
     co_return bytes;

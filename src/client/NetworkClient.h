@@ -17,7 +17,9 @@ class SessionManager;
 
 // The one road to the API server: a POST of a JSON body to baseURL + "/api/v0" + path, with the
 // session cookie when a token is stored, logged to the client log, and the reply envelope
-// unwrapped into its data or an APIError. Used on the main thread.
+// unwrapped into its data or an APIError. A 401 to a request that carried the cookie ends the
+// stored session (SessionManager::sessionRejected), which announces the sign-out to everyone.
+// Used on the main thread.
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash); by default the origin

@@ -94,3 +94,12 @@ void SessionManager::logout()
     m_settings.sync();
     NotificationCenter::shared().postUserDidLogout();
 }
+
+void SessionManager::sessionRejected(const QString& token)
+{
+    if (!m_sessionToken || m_sessionToken->isEmpty() || *m_sessionToken != token)
+        return;
+    Logger::biz().logError(
+        QStringLiteral("USER"), QStringLiteral("session rejected by the server, signed out"));
+    logout();
+}

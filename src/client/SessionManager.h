@@ -29,6 +29,10 @@ public:
     UserConfig getUserConfig() const;
     // Removes the session and posts userDidLogout.
     void logout();
+    // The API server refused a request that carried this token: when it is still the stored one,
+    // the session is over and is removed as logout() does, with one ERROR line. A token that was
+    // replaced or removed meanwhile changes nothing, so a batch of refused requests signs out once.
+    void sessionRejected(const QString& token);
 
     SecretStore& secretStore() const { return m_secrets; }
     QSettings& settings() const { return m_settings; }

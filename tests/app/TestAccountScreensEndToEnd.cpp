@@ -3,8 +3,15 @@
 #include "app/RootContent.h"
 #include "app/ZeloxApp.h"
 #include "client/KeychainSecretStore.h"
+#include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "client/zelo/UserClient.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
+#include "support/LogLines.h"
 #include "support/StandinServer.h"
+#include "support/TaskRunner.h"
+#include "support/TestSession.h"
 #include "view/common/CustomTextField.h"
 #include "view/common/SheetPresenter.h"
 #include "view/common/TopNavBar.h"
@@ -28,6 +35,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -165,6 +173,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(again.appState().isInitialized(), 30'000);
         QVERIFY(!again.appState().isLoggedIn());
         QVERIFY(shown<LoginView>(again.window()));
+    }
+
+    // A session the server no longer knows (it expired, or ended elsewhere) leads back to the
+    // sign-in screen at the first refused request, instead of showing an empty account.
+    void aSessionTheServerRefusesLeadsBackToSignIn()
+    {
+        const LoginResponse login = m_server->signIn(SessionManager::shared());
+        // Stored where a restart finds it.
+        KeychainSecretStore keychain;
+        QTRY_COMPARE_WITH_TIMEOUT(TaskRunner::run(keychain.read(SessionManager::sessionTokenKey)),
+            std::optional<QString>(login.sessionToken), 10000);
+        {
+            // The server ends the session, as its expiry does.
+            TestSession elsewhere;
+            elsewhere.session.saveSession(login.sessionToken, login.id, login.userName, login.mobile);
+            NetworkClient api(m_server->baseUrl(), &elsewhere.session);
+            UserClient users(api);
+            TaskRunner::run(users.logout());
+        }
+        const qsizetype logStart = LogLines::read(Logger::biz()).size();
+        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+
+        // Restarted, the app takes the stored session; the project list's load is refused.
+        auto app = std::make_unique<ZeloxApp>();
+        QTRY_VERIFY_WITH_TIMEOUT(app->appState().isInitialized(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(app->window()), 10000);
+        QVERIFY(m_server->output().contains(QStringLiteral("POST /api/v0/project/list -> 401")));
+        QCOMPARE(signOuts.size(), 1);
+        QVERIFY(!SessionManager::shared().isLoggedIn());
+        QCOMPARE(SessionManager::shared().getUserConfig().sessionToken(), std::nullopt);
+        QVERIFY(!SessionManager::shared().settings().contains(SessionManager::configKey));
+        const QStringList errors
+            = LogLines::read(Logger::biz()).mid(logStart).filter(QStringLiteral("ERROR"));
+        QCOMPARE(
+            errors, QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") });
+        QVERIFY(ViewModeRegister::shared().projectListViewModel().projects().isEmpty());
     }
 };
 

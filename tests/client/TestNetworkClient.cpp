@@ -2,11 +2,15 @@
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "library/Logger.h"
+#include "library/NotificationCenter.h"
+#include "support/LogLines.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +21,8 @@
 namespace {
 const QString CHECK_LOGIN = QStringLiteral("/users/checkLogin");
 const QString CHECK_LOGIN_PATH = QStringLiteral("/api/v0/users/checkLogin");
+const QString TOKEN_A = QStringLiteral("TOKEN-A");
+const QString MOBILE = QStringLiteral("13800000000");
 
 // What the client log gained since this object was made.
 class LogTail {
@@ -366,6 +372,70 @@ private slots:
         QCOMPARE(failure(transport).kind(), Kind::requestFailed);
         QVERIFY(log.text().contains(QStringLiteral("=== Request ===")));
         QVERIFY(!log.text().contains(QStringLiteral("=== Response ===")));
+    }
+
+    // A 401 to a request that carried the session's cookie ends that session, once however many
+    // requests the server refuses; nothing else does.
+    void refusedSessionEndsOnce_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no server answers
+        QTest::addColumn<bool>("withCookie");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("401 with the cookie") << 401 << true << true;
+        QTest::newRow("401 without a cookie") << 401 << false << false;
+        QTest::newRow("403") << 403 << true << false;
+        QTest::newRow("500") << 500 << true << false;
+        QTest::newRow("no answer") << 0 << true << false;
+    }
+
+    void refusedSessionEndsOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, withCookie);
+        QFETCH(bool, signsOut);
+        if (withCookie)
+            m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
+        m_server->setReply(
+            CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", status));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString unreachable = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        auto transport = client(status == 0 ? unreachable : QString());
+
+        const qsizetype logStart = LogLines::read(Logger::biz()).size();
+        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        // Both leave before either answer comes back.
+        auto first = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
+        auto second = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
+        for (auto* call : { &first, &second }) {
+            try {
+                TaskRunner::run(std::move(*call));
+                QFAIL("the call did not fail");
+            } catch (const APIError& e) {
+                QCOMPARE(e.kind(), Kind::requestFailed);
+            }
+        }
+        QCOMPARE(signOuts.size(), signsOut ? 1 : 0);
+        QCOMPARE(m_session->isLoggedIn(), withCookie && !signsOut);
+        QCOMPARE(LogLines::read(Logger::biz()).mid(logStart).filter(QStringLiteral("ERROR")),
+            signsOut ? QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") }
+                     : QStringList());
+    }
+
+    // A refusal of the session a request left with does not end the one signed in since.
+    void refusalOfAnEarlierSessionKeepsTheCurrentOne()
+    {
+        m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", 401));
+        auto transport = client();
+        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        auto call = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
+        m_session->saveSession(QStringLiteral("TOKEN-B"), QStringLiteral("u2"), QStringLiteral("m"), MOBILE);
+        QVERIFY_THROWS_EXCEPTION(APIError, TaskRunner::run(std::move(call)));
+        QCOMPARE(signOuts.size(), 0);
+        QVERIFY(m_session->isLoggedIn());
+        QCOMPARE(m_session->getUserConfig().sessionToken(), std::optional<QString>("TOKEN-B"));
     }
 
     void baseAddressComesFromTheEnvironment()
