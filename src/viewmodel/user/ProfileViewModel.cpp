@@ -5,7 +5,6 @@
 #include "library/Logger.h"
 #include "viewmodel/user/UserDataScope.h"
 
-#include <QPointer>
 #include <optional>
 
 namespace {
@@ -67,21 +66,22 @@ QCoro::Task<> ProfileViewModel::logoutAsync()
     if (m_isLoggingOut)
         co_return;
     m_isLoggingOut = true;
-    QPointer<ProfileViewModel> self(this);
     UserClient* client = m_userClient;
     Logger::biz().logInfo(CATEGORY, QStringLiteral("logout..."));
     // The request leaves with the session's cookie before the session is removed; the user is
     // signed out here at once instead of waiting for the server's answer.
     QCoro::Task<> serverLogout = client->logout();
     session().logout();
+    // Signed out: the guard only keeps the announcement above from starting another sign-out. The
+    // server's answer may take up to the transport's time-out, and a user who signs in again
+    // meanwhile must be able to sign out again.
+    m_isLoggingOut = false;
     try {
         co_await std::move(serverLogout);
         Logger::biz().logInfo(CATEGORY, QStringLiteral("logout success~"));
     } catch (...) {
         Logger::biz().logError(CATEGORY, QStringLiteral("logout fail!"));
     }
-    if (self)
-        m_isLoggingOut = false;
 }
 
 void ProfileViewModel::setIsLoading(bool loading)

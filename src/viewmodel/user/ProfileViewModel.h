@@ -44,9 +44,9 @@ public:
     QCoro::Task<> getProfileAsync();
 
     // Signs out: asks the server to end the session (sent with the session's token; a failure is
-    // only logged), then removes the stored session, which announces userDidLogout once. A call
-    // while a sign-out is under way does nothing. Returns at once; the ...Async twin waits for the
-    // server's answer. Neither throws.
+    // only logged), then removes the stored session at once, which announces userDidLogout once.
+    // A call made while that announcement runs does nothing. Returns at once; the ...Async twin
+    // waits for the server's answer. Neither throws.
     void logout();
     QCoro::Task<> logoutAsync();
 

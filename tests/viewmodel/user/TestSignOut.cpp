@@ -15,15 +15,38 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 const QString OTHER_MOBILE = QStringLiteral("13900139000");
 
-// The business log is appended to across runs: a test reads only what was written after it began.
+// A user client that can hold back the server's answer to a sign-out until the test lets it go
+// (the request itself leaves at once, with the session's cookie).
+struct HeldSignOut : UserClient {
+    using UserClient::UserClient;
+    QTimer gate;
+
+    void hold()
+    {
+        gate.setSingleShot(true);
+        gate.start(std::chrono::hours(1));
+    }
+    void release() { gate.start(0); }
+
+    QCoro::Task<> logout() override
+    {
+        QCoro::Task<> sent = UserClient::logout();
+        if (gate.isActive())
+            co_await qCoro(gate).waitForTimeout();
+        co_await std::move(sent);
+    }
+};
+
 struct App : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), &session };
-    UserClient users { api };
+    HeldSignOut users { api };
     ProjectClient projectClient { api };
     LoginViewModel login { &users, &session };
     ProfileViewModel profile { &users, &session };
@@ -53,9 +76,7 @@ private slots:
 
         const LogMark log;
         QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
-        // A second press while the first sign-out is under way changes nothing.
         auto signOut = app.profile.logoutAsync();
-        app.profile.logout();
         // Signed out at once, figures and list emptied, before the server has answered.
         QCOMPARE(logouts.size(), 1);
         QVERIFY(!app.session.isLoggedIn());
@@ -81,6 +102,31 @@ private slots:
         QVERIFY(app.projects.projects().isEmpty());
         QCOMPARE(app.profile.mobile(), OTHER_MOBILE);
         QCOMPARE(app.profile.userName(), QStringLiteral("用户9000"));
+    }
+
+    // The server may take up to the transport's time-out to answer a sign-out: a user who signs
+    // in again meanwhile can still sign out.
+    void signingOutAgainBeforeTheServerAnsweredTheFirst()
+    {
+        App app;
+        QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
+        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        app.users.hold();
+        auto first = app.profile.logoutAsync();
+        QCOMPARE(logouts.size(), 1);
+        QVERIFY(!app.session.isLoggedIn());
+
+        QVERIFY(app.signIn(OTHER_MOBILE));
+        const LogMark log;
+        auto second = app.profile.logoutAsync();
+        QCOMPARE(logouts.size(), 2);
+        QVERIFY(!app.session.isLoggedIn());
+        QCOMPARE(log.since(), QStringList { QStringLiteral("INFO USER logout...") });
+
+        app.users.release();
+        TaskRunner::run(std::move(first));
+        TaskRunner::run(std::move(second));
+        QCOMPARE(logouts.size(), 2);
     }
 
     void serverSignOutFailureStillSignsOut()
