@@ -6,9 +6,8 @@
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
 #include "client/zelo/UserClient.h"
-#include "library/Logger.h"
 #include "library/NotificationCenter.h"
-#include "support/LogLines.h"
+#include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
 #include "support/TestSession.h"
@@ -192,7 +191,7 @@ private slots:
             UserClient users(api);
             TaskRunner::run(users.logout());
         }
-        const qsizetype logStart = LogLines::read(Logger::biz()).size();
+        const LogMark log;
         QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
 
         // Restarted, the app takes the stored session; the project list's load is refused.
@@ -204,8 +203,7 @@ private slots:
         QVERIFY(!SessionManager::shared().isLoggedIn());
         QCOMPARE(SessionManager::shared().getUserConfig().sessionToken(), std::nullopt);
         QVERIFY(!SessionManager::shared().settings().contains(SessionManager::configKey));
-        const QStringList errors
-            = LogLines::read(Logger::biz()).mid(logStart).filter(QStringLiteral("ERROR"));
+        const QStringList errors = log.since().filter(QStringLiteral("ERROR"));
         QCOMPARE(
             errors, QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") });
         QVERIFY(ViewModeRegister::shared().projectListViewModel().projects().isEmpty());

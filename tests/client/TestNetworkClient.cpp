@@ -2,9 +2,8 @@
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
-#include "library/Logger.h"
 #include "library/NotificationCenter.h"
-#include "support/LogLines.h"
+#include "support/LogMark.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 
@@ -403,7 +402,7 @@ private slots:
         closed.close();
         auto transport = client(status == 0 ? unreachable : QString());
 
-        const qsizetype logStart = LogLines::read(Logger::biz()).size();
+        const LogMark log;
         QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
         // Both leave before either answer comes back.
         auto first = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
@@ -418,7 +417,7 @@ private slots:
         }
         QCOMPARE(signOuts.size(), signsOut ? 1 : 0);
         QCOMPARE(m_session->isLoggedIn(), withCookie && !signsOut);
-        QCOMPARE(LogLines::read(Logger::biz()).mid(logStart).filter(QStringLiteral("ERROR")),
+        QCOMPARE(log.since().filter(QStringLiteral("ERROR")),
             signsOut ? QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") }
                      : QStringList());
     }
