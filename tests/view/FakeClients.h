@@ -67,6 +67,7 @@ struct Projects : ProjectClient {
     int delayMs = 50;
     QList<ProjectItem> items;
     int creations = 0;
+    int listReplies = 0; // list replies handed back so far
 
     QCoro::Task<QString> createProject(QString, QString name) override
     {
@@ -82,6 +83,7 @@ struct Projects : ProjectClient {
     {
         co_await Pace::waitMs(delayMs);
         ProjectListResponse reply { items, qint64(items.size()) };
+        ++listReplies;
         co_return reply;
     }
 };

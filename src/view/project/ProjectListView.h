@@ -1,8 +1,11 @@
 #pragma once
 
+#include "library/Epoch.h"
+
 #include <QWidget>
 
 class CombinedProjectList;
+class PlainLabel;
 class PresentedFlag;
 class ProfileViewModel;
 class ProgressView;
@@ -13,9 +16,10 @@ class SheetPresenter;
 class TopNavBar;
 
 // The project list: the top bar with its profile button, and below it a scrolling grid of the
-// signed-in user's projects, led by the create tile. The list loads each time the screen appears;
-// a spinner lies over the grid while the view model is busy, and the tiles stay usable meanwhile.
-// The profile button opens the account sheet.
+// signed-in user's projects, led by the create tile. The list loads each time the screen appears,
+// and a load still running when the screen is hidden or goes away is cancelled; a spinner lies over
+// the grid while the view model is busy, and the tiles stay usable meanwhile. After a failed load
+// or creation one line over the grid says so. The profile button opens the account sheet.
 class ProjectListView : public QWidget {
     Q_OBJECT
 public:
@@ -31,14 +35,17 @@ public:
     CombinedProjectList* grid() const { return m_grid; }
     QScrollArea* scrollArea() const { return m_scrollArea; }
     ProgressView* spinner() const { return m_spinner; }
+    PlainLabel* failureLine() const { return m_failureLine; }
     SheetPresenter* profileSheet() const { return m_profileSheet; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeSpinner();
+    void placeOverlays();
+    void showFailure();
 
     ProjectListViewModel& m_viewModel;
     PresentedFlag* m_isProfileViewPresented;
@@ -46,5 +53,8 @@ private:
     QScrollArea* m_scrollArea;
     CombinedProjectList* m_grid;
     ProgressView* m_spinner;
+    PlainLabel* m_failureLine;
+    // Advanced when the screen is hidden: the load of that showing is cancelled.
+    Epoch m_showing;
     SheetPresenter* m_profileSheet;
 };

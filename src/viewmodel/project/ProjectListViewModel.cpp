@@ -23,6 +23,12 @@ ProjectListViewModel::ProjectListViewModel(
 
 QCoro::Task<> ProjectListViewModel::getProjectList()
 {
+    const Epoch::Stamp always = m_lifetime.stamp();
+    co_await getProjectList(always);
+}
+
+QCoro::Task<> ProjectListViewModel::getProjectList(Epoch::Stamp showing)
+{
     setIsLoading(true);
     ProjectClient* client = m_projectClient;
     m_scope->claim();
@@ -34,7 +40,8 @@ QCoro::Task<> ProjectListViewModel::getProjectList()
     } catch (...) {
         // Told apart from success below; the transport has logged the cause.
     }
-    if (!epoch.isCurrent())
+    // Cancelled with its screen, or meant for a user who is gone: nothing of it is shown.
+    if (!epoch.isCurrent() || !showing.isCurrent())
         co_return;
     if (reply) {
         QList<Project> projects;
@@ -42,8 +49,10 @@ QCoro::Task<> ProjectListViewModel::getProjectList()
         for (const ProjectItem& item : reply->items)
             projects.append(Project(item.projId, item.name));
         setProjects(std::move(projects));
+        setFailureText(QString());
     } else {
         Logger::biz().logError(CATEGORY, QStringLiteral("get project list fail!"));
+        setFailureText(LOAD_FAILED);
     }
     setIsLoading(false);
 }
@@ -73,6 +82,7 @@ QCoro::Task<> ProjectListViewModel::createProject()
             co_return;
     } else {
         Logger::biz().logError(CATEGORY, QStringLiteral("create project fail!"));
+        setFailureText(CREATE_FAILED);
     }
     setIsLoading(false);
 }
@@ -89,8 +99,15 @@ void ProjectListViewModel::setIsLoading(bool loading)
     emit isLoadingChanged();
 }
 
+void ProjectListViewModel::setFailureText(const QString& text)
+{
+    m_failureText = text;
+    emit failureTextChanged();
+}
+
 void ProjectListViewModel::clear()
 {
     setProjects({});
+    setFailureText(QString());
     setIsLoading(false);
 }

@@ -1,4 +1,7 @@
+#include "client/zelo/ProjectClient.h"
 #include "library/NotificationCenter.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 #include "view/FakeClients.h"
 #include "view/common/PresentedFlag.h"
 #include "view/common/ProgressView.h"
@@ -59,6 +62,24 @@ class TestProjectListView : public QObject {
         return texts;
     }
 
+    // The one visible line that tells of a failure, if any.
+    static QLabel* failureLine(const QWidget& screen)
+    {
+        for (QLabel* label : screen.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().contains(QStringLiteral("失败")))
+                return label;
+        }
+        return nullptr;
+    }
+
+    static void item(QList<ProjectItem>& items, const QString& projId)
+    {
+        ProjectItem project;
+        project.projId = projId;
+        project.name = QStringLiteral("05-17");
+        items.append(project);
+    }
+
 private slots:
     void init()
     {
@@ -110,6 +131,87 @@ private slots:
         QVERIFY(m_projects->isLoading());
         QTRY_COMPARE(screen->grid()->rows().size(), 1);
         QCOMPARE(screen->grid()->rows()[0]->cards().size(), 0);
+    }
+
+    // A load belongs to the showing that started it: a reply that comes back after the screen
+    // was hidden or went away changes nothing.
+    void aLoadEndsWithItsScreen()
+    {
+        item(m_fixture->projects.items, QStringLiteral("p1"));
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        QVERIFY(m_projects->isLoading());
+        screen->hide();
+        QTRY_COMPARE(m_fixture->projects.listReplies, 1);
+        QVERIFY(m_projects->projects().isEmpty());
+
+        // Shown again, it loads again, and this time the reply is its own.
+        screen->show();
+        QTRY_COMPARE(m_fixture->projects.listReplies, 2);
+        QTRY_COMPARE(m_projects->projects().size(), 1);
+
+        item(m_fixture->projects.items, QStringLiteral("p2"));
+        screen->hide();
+        screen->show();
+        screen.reset();
+        QTRY_COMPARE(m_fixture->projects.listReplies, 3);
+        QCOMPARE(m_projects->projects().size(), 1);
+    }
+
+    // A list or a creation the server fails keeps the grid as it was, with one line over it until
+    // a load succeeds; each showing tries again.
+    void aFailureShowsOneLineOverTheGrid()
+    {
+        TestSession s;
+        s.session.saveSession(QStringLiteral("token"), QStringLiteral("u1"), QStringLiteral("小明"),
+            QStringLiteral("13800138000"));
+        TestHttpServer server;
+        NetworkClient api(server.baseUrl(), &s.session);
+        ProjectClient client(api);
+        ProjectListViewModel vm(&client, &s.session);
+        const QString list = QStringLiteral("/api/v0/project/list");
+        const auto listOf = [](const QByteArray& items) {
+            return TestHttpServer::json(R"({"requestId":"r","data":{"total":1,"items":[)" + items + "]}}");
+        };
+        const QByteArray first = R"({"projId":"p1","name":"05-17","imageCount":0,"videoCount":0,)"
+                                 R"("createTime":"2025-05-17T08:00:00Z","subject":""})";
+        const QByteArray second = R"({"projId":"p2","name":"05-18","imageCount":0,"videoCount":0,)"
+                                  R"("createTime":"2025-05-18T08:00:00Z","subject":""})";
+        server.setReply(list, listOf(first));
+        ProjectListView screen(vm, ViewModeRegister::shared().projectViewModel(), *m_profile);
+        screen.resize(1200, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!vm.isLoading());
+        QCOMPARE(screen.grid()->rows()[0]->cards().size(), 1);
+        QCOMPARE(failureLine(screen), nullptr);
+
+        server.setReply(list, TestHttpServer::json("<html>oops</html>", 500));
+        screen.hide();
+        screen.show();
+        QTRY_VERIFY(failureLine(screen));
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(failureLine(screen)->text(), QStringLiteral("项目列表加载失败，请稍后重试"));
+        QCOMPARE(failureLine(screen)->textFormat(), Qt::PlainText);
+        QCOMPARE(screen.grid()->rows()[0]->cards().first()->projId(), QStringLiteral("p1"));
+        // Over the grid: in the band above the tiles, centred.
+        const QRect line(failureLine(screen)->mapTo(&screen, QPoint(0, 0)), failureLine(screen)->size());
+        const QRect tile(screen.grid()->rows()[0]->createCard()->mapTo(&screen, QPoint(0, 0)),
+            screen.grid()->rows()[0]->createCard()->size());
+        QVERIFY(line.bottom() < tile.top());
+        QVERIFY(line.top() > screen.topNavBar()->geometry().bottom());
+        QVERIFY(qAbs(line.center().x() - screen.width() / 2) <= 1);
+
+        server.setReply(QStringLiteral("/api/v0/project/create"), TestHttpServer::json("", 500));
+        QTest::mouseClick(screen.grid()->rows()[0]->createCard(), Qt::LeftButton);
+        QTRY_COMPARE(failureLine(screen)->text(), QStringLiteral("创建项目失败，请稍后重试"));
+        QTRY_VERIFY(!vm.isLoading());
+
+        server.setReply(list, listOf(first + "," + second));
+        screen.hide();
+        screen.show();
+        QTRY_COMPARE(screen.grid()->rows()[0]->cards().size(), 2);
+        QTRY_COMPARE(failureLine(screen), nullptr);
     }
 
     void sheetFollowsItsFlagBothWays()

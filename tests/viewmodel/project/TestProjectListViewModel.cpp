@@ -1,6 +1,6 @@
 // The project-list view model against the stand-in: the list in the server's order with fresh
-// record ids, creation named after the local date, failures that keep the list, and a list reply
-// that comes back after sign-out.
+// record ids, creation named after the local date, failures that keep the list (with a text for the
+// screen), and a list reply that comes back after sign-out.
 #include "client/NetworkClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
@@ -15,7 +15,6 @@
 #include <QTest>
 
 namespace {
-// The business log is appended to across runs: a test reads only what was written after it began.
 struct Fixture : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), &session };
@@ -104,7 +103,9 @@ private slots:
         f.server.restart(); // on another port: the client's one is closed now
         const LogMark log;
         TaskRunner::run(f.vm.getProjectList());
+        QCOMPARE(f.vm.failureText(), ProjectListViewModel::LOAD_FAILED);
         TaskRunner::run(f.vm.createProject());
+        QCOMPARE(f.vm.failureText(), ProjectListViewModel::CREATE_FAILED);
         QCOMPARE(f.titles(), QStringList { "kept" });
         QVERIFY(!f.vm.isLoading());
         // A failed creation does not reload.
@@ -126,6 +127,7 @@ private slots:
         auto create = f.vm.createProject();
         f.session.logout();
         QVERIFY(f.vm.projects().isEmpty());
+        QCOMPARE(f.vm.failureText(), QString());
         QVERIFY(!f.vm.isLoading());
         TaskRunner::run(std::move(load));
         TaskRunner::run(std::move(create));
