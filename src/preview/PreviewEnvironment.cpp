@@ -38,14 +38,14 @@ const QString& PreviewEnvironment::mediaDir()
     return g_mediaDir;
 }
 
-QStringList PreviewEnvironment::filesEndingIn(const QStringList& suffixes)
+QStringList PreviewEnvironment::filesOf(MediaType type)
 {
     QStringList found;
     if (g_mediaDir.isEmpty())
         return found;
     const QFileInfoList entries = QDir(g_mediaDir).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (suffixes.contains(entry.suffix().toLower()))
+        if (mediaTypeOfPath(entry.fileName()) == type)
             found.append(entry.absoluteFilePath());
     }
     return found;
@@ -53,8 +53,7 @@ QStringList PreviewEnvironment::filesEndingIn(const QStringList& suffixes)
 
 QString PreviewEnvironment::sampleVideo(int index)
 {
-    static const QStringList suffixes { QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v") };
-    const QStringList movies = filesEndingIn(suffixes);
+    const QStringList movies = filesOf(MediaType::video);
     if (movies.isEmpty())
         return QDir(g_mediaDir).filePath(QStringLiteral("sample_%1.MP4").arg(index + 1));
     return movies.at(index % movies.size());
@@ -62,9 +61,7 @@ QString PreviewEnvironment::sampleVideo(int index)
 
 QString PreviewEnvironment::sampleImage()
 {
-    static const QStringList suffixes { QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("png") };
-    const QStringList images = filesEndingIn(suffixes);
+    const QStringList images = filesOf(MediaType::image);
     if (images.isEmpty())
         return QDir(g_mediaDir).filePath(QStringLiteral("sample_photo.jpg"));
     return images.first();

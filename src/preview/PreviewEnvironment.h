@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/edit/MediaType.h"
+
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,8 @@ public:
     // A number from low to high.
     static double uniformReal(double low, double high);
 
-    // The folder of sample media. Movies are the files ending in .mp4, .mov or .m4v, images
-    // those ending in .jpg, .jpeg or .png, either in any case.
+    // The folder of sample media. Movies and images are told apart by the app's one rule
+    // (mediaTypeOfPath), so the gallery shows what the app would take.
     static void setMediaDir(const QString& dir);
     static const QString& mediaDir();
     // Sample movie `index` (0, 1, ...: the folder's movies in turn) and the sample photo. When the
@@ -35,5 +37,5 @@ public:
     static QString sampleImage();
 
 private:
-    static QStringList filesEndingIn(const QStringList& suffixes);
+    static QStringList filesOf(MediaType type);
 };

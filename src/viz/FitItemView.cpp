@@ -3,6 +3,7 @@
 #include "draw/Theme.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
+#include "service/edit/MediaType.h"
 #include "viz/VIZKit.h"
 #include "viz/VideoThumbnailView.h"
 
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,17 +22,6 @@ constexpr qreal TILE_WIDTH = 72;
 constexpr qreal EMPTY_ASPECT = 4.0 / 3.0;
 constexpr qreal PHOTO_SYMBOL_ASPECT = 1.25;
 
-const QStringList& videoExtensions()
-{
-    static const QStringList list { QStringLiteral(".mp4"), QStringLiteral(".mov") };
-    return list;
-}
-// PNG counts as a photo, as it does everywhere else in the app.
-const QStringList& imageExtensions()
-{
-    static const QStringList list { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png") };
-    return list;
-}
 } // namespace
 
 FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
@@ -53,15 +44,14 @@ FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
 
 FitItemView::Kind FitItemView::kindOf(const QString& mediaPath)
 {
-    const QString lower = mediaPath.toLower();
-    const auto endsWithAny = [&lower](const QStringList& suffixes) {
-        return std::any_of(
-            suffixes.begin(), suffixes.end(), [&lower](const QString& s) { return lower.endsWith(s); });
-    };
-    if (endsWithAny(videoExtensions()))
+    switch (mediaTypeOfPath(mediaPath)) {
+    case MediaType::video:
         return Kind::video;
-    if (endsWithAny(imageExtensions()))
+    case MediaType::image:
         return Kind::image;
+    case MediaType::unknown:
+        break;
+    }
     return Kind::other;
 }
 

@@ -6,8 +6,8 @@
 
 class VideoThumbnailView;
 
-// The small picture at the head of a per-clip log row, chosen by the path's suffix alone (case
-// ignored): a movie (.mp4, .mov) shows its first frame, a photo (.jpg, .jpeg, .png) the picture
+// The small picture at the head of a per-clip log row, chosen by the path's extension alone with
+// the rule sampling uses (mediaTypeOfPath): a movie shows its first frame, a photo the picture
 // itself or a grey photo symbol when it cannot be read, anything else an empty tile. The tile has
 // a faint grey background and corners of radius 4, and is as tall as its content's proportions
 // make it at the width it is given. Photos are decoded on the media pool, never on the UI thread.

@@ -1,5 +1,5 @@
 // The per-clip log row: the description cleaned of its labels, the id as one tile per character
-// centred under the picture, the picture chosen by the path's suffix (PNG counting as a photo),
+// centred under the picture, the picture chosen by the app's one media-kind rule,
 // and the picture kept when the row is updated with the same path.
 #include "support/MediaFixtures.h"
 #include "viz/FitItemView.h"
@@ -61,6 +61,11 @@ private slots:
         QTest::newRow(".JPEG") << "/a/b.JPEG" << FitItemView::Kind::image;
         QTest::newRow(".Jpg") << "/a/b.Jpg" << FitItemView::Kind::image;
         QTest::newRow(".png, a photo like everywhere else") << "/a/b.png" << FitItemView::Kind::image;
+        // Every movie the chooser offers shows its first frame, as sampling takes it for a video.
+        QTest::newRow(".mkv") << "/a/b.mkv" << FitItemView::Kind::video;
+        QTest::newRow(".M4V") << "/a/b.M4V" << FitItemView::Kind::video;
+        QTest::newRow(".webm") << "/a/b.webm" << FitItemView::Kind::video;
+        QTest::newRow(".avi") << "/a/b.avi" << FitItemView::Kind::video;
         QTest::newRow(".mp4.txt") << "/a/b.mp4.txt" << FitItemView::Kind::other;
         QTest::newRow(".heic") << "/a/b.heic" << FitItemView::Kind::other;
         QTest::newRow("no extension") << "/a/b" << FitItemView::Kind::other;
@@ -79,14 +84,17 @@ private slots:
     {
         const QString png = m_dir.filePath("photo.png");
         const QString video = m_dir.filePath("clip.mp4");
+        const QString matroska = m_dir.filePath("clip.mkv");
         QVERIFY(MediaFixtures::makePhoto(png, QSize(400, 300)));
         QVERIFY(MediaFixtures::makeVideo(video, { .size = QSize(160, 96), .seconds = 1.0 }));
+        QVERIFY(MediaFixtures::makeVideo(matroska, { .size = QSize(96, 160), .seconds = 1.0 }));
 
         FitItemView photo(png);
         FitItemView missing(m_dir.filePath("missing.jpeg"));
         FitItemView movie(video);
+        FitItemView otherContainer(matroska);
         FitItemView brokenMovie(m_dir.filePath("missing.mov"));
-        for (FitItemView* tile : { &photo, &missing, &movie, &brokenMovie }) {
+        for (FitItemView* tile : { &photo, &missing, &movie, &otherContainer, &brokenMovie }) {
             tile->resize(72, 54);
             tile->show();
         }
@@ -95,6 +103,9 @@ private slots:
         QTRY_VERIFY(missing.imageFailed());
         QTRY_VERIFY(!movie.videoView()->thumbnail().isNull());
         QCOMPARE(movie.heightForWidth(72), 43); // 160:96
+        QVERIFY(otherContainer.videoView());
+        QTRY_VERIFY(!otherContainer.videoView()->thumbnail().isNull());
+        QCOMPARE(otherContainer.heightForWidth(72), 120); // 96:160
         QTest::qWait(100);
         QVERIFY(brokenMovie.videoView()->thumbnail().isNull());
     }

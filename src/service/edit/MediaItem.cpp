@@ -19,10 +19,7 @@ MediaItem MediaItem::fromUrl(const QUrl& url)
 
 MediaType MediaItem::mediaType(const QString& extension)
 {
-    const QString lower = extension.toLower();
-    if (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg") || lower == QLatin1String("png"))
-        return MediaType::image;
-    return MediaType::video;
+    return mediaTypeOfExtension(extension) == MediaType::image ? MediaType::image : MediaType::video;
 }
 
 QJsonValue MediaItem::toJson() const

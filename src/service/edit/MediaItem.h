@@ -19,8 +19,8 @@ struct MediaItem {
     // A new item for a file address: fresh id, fields from the address's text alone (the file
     // is not touched).
     static MediaItem fromUrl(const QUrl& url);
-    // "jpg", "jpeg" and "png" (any case) are images; every other extension, the empty one
-    // included, is a video.
+    // The photos of mediaTypeOfExtension() are images; every other extension, the empty one
+    // included, is tried as a video.
     static MediaType mediaType(const QString& extension);
 
     bool operator==(const MediaItem& other) const { return id == other.id; }

@@ -1,6 +1,7 @@
 #include "view/edit/Toolbox.h"
 
 #include "draw/Theme.h"
+#include "service/edit/MediaType.h"
 #include "view/edit/ChatInputView.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
@@ -23,10 +24,6 @@ constexpr int BUTTON_FONT = 13;
 // the padding above and below.
 constexpr int VERTICAL_PADDING = 7;
 constexpr int HORIZONTAL_PADDING = 16;
-
-const QStringList MEDIA_EXTENSIONS { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-    QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("avi"),
-    QStringLiteral("mkv"), QStringLiteral("webm") };
 
 QString anyCasePattern(const QString& extension)
 {
@@ -86,8 +83,10 @@ void Toolbox::setChooseFiles(ChooseFiles chooseFiles)
 QString Toolbox::mediaNameFilter()
 {
     QStringList patterns;
-    for (const QString& extension : MEDIA_EXTENSIONS)
-        patterns << anyCasePattern(extension);
+    for (const MediaType type : { MediaType::image, MediaType::video }) {
+        for (const QString& extension : mediaExtensions(type))
+            patterns << anyCasePattern(extension);
+    }
     return QStringLiteral("图片和视频 (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 

@@ -32,9 +32,9 @@ public:
     // A window-modal file dialog opened without blocking: several existing files at once, of
     // the photo and movie types of mediaNameFilter().
     static void chooseWithDialog(QWidget* parent, Chosen chosen);
-    // The dialog's one name filter: jpg, jpeg, png, mp4, mov, m4v, avi, mkv and webm, in any
-    // letter case (written as character classes, since some platform dialogs match patterns
-    // case-sensitively).
+    // The dialog's one name filter: the photo and movie extensions of mediaTypeOfExtension()
+    // (jpg, jpeg, png, mp4, mov, m4v, avi, mkv and webm), in any letter case (written as
+    // character classes, since some platform dialogs match patterns case-sensitively).
     static QString mediaNameFilter();
 
     ChatInputView* chatInput() const { return m_chatInput; }

@@ -79,6 +79,37 @@ private slots:
         QVERIFY(!item.id.isNull());
     }
 
+    // One rule sorts files for the chooser, sampling, the row thumbnails and the gallery: a movie
+    // of any offered extension is sampled as a video, and an unknown name is tried as one.
+    void oneKindRule_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<MediaType>("kind");
+        QTest::addColumn<MediaType>("sampledAs");
+        QTest::newRow("mkv") << "/m/a.mkv" << MediaType::video << MediaType::video;
+        QTest::newRow("upper-case WEBM") << "/m/a.WEBM" << MediaType::video << MediaType::video;
+        QTest::newRow("m4v") << "/m/a.m4v" << MediaType::video << MediaType::video;
+        QTest::newRow("avi") << "/m/a.Avi" << MediaType::video << MediaType::video;
+        QTest::newRow("png") << "/m/a.Png" << MediaType::image << MediaType::image;
+        QTest::newRow("heic") << "/m/a.heic" << MediaType::unknown << MediaType::video;
+        QTest::newRow("last extension counts") << "/m/a.mp4.txt" << MediaType::unknown << MediaType::video;
+        QTest::newRow("dot file has none") << "/m/.mp4" << MediaType::unknown << MediaType::video;
+        QTest::newRow("folder dot") << "/m.mp4/clip" << MediaType::unknown << MediaType::video;
+        QTest::newRow("empty") << "" << MediaType::unknown << MediaType::video;
+    }
+    void oneKindRule()
+    {
+        QFETCH(QString, path);
+        QFETCH(MediaType, kind);
+        QCOMPARE(mediaTypeOfPath(path), kind);
+        QTEST(MediaItem::fromUrl(QUrl::fromLocalFile(path)).type, "sampledAs");
+        for (const MediaType type : { MediaType::image, MediaType::video }) {
+            for (const QString& extension : mediaExtensions(type))
+                QCOMPARE(mediaTypeOfExtension(extension.toUpper()), type);
+        }
+        QVERIFY(mediaExtensions(MediaType::unknown).isEmpty());
+    }
+
     void mediaItemIdentityAndCoding()
     {
         const QUrl url = QUrl::fromLocalFile(QStringLiteral("/m/clip.mov"));
