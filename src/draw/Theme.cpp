@@ -1,5 +1,8 @@
 #include "draw/Theme.h"
 
+#include "library/AppColors.h"
+#include "library/Color.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
@@ -8,9 +11,9 @@
 
 namespace {
 
-QColor pick(const char* light, const char* dark)
+QColor hex(const char* text)
 {
-    return QColor::fromString(QLatin1String(Theme::isDark() ? dark : light));
+    return Color::hex(QLatin1String(text));
 }
 
 QColor pick(QColor light, QColor dark)
@@ -33,23 +36,23 @@ bool Theme::isDark()
 
 QColor Theme::gray()
 {
-    return pick("#8E8E93", "#8E8E93");
+    return AppColors::textSecondary();
 }
 QColor Theme::green()
 {
-    return pick("#34C759", "#30D158");
+    return pick(AppColors::success(), hex("30D158"));
 }
 QColor Theme::blue()
 {
-    return pick("#007AFF", "#0A84FF");
+    return pick(AppColors::primary(), hex("0A84FF"));
 }
 QColor Theme::red()
 {
-    return pick("#FF3B30", "#FF453A");
+    return pick(AppColors::error(), hex("FF453A"));
 }
 QColor Theme::orange()
 {
-    return pick("#FF9500", "#FF9F0A");
+    return pick(hex("FF9500"), hex("FF9F0A"));
 }
 QColor Theme::primary()
 {
@@ -61,11 +64,91 @@ QColor Theme::secondary()
 }
 QColor Theme::windowBackground()
 {
-    return pick("#ECECEC", "#323232");
+    return pick(hex("ECECEC"), hex("323232"));
 }
 QColor Theme::controlBackground()
 {
-    return pick("#FFFFFF", "#1E1E1E");
+    return pick(hex("FFFFFF"), hex("1E1E1E"));
+}
+
+QColor Theme::darkBackground()
+{
+    return AppColors::background();
+}
+QColor Theme::darkSurface()
+{
+    return AppColors::surface();
+}
+QColor Theme::darkText()
+{
+    return AppColors::text();
+}
+QColor Theme::darkTextSecondary()
+{
+    return AppColors::textSecondary();
+}
+QColor Theme::action()
+{
+    return AppColors::primary();
+}
+const QLinearGradient& Theme::actionGradient()
+{
+    return AppColors::primaryGradient();
+}
+
+QColor Theme::avatarDisc()
+{
+    return hex("35363A");
+}
+QColor Theme::signOutGlow()
+{
+    return hex("3F3B30");
+}
+const QLinearGradient& Theme::signOutGradient()
+{
+    static const QLinearGradient gradient = [] {
+        QLinearGradient diagonal(0, 0, 1, 1);
+        diagonal.setCoordinateMode(QGradient::ObjectBoundingMode);
+        diagonal.setColorAt(0, signOutGlow());
+        diagonal.setColorAt(1, hex("3F2D55"));
+        return diagonal;
+    }();
+    return gradient;
+}
+QColor Theme::accountFooter()
+{
+    return hex("5A5A5A");
+}
+QColor Theme::projectTitle()
+{
+    return hex("d5d5d5");
+}
+QColor Theme::createMark()
+{
+    return hex("dddddd");
+}
+QColor Theme::chatInputRing()
+{
+    return hex("ececec");
+}
+QColor Theme::chatInputBox()
+{
+    return Qt::white;
+}
+
+QString Theme::styleSheetGradient(const QLinearGradient& gradient)
+{
+    QString stops;
+    for (const QGradientStop& stop : gradient.stops())
+        stops += QStringLiteral(", stop:%1 %2")
+                     .arg(stop.first)
+                     .arg(stop.second.name(stop.second.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb));
+    return QStringLiteral("qlineargradient(x1:%1, y1:%2, x2:%3, y2:%4%5)")
+        .arg(gradient.start().x())
+        .arg(gradient.start().y())
+        .arg(gradient.finalStop().x())
+        .arg(gradient.finalStop().y())
+        .arg(stops);
 }
 
 const QString& Theme::cjkFamily()

@@ -3,8 +3,9 @@
 #include <QColor>
 #include <QLinearGradient>
 
-// The dark palette of the sign-in screen and the account sheet. Each value is made once, on first
-// use. The gradients run from the top-left to the bottom-right corner of whatever they fill.
+// The palette: the design's fixed colours. Each value is made once, on first use. The gradients
+// run from the top-left to the bottom-right corner of whatever they fill. Widgets read these
+// through the theme's colour tokens (draw/Theme), which are built on them.
 class AppColors {
 public:
     AppColors() = delete;

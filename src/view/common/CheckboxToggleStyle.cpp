@@ -1,7 +1,6 @@
 #include "view/common/CheckboxToggleStyle.h"
 
 #include "draw/Theme.h"
-#include "library/AppColors.h"
 #include "library/Pace.h"
 
 #include <QAbstractButton>
@@ -37,7 +36,7 @@ QString CheckboxToggleStyle::symbolFor(bool on)
 
 QColor CheckboxToggleStyle::colorFor(bool on)
 {
-    return on ? AppColors::primary() : AppColors::textSecondary();
+    return on ? Theme::action() : Theme::darkTextSecondary();
 }
 
 void CheckboxToggleStyle::polish(QWidget* widget)

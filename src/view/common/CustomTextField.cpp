@@ -2,7 +2,6 @@
 
 #include "draw/Shadow.h"
 #include "draw/Theme.h"
-#include "library/AppColors.h"
 #include "view/common/Placeholder.h"
 
 #include <QHBoxLayout>
@@ -25,16 +24,16 @@ CustomTextField::CustomTextField(const QString& placeholder, const QString& icon
 {
     m_icon->setFixedWidth(ICON_SLOT);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setPixmap(Theme::icon(icon, AppColors::textSecondary(), QSize(ICON_SIZE, ICON_SIZE)));
+    m_icon->setPixmap(Theme::icon(icon, Theme::darkTextSecondary(), QSize(ICON_SIZE, ICON_SIZE)));
 
     m_entry->setFrame(false);
     m_entry->setFont(Theme::font(FONT_SIZE));
     m_entry->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette entryPalette = m_entry->palette();
     entryPalette.setColor(QPalette::Base, Qt::transparent);
-    entryPalette.setColor(QPalette::Text, AppColors::text());
-    entryPalette.setColor(QPalette::Highlight, AppColors::primary());
-    entryPalette.setColor(QPalette::HighlightedText, AppColors::text());
+    entryPalette.setColor(QPalette::Text, Theme::darkText());
+    entryPalette.setColor(QPalette::Highlight, Theme::action());
+    entryPalette.setColor(QPalette::HighlightedText, Theme::darkText());
     m_entry->setPalette(entryPalette);
     m_entry->setAutoFillBackground(false);
     m_entry->setTextMargins(0, 0, 0, 0);
@@ -43,7 +42,7 @@ CustomTextField::CustomTextField(const QString& placeholder, const QString& icon
     hint->setTextFormat(Qt::PlainText);
     hint->setFont(Theme::font(FONT_SIZE));
     QPalette hintPalette = hint->palette();
-    QColor hintColor = AppColors::textSecondary();
+    QColor hintColor = Theme::darkTextSecondary();
     hintColor.setAlphaF(0.8);
     hintPalette.setColor(QPalette::WindowText, hintColor);
     hint->setPalette(hintPalette);
@@ -80,5 +79,5 @@ void CustomTextField::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
-    painter.fillPath(box, AppColors::surface());
+    painter.fillPath(box, Theme::darkSurface());
 }

@@ -1,7 +1,6 @@
 #include "view/edit/ChatInputView.h"
 
 #include "draw/Theme.h"
-#include "library/Color.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 
@@ -38,7 +37,7 @@ ChatInputView::ChatInputView(EditViewModel& viewModel, QWidget* parent)
     m_editor->setFixedHeight(EDITOR_HEIGHT);
     // The box is white in either appearance, so the text and the caret stay black on it.
     QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Base, Theme::chatInputBox());
     palette.setColor(QPalette::Text, Qt::black);
     m_editor->setPalette(palette);
 
@@ -67,12 +66,12 @@ void ChatInputView::paintEvent(QPaintEvent*)
     const QRectF box = rect();
     QPainterPath outer;
     outer.addRoundedRect(box, OUTER_RADIUS, OUTER_RADIUS);
-    painter.fillPath(outer, Color::hex(QStringLiteral("ececec")));
+    painter.fillPath(outer, Theme::chatInputRing());
     // The white box has the grey layer's size; the outer radius clips both.
     painter.setClipPath(outer);
     QPainterPath inner;
     inner.addRoundedRect(box, INNER_RADIUS, INNER_RADIUS);
-    painter.fillPath(inner, Qt::white);
+    painter.fillPath(inner, Theme::chatInputBox());
 }
 
 void ChatInputView::showSessionText()

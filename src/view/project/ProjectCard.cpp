@@ -1,7 +1,6 @@
 #include "view/project/ProjectCard.h"
 
 #include "draw/Theme.h"
-#include "library/Color.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/project/ProjectViewModel.h"
 
@@ -49,13 +48,13 @@ void ProjectCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), Color::hex(QStringLiteral("1c1c1c")));
+    painter.fillRect(rect(), Theme::darkBackground());
     const QRectF frame(PADDING, PADDING, FRAME, FRAME);
 
     // The letter at the back, centred and drawn 22 higher; the tile does not clip it.
     const QFont letter = letterFont();
     painter.setFont(letter);
-    painter.setPen(Color::hex(QStringLiteral("2c2c2c")));
+    painter.setPen(Theme::darkSurface());
     const QFontMetricsF letterMetrics(letter);
     const QSizeF letterSize(letterMetrics.horizontalAdvance(QStringLiteral("Z")), letterMetrics.height());
     const QRectF letterBox(QPointF(frame.center().x() - letterSize.width() / 2,
@@ -65,7 +64,7 @@ void ProjectCard::paintEvent(QPaintEvent*)
 
     // The captions, laid out from the bottom of the frame: the id line, 8 above it the title
     // (wrapped onto as many lines as it needs). Each is drawn a little lower than laid out.
-    painter.setPen(Color::hex(QStringLiteral("d5d5d5")));
+    painter.setPen(Theme::projectTitle());
     const QFont idFont = Theme::font(QStringLiteral("Avenir Next"), 10, QFont::ExtraLight);
     const QFont titleFont = Theme::font(QStringLiteral("Avenir Next"), 22, QFont::ExtraLight);
     QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);

@@ -1,7 +1,6 @@
 #include "view/project/ProjectCreateCard.h"
 
 #include "draw/Theme.h"
-#include "library/Color.h"
 
 #include <QPainter>
 
@@ -16,8 +15,8 @@ void ProjectCreateCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), Color::hex(QStringLiteral("1c1c1c")));
+    painter.fillRect(rect(), Theme::darkBackground());
     painter.setFont(Theme::font(96, QFont::ExtraLight));
-    painter.setPen(Color::hex(QStringLiteral("dddddd")));
+    painter.setPen(Theme::createMark());
     painter.drawText(QRectF(12, 12, 172, 172), Qt::AlignCenter, QStringLiteral("+"));
 }

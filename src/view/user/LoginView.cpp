@@ -4,7 +4,6 @@
 #include "draw/RoundedPanel.h"
 #include "draw/Shadow.h"
 #include "draw/Theme.h"
-#include "library/AppColors.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
 #include "viewmodel/ViewModeRegister.h"
@@ -35,7 +34,7 @@ QPushButton* linkButton(const QString& text)
     link->setFont(Theme::font(AGREEMENT_FONT, QFont::Medium));
     link->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
-            .arg(AppColors::primary().name()));
+            .arg(Theme::action().name()));
     return link;
 }
 
@@ -57,7 +56,7 @@ LoginView::LoginView(LoginViewModel& viewModel, QWidget* parent)
 {
     setAutoFillBackground(true);
     QPalette page = palette();
-    page.setColor(QPalette::Window, AppColors::background());
+    page.setColor(QPalette::Window, Theme::darkBackground());
     setPalette(page);
 
     auto* column = new QVBoxLayout(this);
@@ -66,7 +65,7 @@ LoginView::LoginView(LoginViewModel& viewModel, QWidget* parent)
     column->addStretch(1);
     column->addWidget(buildCard(), 0, Qt::AlignHCenter);
 
-    auto* version = new PlainLabel(QStringLiteral("0.1"), Theme::font(8), AppColors::textSecondary());
+    auto* version = new PlainLabel(QStringLiteral(ZELOX_VERSION), Theme::font(8), Theme::darkTextSecondary());
     version->setAlignment(Qt::AlignCenter);
     version->setFixedWidth(FORM_WIDTH);
     version->setContentsMargins(0, 2, 0, 8);
@@ -86,7 +85,7 @@ LoginView::LoginView(LoginViewModel& viewModel, QWidget* parent)
 
 QWidget* LoginView::buildCard()
 {
-    auto* card = new RoundedPanel(AppColors::surface(), 12);
+    auto* card = new RoundedPanel(Theme::darkSurface(), 12);
     card->setFixedSize(FORM_WIDTH + 2 * 24, 576 + 2 * 40);
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(24, 40, 24, 40);
@@ -94,12 +93,12 @@ QWidget* LoginView::buildCard()
     stack->addStretch(1);
 
     auto* title
-        = new PlainLabel(QStringLiteral("ZELO.STUDIO"), Theme::font(28, QFont::Bold), AppColors::text());
+        = new PlainLabel(QStringLiteral("ZELO.STUDIO"), Theme::font(28, QFont::Bold), Theme::darkText());
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 2, 0, 0);
     stack->addWidget(title);
     auto* subtitle
-        = new PlainLabel(QStringLiteral("你的智能剪辑助手"), Theme::font(16), AppColors::textSecondary());
+        = new PlainLabel(QStringLiteral("你的智能剪辑助手"), Theme::font(16), Theme::darkTextSecondary());
     subtitle->setAlignment(Qt::AlignCenter);
     stack->addWidget(subtitle);
 
@@ -116,10 +115,11 @@ QWidget* LoginView::buildCard()
     m_signInButton->setFixedHeight(44);
     m_signInButton->setFont(Theme::font(16, QFont::Medium));
     // No look of its own while disabled.
-    m_signInButton->setStyleSheet(QStringLiteral(
-        "QPushButton, QPushButton:disabled { color: white; border: none; border-radius: 8px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #007AFF, stop:1 #5856D6); }"));
-    Shadow::apply(m_signInButton, withAlpha(AppColors::primary(), 0.3), 8, QPointF(0, 4));
+    m_signInButton->setStyleSheet(
+        QStringLiteral("QPushButton, QPushButton:disabled { color: white; border: none; border-radius: 8px;"
+                       " background: %1; }")
+            .arg(Theme::styleSheetGradient(Theme::actionGradient())));
+    Shadow::apply(m_signInButton, withAlpha(Theme::action(), 0.3), 8, QPointF(0, 4));
     connect(m_signInButton, &QPushButton::clicked, this, &LoginView::signIn);
     auto* signInBox = new QVBoxLayout;
     signInBox->setContentsMargins(0, 12, 0, 12);
@@ -134,7 +134,7 @@ QWidget* LoginView::buildCard()
 
 QWidget* LoginView::buildCodeRow()
 {
-    auto* row = new RoundedPanel(AppColors::surface(), 8);
+    auto* row = new RoundedPanel(Theme::darkSurface(), 8);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -149,8 +149,8 @@ QWidget* LoginView::buildCodeRow()
     m_codeButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                                " border-radius: 4px; padding: 0 5px; }"
                                                " QPushButton:disabled { color: %3; }")
-                                    .arg(AppColors::text().name(), AppColors::surface().name(),
-                                        withAlpha(AppColors::text(), 0.5).name(QColor::HexArgb)));
+                                    .arg(Theme::darkText().name(), Theme::darkSurface().name(),
+                                        withAlpha(Theme::darkText(), 0.5).name(QColor::HexArgb)));
     connect(m_codeButton, &QPushButton::clicked, this, [this] { m_viewModel.sendSmsCode(mobile()); });
     layout->addWidget(m_codeButton);
     Shadow::apply(row, withAlpha(Qt::black, 0.2), 10, QPointF(0, 5));
@@ -164,7 +164,7 @@ QWidget* LoginView::buildCodeRow()
 
 QWidget* LoginView::buildAgreementRow()
 {
-    auto* row = new RoundedPanel(AppColors::surface(), 8);
+    auto* row = new RoundedPanel(Theme::darkSurface(), 8);
     row->setFixedSize(FORM_WIDTH, 40);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +175,7 @@ QWidget* LoginView::buildAgreementRow()
     CheckboxToggleStyle::applyTo(m_agreementBox);
     m_agreementBox->setProperty("scaleEffect", 0.95);
     auto* agreed = new PlainLabel(QStringLiteral("已阅读并同意"), Theme::font(AGREEMENT_FONT),
-        withAlpha(AppColors::textSecondary(), 0.85));
+        withAlpha(Theme::darkTextSecondary(), 0.85));
     m_userTermsLink = linkButton(QStringLiteral("《用户使用协议》"));
     m_privacyLink = linkButton(QStringLiteral("《隐私政策》"));
     connect(m_userTermsLink, &QPushButton::clicked, this, &LoginView::openPrivacyPolicy);

@@ -1,7 +1,7 @@
 #include "view/user/ProfileInfoRow.h"
 
 #include "draw/PlainLabel.h"
-#include "library/AppColors.h"
+#include "draw/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +13,8 @@ constexpr int STANDARD = 8;
 
 ProfileInfoRow::ProfileInfoRow(const QString& label, const QString& value, QWidget* parent)
     : QWidget(parent)
-    , m_label(new PlainLabel(label, AppColors::textSecondary(), this))
-    , m_value(new PlainLabel(value, AppColors::text(), this))
+    , m_label(new PlainLabel(label, Theme::darkTextSecondary(), this))
+    , m_value(new PlainLabel(value, Theme::darkText(), this))
 {
     m_label->setFixedSize(84, 36);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,8 +4,6 @@
 #include "draw/RoundedPanel.h"
 #include "draw/Shadow.h"
 #include "draw/Theme.h"
-#include "library/AppColors.h"
-#include "library/Color.h"
 #include "library/Util.h"
 #include "view/common/PresentedFlag.h"
 #include "view/common/ProgressView.h"
@@ -33,7 +31,7 @@ ProfileView::ProfileView(PresentedFlag& isPresented, ProfileViewModel& viewModel
 {
     setAutoFillBackground(true);
     QPalette page = palette();
-    page.setColor(QPalette::Window, AppColors::background());
+    page.setColor(QPalette::Window, Theme::darkBackground());
     setPalette(page);
     setMinimumSize(420, 780);
 
@@ -41,7 +39,7 @@ ProfileView::ProfileView(PresentedFlag& isPresented, ProfileViewModel& viewModel
     auto* spinnerLayout = new QVBoxLayout(m_spinnerPage);
     auto* spinner = new ProgressView;
     QPalette spinnerPalette = spinner->palette();
-    spinnerPalette.setColor(QPalette::WindowText, AppColors::textSecondary());
+    spinnerPalette.setColor(QPalette::WindowText, Theme::darkTextSecondary());
     spinner->setPalette(spinnerPalette);
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_contentPage = buildContent();
@@ -75,11 +73,11 @@ QWidget* ProfileView::buildContent()
     backLabel->setSpacing(4);
     auto* chevron = new QLabel;
     chevron->setPixmap(
-        Theme::icon(QStringLiteral("chevron.left"), AppColors::textSecondary(), QSize(14, 14)));
+        Theme::icon(QStringLiteral("chevron.left"), Theme::darkTextSecondary(), QSize(14, 14)));
     backLabel->addWidget(chevron);
-    auto* back = new PlainLabel(QStringLiteral("返回"), Theme::font(16), AppColors::textSecondary());
+    auto* back = new PlainLabel(QStringLiteral("返回"), Theme::font(16), Theme::darkTextSecondary());
     // Under the button's style sheet a palette colour would not hold.
-    back->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::textSecondary().name()));
+    back->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::darkTextSecondary().name()));
     backLabel->addWidget(back);
     for (QWidget* child : m_backButton->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -103,7 +101,7 @@ QWidget* ProfileView::buildContent()
 
 QWidget* ProfileView::buildCard()
 {
-    auto* card = new RoundedPanel(AppColors::surface(), 12);
+    auto* card = new RoundedPanel(Theme::darkSurface(), 12);
     card->setFixedSize(368, 680);
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(24, 40, 24, 40);
@@ -111,10 +109,10 @@ QWidget* ProfileView::buildCard()
     stack->addStretch(1);
 
     // The avatar: a person on a grey disc.
-    auto* avatar = new RoundedPanel(Color::hex(QStringLiteral("35363A")), 45);
+    auto* avatar = new RoundedPanel(Theme::avatarDisc(), 45);
     avatar->setFixedSize(90, 90);
     auto* person = new QLabel;
-    person->setPixmap(Theme::icon(QStringLiteral("person.fill"), AppColors::textSecondary(), QSize(66, 66)));
+    person->setPixmap(Theme::icon(QStringLiteral("person.fill"), Theme::darkTextSecondary(), QSize(66, 66)));
     auto* personBox = new QVBoxLayout(avatar);
     personBox->setContentsMargins(0, 0, 0, 0);
     personBox->addWidget(person, 0, Qt::AlignCenter);
@@ -123,13 +121,13 @@ QWidget* ProfileView::buildCard()
     avatarBox->addWidget(avatar, 0, Qt::AlignHCenter);
     stack->addLayout(avatarBox);
 
-    auto* title = new PlainLabel(QStringLiteral("我的信息"), Theme::font(24, QFont::Bold), AppColors::text());
+    auto* title = new PlainLabel(QStringLiteral("我的信息"), Theme::font(24, QFont::Bold), Theme::darkText());
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 2, 0, 0);
     stack->addWidget(title);
 
     // The rows panel: the card's colour, set off by its shadow alone.
-    auto* panel = new RoundedPanel(AppColors::surface(), 12);
+    auto* panel = new RoundedPanel(Theme::darkSurface(), 12);
     panel->setFont(Theme::font(16));
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(24, 20, 24, 20);
@@ -148,10 +146,10 @@ QWidget* ProfileView::buildCard()
     m_signOutButton->setCursor(Qt::PointingHandCursor);
     m_signOutButton->setFixedHeight(44);
     m_signOutButton->setFont(Theme::font(16, QFont::Medium));
-    m_signOutButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; border-radius: 8px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3F3B30, stop:1 #3F2D55); }"));
-    QColor glow = Color::hex(QStringLiteral("3F3B30"));
+    m_signOutButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; border-radius: 8px; background: %1; }")
+            .arg(Theme::styleSheetGradient(Theme::signOutGradient())));
+    QColor glow = Theme::signOutGlow();
     glow.setAlphaF(0.3);
     Shadow::apply(m_signOutButton, glow, 8, QPointF(0, 4));
     connect(m_signOutButton, &QPushButton::clicked, this, &ProfileView::askToSignOut);
@@ -160,8 +158,7 @@ QWidget* ProfileView::buildCard()
     signOutBox->addWidget(m_signOutButton);
     stack->addLayout(signOutBox);
 
-    auto* version
-        = new PlainLabel(QStringLiteral("0.1"), Theme::font(8), Color::hex(QStringLiteral("5A5A5A")));
+    auto* version = new PlainLabel(QStringLiteral(ZELOX_VERSION), Theme::font(8), Theme::accountFooter());
     version->setAlignment(Qt::AlignCenter);
     version->setContentsMargins(0, 2, 0, 8);
     stack->addWidget(version);
