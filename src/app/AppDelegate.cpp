@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)

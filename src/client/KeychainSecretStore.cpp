@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 

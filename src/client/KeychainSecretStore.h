@@ -4,6 +4,7 @@
 #include "client/SecretStore.h"
 
 #include <QString>
+#include <optional>
 
 // Secrets in the system secret service (through QtKeychain). When no secret service can be
 // reached, a secret lives in memory for this process only and the client log says so once.

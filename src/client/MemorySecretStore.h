@@ -3,6 +3,7 @@
 #include "client/SecretStore.h"
 
 #include <QHash>
+#include <optional>
 
 // Secrets held for this process only.
 class MemorySecretStore : public SecretStore {

@@ -4,6 +4,7 @@
 #include "media/MediaError.h"
 #include "media/SourceFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>

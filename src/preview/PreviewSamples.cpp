@@ -6,6 +6,8 @@
 #include "viz/model/AgentManager.h"
 
 #include <QStringList>
+#include <memory>
+#include <optional>
 
 namespace {
 const QList<ClipVizStatus>& cycle()

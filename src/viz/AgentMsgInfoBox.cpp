@@ -5,7 +5,9 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr int PADDING = 12;

@@ -89,7 +89,7 @@ int ConversationColumn::estimateHeight(const Message& message) const
         return height;
     }
     case MessageType::finVideo:
-        return message.videoPath() && message.aspectRatio() ? CAPTION + 8 + FinVideoItem::height : 0;
+        return message.videoPath() && message.aspectRatio() ? CAPTION + 8 + FinVideoItem::boxHeight : 0;
     }
     return 0;
 }

@@ -53,11 +53,11 @@ FinVideoItem::FinVideoItem(
     updateCaptionColour();
 
     const int left = leftBarWidth(m_aspectRatio);
-    m_box->setFixedSize(left + rightBarWidth, height);
+    m_box->setFixedSize(left + rightBarWidth, boxHeight);
     m_box->setCursor(Qt::PointingHandCursor);
-    m_left->setGeometry(0, 0, left, height);
-    m_right->setGeometry(left, 0, rightBarWidth, height);
-    const QRectF box(0, 0, left + rightBarWidth, height);
+    m_left->setGeometry(0, 0, left, boxHeight);
+    m_right->setGeometry(left, 0, rightBarWidth, boxHeight);
+    const QRectF box(0, 0, left + rightBarWidth, boxHeight);
     m_left->setClipShape(box, RADIUS);
     m_right->setClipShape(box.translated(-left, 0), RADIUS);
 

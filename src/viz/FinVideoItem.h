@@ -33,7 +33,7 @@ public:
     // 100 below 1, 220 from 1 up.
     static int leftBarWidth(double aspectRatio);
     static constexpr int rightBarWidth = 80;
-    static constexpr int height = 160;
+    static constexpr int boxHeight = 160; // the box, both sides alike
 
 signals:
     // The box was clicked: play the movie at `path`.

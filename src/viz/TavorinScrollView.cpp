@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr qreal RADIUS = 8;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <optional>
 
 namespace {
 const QString REHEARSAL = QStringLiteral("REHEARSAL");

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 CombinedProjectList::CombinedProjectList(const QList<Project>& projects,
     ProjectRow::CreateAction onCreateProject, ProjectViewModel* projectViewModel, QWidget* parent)

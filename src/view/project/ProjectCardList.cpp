@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ProjectCardList::ProjectCardList(
     const QList<Project>& projects, ProjectViewModel* projectViewModel, QWidget* parent)

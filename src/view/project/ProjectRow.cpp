@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <algorithm>
 #include <exception>
 
 namespace {

@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr qreal RADIUS = 4;
@@ -222,7 +224,7 @@ void ClipVizItemView::paintSpinner(QPainter& painter, QPointF centre, qreal diam
         colour.setAlphaF(1.0 - 0.75 * age / (SPOKES - 1));
         pen.setColor(colour);
         painter.setPen(pen);
-        const qreal angle = 2 * M_PI * i / SPOKES - M_PI / 2;
+        const qreal angle = 2 * std::numbers::pi * i / SPOKES - std::numbers::pi / 2;
         const QPointF direction(std::cos(angle), std::sin(angle));
         painter.drawLine(centre + direction * inner, centre + direction * outer);
     }

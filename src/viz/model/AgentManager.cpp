@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {

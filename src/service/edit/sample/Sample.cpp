@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
