@@ -40,7 +40,7 @@ bool ClipJoiner::canCopy(QSize size) const
     });
 }
 
-void ClipJoiner::copyTo(const QString& path)
+void ClipJoiner::copyTo(const QString& path, const Cancellation& cancellation)
 {
     const AVStream* first = m_clips.front().file.stream(m_clips.front().stream);
     const AVRational timeBase = first->time_base;
@@ -55,6 +55,7 @@ void ClipJoiner::copyTo(const QString& path)
         const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
         int64_t end = 0;
         while (clip.file.read(packet.get())) {
+            cancellation.check();
             if (packet->stream_index != clip.stream) {
                 av_packet_unref(packet.get());
                 continue;
@@ -78,13 +79,15 @@ void ClipJoiner::copyTo(const QString& path)
     out.finish();
 }
 
-void ClipJoiner::encodeTo(const QString& path, QSize size, int threads) const
+void ClipJoiner::encodeTo(
+    const QString& path, QSize size, int threads, const Cancellation& cancellation) const
 {
     ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size);
     int64_t offset = 0; // frames of the clips before
     for (const Kept& clip : m_clips) {
         FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse);
         while (AVFrame* frame = picture.next(std::numeric_limits<int>::max())) {
+            cancellation.check();
             frame->pts += offset;
             writer.writePicture(frame);
         }

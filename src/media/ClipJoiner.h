@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "media/InputFile.h"
 
 #include <QSize>
@@ -13,7 +14,8 @@
 // fitting worker's clips do), their packets are copied unchanged; any other mix is decoded and
 // encoded again. A clip that turns out damaged while it is read (a read error, a damaged packet
 // or picture, a file cut short) fails the movie. Work done here is blocking: run it on the media
-// pool.
+// pool. A write stops with Cancellation::Cancelled between two pictures once its cancellation is
+// cancelled, and leaves no file.
 class ClipJoiner {
 public:
     struct Clip {
@@ -36,11 +38,11 @@ public:
     // Writes the movie at `path` from the kept clips' packets, each clip's timestamps following
     // the end of the one before. Throws MediaError (code -1 for a damaged clip); a failed write
     // leaves no file at `path`.
-    void copyTo(const QString& path);
+    void copyTo(const QString& path, const Cancellation& cancellation = {});
     // Writes the movie at `path` by decoding every kept clip, fitting its upright picture into
     // `size` and encoding it at the clip frame rate. `threads`: the decoder's and encoder's own.
     // Throws MediaError (code -1 for a damaged clip); a failed write leaves no file at `path`.
-    void encodeTo(const QString& path, QSize size, int threads) const;
+    void encodeTo(const QString& path, QSize size, int threads, const Cancellation& cancellation = {}) const;
 
 private:
     struct Kept {

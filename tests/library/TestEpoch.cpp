@@ -15,12 +15,16 @@ private slots:
 
         epoch->advance();
         QVERIFY(!before.isCurrent());
+        // Work handed the stamp's cancellation learns it too.
+        QVERIFY(before.cancellation().isCancelled());
         const Epoch::Stamp after = epoch->stamp();
         QVERIFY(after.isCurrent());
+        QVERIFY(!after.cancellation().isCancelled());
 
         // The owner is gone: nothing of it may run on.
         epoch.reset();
         QVERIFY(!after.isCurrent());
+        QVERIFY(after.cancellation().isCancelled());
         QVERIFY(!Epoch::Stamp().isCurrent());
     }
 };

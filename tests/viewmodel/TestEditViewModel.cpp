@@ -5,6 +5,7 @@
 #include "client/NetworkClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
+#include "library/NotificationCenter.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
@@ -44,6 +45,9 @@ public:
     QStringList userIds;
     QList<qsizetype> clipCounts;
     QStringList wishes;
+    // Called as a first cut or a revision is asked for; then whether the caller had called it off.
+    std::function<void()> onAsked;
+    bool calledOff = false;
 
     static RehearsalItem cut(const QString& name)
     {
@@ -51,22 +55,34 @@ public:
             name, QString(), {}, {}, QUrl::fromLocalFile(QStringLiteral("/movies/") + name + ".mov"));
     }
 
-    QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems) override
+    QCoro::Task<RehearsalItem> process(
+        QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation = {}) override
     {
         userIds << userId;
         clipCounts << clipItems.size();
+        called(cancellation);
         if (processFails)
             throw std::runtime_error("planning failed");
         co_return cut(projId);
     }
-    QCoro::Task<RehearsalItem> botUpdate(
-        RehearsalItem rehearsal, QString userId, QString projId, QString text) override
+    QCoro::Task<RehearsalItem> botUpdate(RehearsalItem rehearsal, QString userId, QString projId,
+        QString text, Cancellation cancellation = {}) override
     {
         userIds << userId;
         wishes << text;
+        called(cancellation);
         if (updateFails)
             throw std::runtime_error("revision failed");
         co_return cut(rehearsal.title + "+" + projId);
+    }
+
+private:
+    void called(const Cancellation& cancellation)
+    {
+        if (onAsked)
+            onAsked();
+        calledOff = cancellation.isCancelled();
+        cancellation.check();
     }
 };
 
@@ -244,6 +260,9 @@ private slots:
         add(vm.edit, files);
         QCOMPARE(
             contents(vm.edit), (QStringList { INTRO, QString(), summary, QString(), PROCESSING, APOLOGY }));
+        // The user reads the apology; the log keeps the cause.
+        QCOMPARE(LogLines::read(f.logger).filter("EDIT"),
+            QStringList { QStringLiteral("ERROR EDIT add media fail! planning failed") });
         QCOMPARE(vm.edit.messages()[3].sublineItems()->size(), files.size());
         QVERIFY(!vm.edit.currentRehearsal());
         // The composer works in the folders of the user's id.
@@ -267,6 +286,9 @@ private slots:
             (QList<ClipVizStatus> { ClipVizStatus::staticV, ClipVizStatus::staticI }));
         QVERIFY(f.scripted.userIds.isEmpty());
         QVERIFY(!vm.edit.currentRehearsal());
+        const QStringList edit = LogLines::read(f.logger).filter("EDIT");
+        QCOMPARE(edit.size(), 1);
+        QVERIFY2(edit.first().startsWith("ERROR EDIT add media fail! "), qPrintable(edit.first()));
     }
 
     void revisionNeedsACutAndApologisesWhenItFails()
@@ -289,6 +311,8 @@ private slots:
         QCOMPARE(kinds(vm.edit).at(6), MessageType::request);
         QCOMPARE(f.scripted.wishes, QStringList { QString() });
         QCOMPARE(vm.edit.currentRehearsal()->finVideo, cut);
+        QCOMPARE(LogLines::read(f.logger).filter("EDIT"),
+            QStringList { QStringLiteral("ERROR EDIT revise fail! revision failed") });
 
         f.scripted.updateFails = false;
         submit(vm.edit, QStringLiteral("更短"));
@@ -376,6 +400,51 @@ private slots:
         QCOMPARE(f.scripted.clipCounts, QList<qsizetype> { 1 });
     }
 
+    // Signing out, someone else signing in and closing the project call off a running addition
+    // or revision: the composer is told, and the run posts nothing more into the emptied session.
+    void leavingCallsOffTheRunningWork_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("revision");
+        for (const QString how : { "sign-out", "another user", "project closed" }) {
+            QTest::addRow("%s, addition", qPrintable(how)) << how << false;
+            QTest::addRow("%s, revision", qPrintable(how)) << how << true;
+        }
+    }
+    void leavingCallsOffTheRunningWork()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, revision);
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        auto leave = [&] {
+            if (how == "sign-out") {
+                f.session.logout();
+            } else if (how == "another user") {
+                f.session.saveSession(QStringLiteral("other-token"), QStringLiteral("U2"),
+                    QStringLiteral("two"), QStringLiteral("13900139000"));
+                NotificationCenter::shared().postUserDidLogin();
+            } else {
+                vm.project.closeProject();
+            }
+        };
+        if (revision) {
+            add(vm.edit, { m_photo1 });
+            f.scripted.onAsked = leave;
+            submit(vm.edit, QStringLiteral("更短"));
+        } else {
+            f.scripted.onAsked = leave;
+            add(vm.edit, { m_photo1 });
+        }
+        QVERIFY(f.scripted.calledOff);
+        QVERIFY(vm.edit.messages().isEmpty());
+        QVERIFY(!vm.edit.currentRehearsal());
+        QCOMPARE(LogLines::read(f.logger).filter("EDIT"),
+            QStringList { revision ? QStringLiteral("INFO EDIT revise cancelled")
+                                   : QStringLiteral("INFO EDIT add media cancelled") });
+    }
+
     void eachAdditionKeepsItsOwnTiles()
     {
         Fixture f;
@@ -427,6 +496,9 @@ private slots:
         QCOMPARE(rows[0].logContent, QString());
         QCOMPARE(rows[1].logContent, QString());
         QCOMPARE(vm.edit.messages().last().type(), MessageType::finVideo);
+        // Neither file is of use to a plan: both tiles failed, and the summary counts neither.
+        QCOMPARE(vm.edit.vizItemStates(), QList<ClipVizStatus>(2, ClipVizStatus::failed));
+        QCOMPARE(contents(vm.edit).at(2), QStringLiteral("素材采样分析结果如下："));
     }
 };
 

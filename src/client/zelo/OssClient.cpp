@@ -209,6 +209,10 @@ QCoro::Task<std::optional<StsCredentialResponse>> OssClient::getStsToken(QString
         const EmptyBody body;
         const auto record
             = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(credentialPath, body);
+        // The user signed out (or someone else signed in) while the request was out: the
+        // credentials are nobody's now and are not kept.
+        if (session().getUserConfig().userId() != userId)
+            co_return std::nullopt;
         co_await saveStsToken(record, userId);
         co_return record;
     } catch (const std::exception& e) {
@@ -234,7 +238,11 @@ QCoro::Task<bool> OssClient::lazyInitClient()
     }
     const auto pending = std::make_shared<PendingClientInit>();
     m_pendingInit = pending;
-    const auto record = co_await getStsToken(userId);
+    auto record = co_await getStsToken(userId);
+    // Credentials read for a user who has signed out meanwhile (or someone else signed in) serve
+    // no upload.
+    if (record && session().getUserConfig().userId() != userId)
+        record.reset();
     if (record) {
         m_client = StorageClient { *record, userId };
         const auto expiry = parseExpiry(record->expiredTime);

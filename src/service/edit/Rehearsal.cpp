@@ -12,6 +12,7 @@
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -45,36 +46,42 @@ Rehearsal::Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir
 {
 }
 
-QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QList<ClipItem> clipItems)
+QCoro::Task<RehearsalItem> Rehearsal::process(
+    QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation)
 {
+    cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("开始生成Rehearsal"));
     const double created = static_cast<double>(m_clock().toMSecsSinceEpoch()) / 1000.0;
     RehearsalItem rehearsal(
         QStringLiteral("Rehearsal_") + DecimalText::of(created), QString(), {}, {}, QUrl());
     const QList<SmplStep> plan = co_await genSteps(projId, clipItems);
-    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan);
+    cancellation.check();
+    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation);
     m_logger.logInfo(REHEARSAL, QStringLiteral("生成成功Rehearsal"));
     co_return result;
 }
 
 QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
-    RehearsalItem rehearsal, QString userId, QString projId, QString text)
+    RehearsalItem rehearsal, QString userId, QString projId, QString text, Cancellation cancellation)
 {
+    cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("开始调整更新"));
     const ChatResponse reply = co_await m_narvoClient.botRegenSteps(projId, text);
+    cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
     // Only steps of the current plan can be chosen again.
     const QList<SmplStep> plan = matchSteps(stepIds(reply.content), rehearsal.smplSteps);
-    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan);
+    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation);
     m_logger.logInfo(REHEARSAL, QStringLiteral("完成调整更新"));
     co_return result;
 }
 
 QCoro::Task<RehearsalItem> Rehearsal::compose(
-    RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan)
+    RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan, Cancellation cancellation)
 {
-    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan);
-    const QUrl movie = co_await rough(clips);
+    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan, cancellation);
+    cancellation.check();
+    const QUrl movie = co_await rough(clips, cancellation);
     rehearsal.smplSteps = plan;
     rehearsal.fitSteps = clips;
     rehearsal.finVideo = movie;
@@ -107,7 +114,8 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(QString projId, QList<ClipItem>
     co_return matchSteps(stepIds(reply.content), candidates);
 }
 
-QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(QString userId, QString projId, QList<SmplStep> steps)
+QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(
+    QString userId, QString projId, QList<SmplStep> steps, Cancellation cancellation)
 {
     // Each source once, in the order of its first step, whose id its clip carries.
     QList<MediaItem> sources;
@@ -119,7 +127,8 @@ QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(QString userId, QString projI
         firstSeqId.insert(path, step.seqId);
         sources.append(MediaItem::fromUrl(QUrl::fromLocalFile(path)));
     }
-    const Fit::Result fitted = co_await m_fitShared.batchFit(userId, projId, sources);
+    const Fit::Result fitted = co_await m_fitShared.batchFit(userId, projId, sources, cancellation);
+    cancellation.check();
 
     QHash<QString, FitStep> clipOf;
     for (const MediaItem& source : sources) {
@@ -141,12 +150,20 @@ QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(QString userId, QString projI
     co_return clips;
 }
 
-QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps)
+QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps, Cancellation cancellation)
 {
     const RoughCut renderer(m_moviesDir, m_logger);
     const QDateTime time = m_clock();
-    auto work = [renderer, fitSteps, time] { return renderer.render(fitSteps, time).movie; };
-    co_return co_await MediaPool::run(std::move(work));
+    auto work = [renderer, fitSteps, time, cancellation] {
+        return renderer.render(fitSteps, time, cancellation).movie;
+    };
+    const QUrl movie = co_await MediaPool::run(std::move(work));
+    // Called off just as the movie was finished: nobody will see it.
+    if (cancellation.isCancelled()) {
+        QFile::remove(movie.toLocalFile());
+        throw Cancellation::Cancelled();
+    }
+    co_return movie;
 }
 
 QStringList Rehearsal::stepIds(const QString& content)

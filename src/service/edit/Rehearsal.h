@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/FitStep.h"
 #include "service/edit/RehearsalItem.h"
@@ -22,7 +23,9 @@ class NarvoClient;
 // clips in the plan's order into one movie; a revision asks the service for a new plan from the
 // user's wish, drawn from the steps of the current plan, and fits and renders again. Progress
 // goes to the business log under "REHEARSAL". Coroutines on the calling (main) thread; fitting
-// and rendering run on the media pool.
+// and rendering run on the media pool. Once the caller's cancellation is cancelled, no request,
+// fit or render starts any more, a render under way stops and leaves no movie, and the call
+// throws Cancellation::Cancelled.
 class Rehearsal {
 public:
     using Clock = std::function<QDateTime()>;
@@ -40,24 +43,26 @@ public:
     // `projId` goes to the service and, with `userId`, names the fit folder. Fails with the
     // planning call's error, with domain "RehearsalService" code 11 when no chosen source could
     // be fitted (or nothing was chosen), or with the renderer's error.
-    virtual QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems);
+    virtual QCoro::Task<RehearsalItem> process(
+        QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation = {});
     // `rehearsal` revised by the user's wish `text`: the new plan, clips and movie, its title and
     // narrative kept. The caller's rough cut is replaced by the result only on success, so a
     // failure leaves it as it was. Fails like process, or with the planning call's error.
-    virtual QCoro::Task<RehearsalItem> botUpdate(
-        RehearsalItem rehearsal, QString userId, QString projId, QString text);
+    virtual QCoro::Task<RehearsalItem> botUpdate(RehearsalItem rehearsal, QString userId, QString projId,
+        QString text, Cancellation cancellation = {});
 
 private:
     // The numbered candidates of `items` and the service's plan from them, in the reply's order.
     QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items);
     // Fits each distinct source of `steps` once and yields one clip per step whose source was
     // fitted, in plan order, so a repeated step or two steps of one source repeat the clip.
-    QCoro::Task<QList<FitStep>> genFitSteps(QString userId, QString projId, QList<SmplStep> steps);
+    QCoro::Task<QList<FitStep>> genFitSteps(
+        QString userId, QString projId, QList<SmplStep> steps, Cancellation cancellation);
     // Renders the clips into one movie on the media pool and yields its address.
-    QCoro::Task<QUrl> rough(QList<FitStep> fitSteps);
+    QCoro::Task<QUrl> rough(QList<FitStep> fitSteps, Cancellation cancellation);
     // Fits and renders `plan` and yields `rehearsal` carrying the plan, its clips and the movie.
-    QCoro::Task<RehearsalItem> compose(
-        RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan);
+    QCoro::Task<RehearsalItem> compose(RehearsalItem rehearsal, QString userId, QString projId,
+        QList<SmplStep> plan, Cancellation cancellation);
 
     // The ids a reply's content names, in order.
     static QStringList stepIds(const QString& content);

@@ -35,8 +35,10 @@ void RoughCut::info(const QString& message) const
     m_logger.logInfo(REHEARSAL, message);
 }
 
-RoughCut::Result RoughCut::render(const QList<FitStep>& fitSteps, const QDateTime& time) const
+RoughCut::Result RoughCut::render(
+    const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation) const
 {
+    cancellation.check();
     info(QStringLiteral("开始粗剪视频"));
     const QString folder = QDir(m_moviesDir).filePath(QStringLiteral("ZeloX"));
     FileSystem::createFolder(folder);
@@ -44,7 +46,7 @@ RoughCut::Result RoughCut::render(const QList<FitStep>& fitSteps, const QDateTim
     const QString output = reserveOutputPath(folder, time);
     info(QStringLiteral("输出文件路径: ") + output);
     try {
-        return write(fitSteps, output);
+        return write(fitSteps, output, cancellation);
     } catch (...) {
         // The reserved name goes with the failed movie: nothing is left under it.
         QFile::remove(output);
@@ -66,11 +68,13 @@ QString RoughCut::reserveOutputPath(const QString& folder, const QDateTime& time
     }
 }
 
-RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& output) const
+RoughCut::Result RoughCut::write(
+    const QList<FitStep>& fitSteps, const QString& output, const Cancellation& cancellation) const
 {
     info(QStringLiteral("成功创建视频轨道"));
     ClipJoiner joiner;
     for (qsizetype i = 0; i < fitSteps.size(); ++i) {
+        cancellation.check();
         const QString clipPath = fitSteps[i].fitItem.fitURL.toLocalFile();
         info(QStringLiteral("处理第%1个视频片段: %2").arg(QString::number(i + 1), clipPath));
         const ClipJoiner::Clip clip = joiner.add(clipPath);
@@ -93,9 +97,11 @@ RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& 
     const Method method = joiner.canCopy(size) ? Method::streamCopy : Method::reencode;
     try {
         if (method == Method::streamCopy)
-            joiner.copyTo(output);
+            joiner.copyTo(output, cancellation);
         else
-            joiner.encodeTo(output, size, MediaPool::threadsPerJob(1));
+            joiner.encodeTo(output, size, MediaPool::threadsPerJob(1), cancellation);
+    } catch (const Cancellation::Cancelled&) {
+        throw;
     } catch (...) {
         m_logger.logError(
             REHEARSAL, QStringLiteral("导出失败: Optional(%1)").arg(ErrorText::of(std::current_exception())));

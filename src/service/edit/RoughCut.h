@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "service/edit/FitStep.h"
 
 #include <QDateTime>
@@ -29,13 +30,16 @@ public:
     // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"); the movie appears
     // under it only when complete, and a failed render leaves nothing there. Clips without a
     // picture are left out. Fails with domain "RehearsalService" code 10 when no clip has a
-    // picture of a usable size, or with the error of the step that failed. Blocking: run it on
-    // the media pool.
-    Result render(const QList<FitStep>& fitSteps, const QDateTime& time) const;
+    // picture of a usable size, or with the error of the step that failed. Once `cancellation`
+    // is cancelled the render stops at its next clip or picture with Cancellation::Cancelled and
+    // leaves no movie. Blocking: run it on the media pool.
+    Result render(
+        const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation = {}) const;
 
 private:
     QString reserveOutputPath(const QString& folder, const QDateTime& time) const;
-    Result write(const QList<FitStep>& fitSteps, const QString& output) const;
+    Result write(
+        const QList<FitStep>& fitSteps, const QString& output, const Cancellation& cancellation) const;
     void info(const QString& message) const;
 
     QString m_moviesDir;

@@ -4,6 +4,7 @@
 #include "library/Logger.h"
 #include "library/Pace.h"
 #include "service/edit/ClipItem.h"
+#include "service/edit/ErrorText.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/sample/Sample.h"
 #include "viewmodel/edit/PlayViewModel.h"
@@ -37,8 +38,15 @@ QString statusName(ClipVizStatus status)
         return QStringLiteral("loading");
     case ClipVizStatus::done:
         return QStringLiteral("done");
+    case ClipVizStatus::failed:
+        return QStringLiteral("failed");
     }
     return {};
+}
+
+ClipVizStatus waitingStatus(const MediaItem& item)
+{
+    return item.type == MediaType::video ? ClipVizStatus::staticV : ClipVizStatus::staticI;
 }
 
 } // namespace
@@ -116,6 +124,12 @@ void EditViewModel::addMessage(const Message& message)
         showNextMessage();
 }
 
+void EditViewModel::post(const Message& message, const Epoch::Stamp& epoch)
+{
+    if (epoch.isCurrent())
+        addMessage(message);
+}
+
 void EditViewModel::showNextMessage()
 {
     if (m_pendingMessages.isEmpty()) {
@@ -167,9 +181,8 @@ QList<ClipVizItem> EditViewModel::createVizItems(
     for (qsizetype i = 0; i < mediaItems.size(); ++i) {
         const MediaItem& item = mediaItems.at(i);
         const ClipVizType type = item.type == MediaType::video ? ClipVizType::video : ClipVizType::image;
-        const ClipVizStatus fallback
-            = type == ClipVizType::video ? ClipVizStatus::staticV : ClipVizStatus::staticI;
-        tiles.append(ClipVizItem { type, i < states.size() ? states.at(i) : fallback, item.fileName });
+        tiles.append(
+            ClipVizItem { type, i < states.size() ? states.at(i) : waitingStatus(item), item.fileName });
     }
     return tiles;
 }
@@ -209,6 +222,33 @@ void EditViewModel::progress(Addition& addition, const QString& path, ClipVizSta
     if (m_latestAddition.get() == &addition)
         setVizItemStates(addition.states);
     updateListingBoxItems(addition);
+}
+
+void EditViewModel::stopLoading(Addition& addition)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < addition.states.size(); ++i) {
+        if (addition.states.at(i) == ClipVizStatus::loading) {
+            addition.states[i] = waitingStatus(addition.mediaItems.at(i));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    if (m_latestAddition.get() == &addition)
+        setVizItemStates(addition.states);
+    updateListingBoxItems(addition);
+}
+
+bool EditViewModel::calledOff(
+    const QPointer<EditViewModel>& self, const Epoch::Stamp& epoch, const QString& action)
+{
+    if (!self)
+        return true;
+    if (epoch.isCurrent())
+        return false;
+    self->logger().logInfo(QStringLiteral("EDIT"), action + QStringLiteral(" cancelled"));
+    return true;
 }
 
 // ---- Context ----
@@ -263,7 +303,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     const std::optional<QString> projId = currentProjectId();
     if (!projId) {
         logger().logError(QStringLiteral("EDIT"), QStringLiteral("add media fail! no project is open"));
-        addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
     const QString userId = currentUserId();
@@ -271,42 +311,52 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     for (const MediaItem& item : addition->mediaItems)
         clips.append(ClipItem(item));
 
-    addMessage(agentText(INTRO, std::make_shared<AgentManager>()));
+    post(agentText(INTRO, std::make_shared<AgentManager>()), epoch);
+    // Whatever the reveal set off may have reset the session already.
+    if (calledOff(self, epoch, QStringLiteral("add media")))
+        co_return;
 
     for (const MediaItem& item : addition->mediaItems)
-        addition->states.append(
-            item.type == MediaType::video ? ClipVizStatus::staticV : ClipVizStatus::staticI);
+        addition->states.append(waitingStatus(item));
     m_latestAddition = addition;
     setVizItemStates(addition->states);
     addition->listingBoxMessageId = Message::newId();
-    addMessage(Message(addition->listingBoxMessageId, MessageType::listingBox, QString(),
-        createVizItems(addition->mediaItems, addition->states)));
+    post(Message(addition->listingBoxMessageId, MessageType::listingBox, QString(),
+             createVizItems(addition->mediaItems, addition->states)),
+        epoch);
 
     Sample::ProgressCallback callback = [self, epoch, addition](const QString& path, ClipVizStatus status) {
         if (!epoch.isCurrent())
             return;
         self->progress(*addition, path, status);
     };
-    bool sampled = false;
+    std::exception_ptr failure;
     try {
-        clips = co_await m_sampleShared->batchSample(userId, *projId, clips, std::move(callback));
-        sampled = true;
+        clips = co_await m_sampleShared->batchSample(
+            userId, *projId, clips, std::move(callback), epoch.cancellation());
     } catch (...) {
-        // The worker has logged the cause; the conversation ends in the apology.
+        failure = std::current_exception();
     }
-    if (!epoch.isCurrent())
+    if (calledOff(self, epoch, QStringLiteral("add media")))
         co_return;
-    if (!sampled) {
-        addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
+    if (failure) {
+        // The user reads only the apology; the cause goes to the log.
+        logger().logError(
+            QStringLiteral("EDIT"), QStringLiteral("add media fail! ") + ErrorText::of(failure));
+        stopLoading(*addition);
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
 
+    // Only the files whose frames are stored and described count: the others cannot be planned.
     qsizetype videos = 0;
     qsizetype images = 0;
-    for (const ClipItem& clip : clips) {
-        if (clip.type == MediaType::video)
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (addition->states.value(i) != ClipVizStatus::done)
+            continue;
+        if (clips.at(i).type == MediaType::video)
             ++videos;
-        else if (clip.type == MediaType::image)
+        else if (clips.at(i).type == MediaType::image)
             ++images;
     }
     QString summary = SUMMARY_HEAD;
@@ -314,7 +364,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         summary += QStringLiteral("\n- 视频采样：%1个文件").arg(videos);
     if (images > 0)
         summary += QStringLiteral("\n- 图片采样：%1个文件").arg(images);
-    addMessage(agentText(summary, std::make_shared<AgentManager>()));
+    post(agentText(summary, std::make_shared<AgentManager>()), epoch);
 
     QList<SublineItem> rows;
     for (qsizetype i = 0; i < clips.size(); ++i) {
@@ -326,29 +376,33 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     }
     Message rowsMessage(Message::newId(), MessageType::agentMessage, QString());
     rowsMessage.setSublineItems(rows);
-    addMessage(rowsMessage);
+    post(rowsMessage, epoch);
 
     const auto announcer = std::make_shared<AgentManager>();
     announcer->setStatus(AgentStatus::generating);
-    addMessage(agentText(PROCESSING, announcer));
+    post(agentText(PROCESSING, announcer), epoch);
 
     std::optional<RehearsalItem> cut;
     try {
-        cut = co_await rehearsal().process(userId, *projId, clips);
+        cut = co_await rehearsal().process(userId, *projId, clips, epoch.cancellation());
     } catch (...) {
-        // The composer has logged the cause.
+        failure = std::current_exception();
     }
-    if (!epoch.isCurrent())
+    if (calledOff(self, epoch, QStringLiteral("add media")))
         co_return;
     if (!cut) {
-        addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
+        logger().logError(
+            QStringLiteral("EDIT"), QStringLiteral("add media fail! ") + ErrorText::of(failure));
+        stopLoading(*addition);
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
     const QString videoPath = cut->finVideo.toLocalFile();
     setCurrentRehearsal(std::move(cut));
     announcer->setStatus(AgentStatus::listening);
-    addMessage(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
-        FIN_VIDEO_ASPECT_RATIO));
+    post(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
+             FIN_VIDEO_ASPECT_RATIO),
+        epoch);
 }
 
 // ---- Revision ----
@@ -363,38 +417,42 @@ QCoro::Task<> EditViewModel::submitTextTask()
 {
     if (!m_currentRehearsal)
         co_return;
+    QPointer self(this);
     const Epoch::Stamp epoch = m_epoch.stamp();
     const RehearsalItem base = *m_currentRehearsal;
     const QString text = m_inputText;
     const QString userId = currentUserId();
     const std::optional<QString> projId = currentProjectId();
     setInputText(QString());
-    addMessage(Message(Message::newId(), MessageType::request, text));
+    post(Message(Message::newId(), MessageType::request, text), epoch);
 
     if (!projId) {
         logger().logError(QStringLiteral("EDIT"), QStringLiteral("revise fail! no project is open"));
-        addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
     const auto announcer = std::make_shared<AgentManager>();
     announcer->setStatus(AgentStatus::generating);
-    addMessage(agentText(REVISING, announcer));
+    post(agentText(REVISING, announcer), epoch);
 
     std::optional<RehearsalItem> revised;
+    std::exception_ptr failure;
     try {
-        revised = co_await rehearsal().botUpdate(base, userId, *projId, text);
+        revised = co_await rehearsal().botUpdate(base, userId, *projId, text, epoch.cancellation());
     } catch (...) {
-        // The composer has logged the cause.
+        failure = std::current_exception();
     }
-    if (!epoch.isCurrent())
+    if (calledOff(self, epoch, QStringLiteral("revise")))
         co_return;
     if (!revised) {
-        addMessage(agentText(APOLOGY, std::make_shared<AgentManager>()));
+        logger().logError(QStringLiteral("EDIT"), QStringLiteral("revise fail! ") + ErrorText::of(failure));
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
     const QString videoPath = revised->finVideo.toLocalFile();
     setCurrentRehearsal(std::move(revised));
-    addMessage(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
-        FIN_VIDEO_ASPECT_RATIO));
+    post(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
+             FIN_VIDEO_ASPECT_RATIO),
+        epoch);
     announcer->setStatus(AgentStatus::listening);
 }

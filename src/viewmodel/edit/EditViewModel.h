@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -29,10 +30,16 @@ class SessionManager;
 // assistant text with a presence first "generating" for 0.3 s, then typed out within 0.2 s and
 // left for 0.4 s more (lengths at the app's pace, see Pace).
 //
-// reset() (opening or closing a project, signing out) empties the session and the player and
-// advances the session's epoch: additions, revisions and reveals still running from before post
-// nothing more, store no rough cut and touch no tile. Every assignment of a property is announced,
-// also when the value stays the same. Used on the main thread.
+// reset() (opening or closing a project, signing out, someone else signing in) empties the session
+// and the player and advances the session's epoch, which calls off what runs from before:
+// additions and revisions start no further step (no upload, description, plan, fit or render; a
+// render under way leaves no movie), and they and the reveals post nothing more, store no rough cut
+// and touch no tile. The same happens when the session goes.
+//
+// A file that could not be sampled shows a failed tile; when an addition fails, its tiles still
+// loading go back to waiting, and the error that ended an addition or a revision is logged (the
+// user reads only the apology). Every assignment of a property is announced, also when the value
+// stays the same. Used on the main thread.
 class EditViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Message> messages READ messages NOTIFY messagesChanged)
@@ -76,7 +83,7 @@ public:
     bool isRevealing() const { return !m_pendingMessages.isEmpty(); }
 
     // Empties the conversation, the input, the tiles, the media list, the rough cut and the reveal
-    // queue, and resets the player. Runs still going on are dropped.
+    // queue, and resets the player. Runs still going on are called off.
     void reset();
 
     // Starts an addition of the chosen files and returns at once; nothing for an empty list.
@@ -112,12 +119,19 @@ private:
     void setVizItemStates(QList<ClipVizStatus> states);
     void setCurrentRehearsal(std::optional<RehearsalItem> rehearsal);
     void addMessage(const Message& message);
+    // Posts `message` for the run of `epoch` unless the run was called off.
+    void post(const Message& message, const Epoch::Stamp& epoch);
     void showNextMessage();
     QCoro::Task<> reveal(Message message, Epoch::Stamp epoch);
     static QList<ClipVizItem> createVizItems(
         const QList<MediaItem>& mediaItems, const QList<ClipVizStatus>& states);
     void updateListingBoxItems(const Addition& addition);
     void progress(Addition& addition, const QString& path, ClipVizStatus status);
+    // Tiles of `addition` still loading go back to waiting: their files' sampling was called off.
+    void stopLoading(Addition& addition);
+    // Whether the run of `epoch` was called off (or the session is gone); logs that it was.
+    static bool calledOff(
+        const QPointer<EditViewModel>& self, const Epoch::Stamp& epoch, const QString& action);
     std::optional<QString> currentProjectId() const;
     QString currentUserId() const;
     Rehearsal& rehearsal() const;
@@ -133,6 +147,7 @@ private:
     // The latest addition since the last reset: its files, tile states and tile-grid message.
     // vizItemStates mirrors its states.
     std::shared_ptr<Addition> m_latestAddition;
-    // Advanced by reset(); a run or reveal whose stamp is stale after a wait stops there.
+    // Advanced by reset(); a run or reveal whose stamp is stale after a wait stops there, and the
+    // workers a run handed the stamp's cancellation stop at their next step.
     Epoch m_epoch;
 };

@@ -206,6 +206,19 @@ void ClipVizItemView::paintBadge(QPainter& painter, ClipVizStatus status, qreal 
         painter.drawPixmap(area.topLeft(), mark);
         break;
     }
+    case ClipVizStatus::failed: {
+        // A white "!" on a red disc, where and as large as the done mark.
+        const qreal symbol = 17;
+        const qreal top = BADGE_TOP + 5 - 2;
+        const QRectF disc((COLUMN_WIDTH - symbol) / 2, top, symbol, symbol);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::red());
+        painter.drawEllipse(disc);
+        painter.setFont(Theme::font(13, QFont::Bold));
+        painter.setPen(Qt::white);
+        painter.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+        break;
+    }
     }
     painter.restore();
 }

@@ -9,7 +9,8 @@
 // One media tile, 90 × 40 points with corners of radius 4: the file's name in a dark strip along
 // the bottom and, in the grey column on the left, a badge for the file's sampling state (the
 // kind's letter on a dark-blue disc while waiting, a spinner while loading, a green check mark
-// when done). A change of state cross-fades the old badge into the new one.
+// when done, a red "!" when its file could not be sampled). A change of state cross-fades the old badge into
+// the new one.
 class ClipVizItemView : public QWidget {
     Q_OBJECT
 public:

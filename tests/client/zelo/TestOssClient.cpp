@@ -455,6 +455,21 @@ private slots:
         QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U0")));
     }
 
+    // Credentials that arrive after their user signed out serve no upload and are not kept.
+    void credentialsArrivingAfterSignOutAreDropped()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600)), 300));
+        auto upload = f.oss.pubObject(QStringLiteral("P1/SMPL_a.jpg"), QByteArray("frame-bytes"));
+        QTRY_COMPARE(f.credentialRequests(), 1);
+        f.session.logout();
+        QCOMPARE(TaskRunner::run(std::move(upload)), QString());
+        QVERIFY(f.puts().isEmpty());
+        QVERIFY(!f.oss.hasClient());
+        QCOMPARE(f.secrets.keys(), QStringList());
+        QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U1")));
+    }
+
     void withNoSignedInUserTheCacheKeysEndInGuest()
     {
         Fixture f;

@@ -25,6 +25,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString STEP_PATH = QStringLiteral("/api/v0/narvo/rehearsalStep");
@@ -39,7 +42,8 @@ public:
     {
     }
 
-    QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items) override
+    QCoro::Task<Result> batchFit(
+        QString userId, QString projId, QList<MediaItem> items, Cancellation = {}) override
     {
         QStringList paths;
         Result result;
@@ -50,11 +54,15 @@ public:
         }
         batches.append(paths);
         folders.append(userId + "/" + projId);
+        if (onFit)
+            onFit();
         co_return result;
     }
 
     QList<QStringList> batches;
     QStringList folders;
+    // Called as each batch ends.
+    std::function<void()> onFit;
 
 private:
     QHash<QString, FitItem> m_clips;
@@ -382,6 +390,59 @@ private slots:
             "RehearsalService", 11, "所有视频处理都失败了");
         QCOMPARE(cut.toJson(), before);
         QCOMPARE(c.movies(), QStringList { "zelo_20250102030405.mov" });
+    }
+
+    // A composition called off starts no further step (no fit after the plan, no render after the
+    // fit) and a render under way leaves no movie; the call ends in Cancelled.
+    void aCalledOffCompositionLeavesNoMovie_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while planning") << "planning";
+        QTest::newRow("while fitting") << "fitting";
+        QTest::newRow("while rendering") << "rendering";
+    }
+    void aCalledOffCompositionLeavesNoMovie()
+    {
+        QFETCH(QString, when);
+        Composer c(m_clips);
+        c.reply("RID-001,RID-002,RID-003");
+        Cancellation cancellation;
+        std::atomic<bool> watching = true;
+        std::thread watcher;
+        if (when == "planning") {
+            // Called off while the request is out: the reply still comes.
+            c.server.setHandler([&](const TestHttpServer::Request& request) {
+                if (request.path == STEP_PATH)
+                    cancellation.cancel();
+                return std::optional<TestHttpServer::Reply>();
+            });
+        } else if (when == "fitting") {
+            c.fit.onFit = [&] { cancellation.cancel(); };
+        } else {
+            // Called off as soon as the movie's name is taken, before or during the join.
+            const QString folder = c.dir.filePath("ZeloX");
+            watcher = std::thread([&, folder] {
+                while (watching && QDir(folder).isEmpty(QDir::Files | QDir::Hidden))
+                    QThread::usleep(200);
+                cancellation.cancel();
+            });
+        }
+        const QList<ClipItem> clips { clip(m_photos[0], { "一" }), clip(m_photos[1], { "二" }),
+            clip(m_photos[2], { "三" }) };
+        try {
+            TaskRunner::run(c.rehearsal.process("user", "P1", clips, cancellation));
+            QFAIL("no error");
+        } catch (const Cancellation::Cancelled&) {
+        }
+        watching = false;
+        if (watcher.joinable())
+            watcher.join();
+        QCOMPARE(c.requests().size(), 1);
+        QCOMPARE(c.fit.batches.size(), when == "planning" ? 0 : 1);
+        QCOMPARE(c.movies(), QStringList {});
+        const QStringList lines = c.lines();
+        QCOMPARE(lines.filter("开始粗剪视频").size(), when == "rendering" ? 1 : 0);
+        QCOMPARE(lines.filter(QRegularExpression("^ERROR|生成成功")), QStringList());
     }
 
     void keepsRecordsInTheirCodedForm()

@@ -3,6 +3,7 @@
 // another movie, and failed renders that leave nothing behind.
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "media/ClipJoiner.h"
 #include "media/FrameGrabber.h"
 #include "service/edit/RoughCut.h"
 #include "support/FittedClips.h"
@@ -290,6 +291,38 @@ private slots:
             QCOMPARE(line, QStringLiteral("ERROR REHEARSAL 导出失败: Optional(%1)").arg(error.text()));
         }
         QCOMPARE(r.files(), QStringList {});
+    }
+
+    // A join called off stops at its next picture and leaves nothing, whether it copies packets or
+    // encodes; a render called off leaves no movie and logs no failure.
+    void aCalledOffJoinLeavesNoMovie_data()
+    {
+        QTest::addColumn<bool>("encode");
+        QTest::newRow("copy") << false;
+        QTest::newRow("encode") << true;
+    }
+    void aCalledOffJoinLeavesNoMovie()
+    {
+        QFETCH(bool, encode);
+        QTemporaryDir out;
+        const QString path = out.filePath("movie.mov");
+        ClipJoiner joiner;
+        joiner.add(fitted("blue.png").fitURL.toLocalFile());
+        joiner.add(fitted("red.mp4").fitURL.toLocalFile());
+        Cancellation cancellation;
+        cancellation.cancel();
+        if (encode)
+            QVERIFY_THROWS_EXCEPTION(
+                Cancellation::Cancelled, joiner.encodeTo(path, QSize(1080, 1920), 1, cancellation));
+        else
+            QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled, joiner.copyTo(path, cancellation));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        Renderer r;
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled,
+            r.cut.render(steps({ fitted("blue.png"), fitted("yellow.png") }), TIME, cancellation));
+        QCOMPARE(r.files(), QStringList {});
+        QCOMPARE(r.lines().filter("ERROR"), QStringList {});
     }
 
     // A fitted clip cut short (a copy that stopped on its way) or otherwise damaged must not

@@ -2,9 +2,11 @@
 // it: with a project open, the chooser hands over two clips and a photo, the tiles go from
 // waiting to done, the per-clip rows show the server's descriptions, the finished-video card
 // appears and a click on it plays that movie in the player; a typed wish brings a second card
-// with a different movie.
+// with a different movie. The ordinary faults along the way: a file that cannot be read, a frame
+// the store refuses, and signing out while the work runs.
 #include "support/FittedClips.h"
 #include "support/KeyInput.h"
+#include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinEditSession.h"
 #include "view/common/TopNavBar.h"
@@ -13,6 +15,7 @@
 #include "view/edit/PlayerView.h"
 #include "view/edit/Shots.h"
 #include "view/edit/Toolbox.h"
+#include "view/user/ProfileView.h"
 #include "viz/FinVideoItem.h"
 #include "viz/MessageView.h"
 #include "viz/SublineItemList.h"
@@ -21,13 +24,19 @@
 #include "viz/clip/ClipVizItemView.h"
 #include "viz/clip/ListingBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMediaPlayer>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 QList<Message> ofType(const EditViewModel& edit, MessageType type)
@@ -56,6 +65,51 @@ bool waitForCards(const EditViewModel& edit, int count)
     return ended && ofType(edit, MessageType::finVideo).size() == count;
 }
 
+// Waits until the session has posted and shown the apology.
+bool waitForApology(const EditViewModel& edit)
+{
+    return QTest::qWaitFor([&] { return endedWithApology(edit) && !edit.isRevealing(); }, 120'000);
+}
+
+// The tiles of the session's only tile grid as the conversation shows them.
+QList<ClipVizItemView*> shownTiles(const EditViewModel& edit, EditView& view)
+{
+    const QList<Message> grids = ofType(edit, MessageType::listingBox);
+    if (grids.size() != 1)
+        return {};
+    MessageView* grid = view.conversation()->messageView(grids.first().id());
+    return grid && grid->listingBox() ? grid->listingBox()->tiles() : QList<ClipVizItemView*>();
+}
+
+// The editing screen shown, with the chooser handing over `files` when the add button is pressed.
+void showWithFiles(EditView& view, const QStringList& files)
+{
+    view.resize(1280, 860);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.toolbox()->setChooseFiles([files](QWidget*, Toolbox::Chosen chosen) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        chosen(urls);
+    });
+}
+
+// Signs out the way a person does: the account sheet, its sign-out button, the confirmation.
+void signOutThroughTheSheet(EditView& view)
+{
+    QTest::mouseClick(view.topNavBar()->profileButton(), Qt::LeftButton);
+    QWidget* sheet = view.profileSheet();
+    QVERIFY(sheet);
+    ProfileView* account = sheet->findChild<ProfileView*>();
+    QVERIFY(account);
+    QTest::mouseClick(account->signOutButton(), Qt::LeftButton);
+    QMessageBox* confirmation = account->confirmation();
+    QVERIFY(confirmation);
+    for (QAbstractButton* button : confirmation->buttons())
+        if (button->text() == QStringLiteral("退出"))
+            QTest::mouseClick(button, Qt::LeftButton);
+}
 } // namespace
 
 class TestEditViewEndToEnd : public QObject {
@@ -166,6 +220,161 @@ private slots:
         playCard(s, view, second);
         Shots::save(view.grab(), QStringLiteral("edit-end-to-end-revised"));
         s.player.reset();
+    }
+
+    // A file that cannot be read ends the addition in the apology, as it always did; but its tile
+    // shows that it failed, no other tile goes on spinning, and the log tells which file failed
+    // and why.
+    void anUnreadableFileShowsItsFailureAndNothingSpinsOn()
+    {
+        StandinEditSession s(0.1);
+        const QStringList files { s.dir.filePath(QStringLiteral("good1.mp4")),
+            s.dir.filePath(QStringLiteral("good2.jpg")), s.dir.filePath(QStringLiteral("text.jpg")) };
+        QVERIFY(MediaFixtures::makeVideo(files[0], { .size = QSize(160, 96), .seconds = 2.0 }));
+        QVERIFY(MediaFixtures::makePhoto(files[1], QSize(400, 300)));
+        QVERIFY(MediaFixtures::writeFile(files[2], "a text file renamed\n"));
+        EditView view(s.edit, s.project, s.player, s.profile);
+        showWithFiles(view, files);
+
+        QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
+        QVERIFY2(waitForApology(s.edit), qPrintable(s.server.output().right(2000)));
+        const QList<ClipVizItemView*> tiles = shownTiles(s.edit, view);
+        QCOMPARE(tiles.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles[2]->status(), ClipVizStatus::failed, 5'000);
+        // The good files were either done before the failure or called off with it: back to
+        // their kind's letter.
+        QVERIFY(tiles[0]->status() == ClipVizStatus::done || tiles[0]->status() == ClipVizStatus::staticV);
+        QVERIFY(tiles[1]->status() == ClipVizStatus::done || tiles[1]->status() == ClipVizStatus::staticI);
+        QVERIFY(!s.edit.vizItemStates().contains(ClipVizStatus::loading));
+        // The failed tile's badge is red.
+        QTRY_VERIFY_WITH_TIMEOUT(!tiles[2]->isFading(), 5'000);
+        const QColor badge = tiles[2]->grab().toImage().pixelColor(9, 13);
+        QVERIFY2(badge.red() > 150 && badge.green() < 110 && badge.blue() < 110, qPrintable(badge.name()));
+        Shots::save(view.grab(), QStringLiteral("edit-end-to-end-unreadable-file"));
+
+        // The cause is in the log; the user reads only the apology.
+        const QString cause = QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image")");
+        const QStringList lines = LogLines::read(s.logger);
+        QVERIFY(lines.contains("ERROR SMPL-DETAIL 采样失败: " + files[2] + ", 错误: " + cause));
+        QVERIFY(lines.contains("ERROR EDIT add media fail! " + cause));
+        for (const Message& message : s.edit.messages())
+            QVERIFY(!message.content().contains(QStringLiteral("Failed")));
+    }
+
+    // A file whose frame the store refuses (its name holds a line feed) is not shown as done and
+    // not counted: the summary and the movie hold only the file that was stored and described.
+    void aFrameTheStoreRefusesFailsItsFile()
+    {
+        StandinEditSession s(0.1);
+        const QStringList files { s.dir.filePath(QStringLiteral("good.jpg")),
+            s.dir.filePath(QStringLiteral("line\nfeed.jpg")) };
+        QVERIFY(MediaFixtures::makePhoto(files[0], QSize(400, 300)));
+        QVERIFY(MediaFixtures::makePhoto(files[1], QSize(300, 400)));
+        EditView view(s.edit, s.project, s.player, s.profile);
+        showWithFiles(view, files);
+
+        QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
+        QVERIFY2(waitForCards(s.edit, 1), qPrintable(s.server.output().right(2000)));
+        const QList<ClipVizItemView*> tiles = shownTiles(s.edit, view);
+        QCOMPARE(tiles.size(), 2);
+        QCOMPARE(tiles[0]->status(), ClipVizStatus::done);
+        QCOMPARE(tiles[1]->status(), ClipVizStatus::failed);
+        QStringList texts;
+        for (const Message& message : s.edit.messages())
+            texts << message.content();
+        QVERIFY2(texts.contains(QStringLiteral("素材采样分析结果如下：\n- 图片采样：1个文件")),
+            qPrintable(texts.join(" | ")));
+        QVERIFY(LogLines::read(s.logger).filter("ERROR SMPL-DETAIL 上传失败: ").size() == 1);
+        Shots::save(view.grab(), QStringLiteral("edit-end-to-end-refused-frame"));
+    }
+
+    // Signing out while an addition runs calls it off: no step starts after the sign-out (no
+    // upload, description, plan, fit or join), and a join under way leaves no movie.
+    void signingOutCallsOffTheRunningAddition_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while sampling") << "sampling";
+        QTest::newRow("before planning") << "planning";
+        QTest::newRow("while rendering") << "rendering";
+    }
+    void signingOutCallsOffTheRunningAddition()
+    {
+        QFETCH(QString, when);
+        StandinEditSession s(0.1);
+        QStringList files;
+        for (int i = 0; i < 4; ++i) {
+            files << s.dir.filePath(QStringLiteral("clip%1.mp4").arg(i));
+            QVERIFY(MediaFixtures::makeVideo(files.last(), { .size = QSize(640, 360), .seconds = 3.0 }));
+        }
+        files << s.dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(MediaFixtures::makePhoto(files.last(), QSize(1200, 900)));
+        EditView view(s.edit, s.project, s.player, s.profile);
+        showWithFiles(view, files);
+        const QString movies = s.dir.filePath(QStringLiteral("Videos/ZeloX"));
+
+        // The moment to sign out: the first file starts sampling; sampling is over and the summary
+        // shows; the movie's name is taken for the join.
+        bool signedOut = false;
+        qsizetype serverLinesAtSignOut = 0;
+        auto signOut = [&] {
+            if (signedOut)
+                return;
+            signedOut = true;
+            serverLinesAtSignOut = s.server.output().count(QLatin1Char('\n'));
+            signOutThroughTheSheet(view);
+        };
+        if (when == "sampling") {
+            connect(&s.edit, &EditViewModel::vizItemStatesChanged, &view, [&] {
+                if (s.edit.vizItemStates().contains(ClipVizStatus::loading))
+                    signOut();
+            });
+        } else if (when == "planning") {
+            connect(&s.edit, &EditViewModel::messageAppended, &view, [&](int index) {
+                if (s.edit.messages().at(index).content().startsWith(QStringLiteral("素材采样分析结果如下")))
+                    signOut();
+            });
+        } else {
+            QTimer* watch = new QTimer(&view);
+            connect(watch, &QTimer::timeout, &view, [&] {
+                if (!QDir(movies).isEmpty(QDir::Files | QDir::Hidden))
+                    signOut();
+            });
+            watch->start(1);
+        }
+
+        QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return LogLines::read(s.logger).contains(QStringLiteral("INFO EDIT add media cancelled"));
+            },
+            120'000));
+        QVERIFY(signedOut);
+        QVERIFY(!s.session.isLoggedIn());
+        QVERIFY(s.edit.messages().isEmpty());
+        QVERIFY(!s.edit.currentRehearsal());
+
+        // No movie is left, finished or not.
+        QCOMPARE(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QStringList lines = LogLines::read(s.logger);
+        const QString server = s.server.output();
+        if (when == "sampling") {
+            // Nothing had been stored or described, and nothing was after.
+            QVERIFY2(!server.contains(QStringLiteral("PUT ")), qPrintable(server));
+            QVERIFY2(!server.contains(QStringLiteral("recoSmpl")), qPrintable(server));
+            QVERIFY(lines.filter(QStringLiteral("SMPL采样成功")).isEmpty());
+        }
+        if (when == "rendering")
+            QVERIFY(lines.contains(QStringLiteral("INFO REHEARSAL 开始粗剪视频")));
+        if (when != "rendering") {
+            QVERIFY2(!server.contains(QStringLiteral("rehearsalStep")), qPrintable(server));
+            QVERIFY(lines.filter(QRegularExpression(QStringLiteral("FIT|开始粗剪视频"))).isEmpty());
+        }
+        // After the sign-out the server heard only the sign-out itself.
+        const QStringList after
+            = server.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(serverLinesAtSignOut);
+        QCOMPARE(after.filter(QRegularExpression(QStringLiteral("recoSmpl|rehearsalStep|stsCredential"))),
+            QStringList());
+        QVERIFY(lines.filter(QStringLiteral("ERROR EDIT")).isEmpty());
     }
 };
 

@@ -114,8 +114,10 @@ Fit::Fit(QString documentsDir, Logger& logger)
 {
 }
 
-QCoro::Task<Fit::Result> Fit::batchFit(QString userId, QString projId, QList<MediaItem> items)
+QCoro::Task<Fit::Result> Fit::batchFit(
+    QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation)
 {
+    cancellation.check();
     const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, FitConfig::FIT_DIR);
     FileSystem::createFolder(folder);
     // Clips whose writing a killed run left unfinished would lie here hidden for ever.
@@ -145,23 +147,28 @@ QCoro::Task<Fit::Result> Fit::batchFit(QString userId, QString projId, QList<Med
     std::vector<QCoro::Task<>> tasks;
     tasks.reserve(sources.size());
     for (const MediaItem& source : sources)
-        tasks.push_back(
-            fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, threads, progress));
+        tasks.push_back(fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, threads,
+            cancellation, progress));
     for (QCoro::Task<>& task : tasks)
         co_await task;
+    cancellation.check();
     m_logger.logInfo(FIT, QStringLiteral("处理完成，共处理 %1 个任务").arg(progress.done));
     co_return progress.results;
 }
 
-QCoro::Task<> Fit::fitItem(
-    MediaItem item, QString outputPath, QString projId, int threads, Progress& progress)
+QCoro::Task<> Fit::fitItem(MediaItem item, QString outputPath, QString projId, int threads,
+    Cancellation cancellation, Progress& progress)
 {
     std::optional<FitItem> record;
     try {
+        cancellation.check();
         if (item.type == MediaType::image)
-            record = co_await fitImage(projId, item.path, outputPath, threads);
+            record = co_await fitImage(projId, item.path, outputPath, threads, cancellation);
         else if (item.type == MediaType::video)
-            record = co_await fitVideo(projId, item.path, outputPath, threads);
+            record = co_await fitVideo(projId, item.path, outputPath, threads, cancellation);
+    } catch (const Cancellation::Cancelled&) {
+        // The batch is called off: no failure of the item, and no result.
+        co_return;
     } catch (...) {
         m_logger.logError(FIT,
             QStringLiteral("处理失败: %1, 错误: %2")
@@ -172,10 +179,12 @@ QCoro::Task<> Fit::fitItem(
     m_logger.logInfo(FIT, ProgressText::of(progress.done, progress.total));
 }
 
-QCoro::Task<FitItem> Fit::fitImage(QString projId, QString inputPath, QString outputPath, int threads)
+QCoro::Task<FitItem> Fit::fitImage(
+    QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     auto work = [=] {
+        cancellation.check();
         FileSystem::removeFile(outputPath);
         const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
             // Decoded straight to the size it is drawn at.
@@ -190,6 +199,7 @@ QCoro::Task<FitItem> Fit::fitImage(QString projId, QString inputPath, QString ou
         return createFitVideo(composed, photoSeconds, outputPath, threads);
     };
     const QUrl clip = co_await MediaPool::run(std::move(work));
+    cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
 }
@@ -236,23 +246,28 @@ QUrl Fit::createFitVideo(const QImage& image, double duration, const QString& ou
     return QUrl::fromLocalFile(outputPath);
 }
 
-QCoro::Task<FitItem> Fit::fitVideo(QString projId, QString inputPath, QString outputPath, int threads)
+QCoro::Task<FitItem> Fit::fitVideo(
+    QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    const QUrl clip = co_await processFitVideo(inputPath, outputPath, threads);
+    const QUrl clip = co_await processFitVideo(inputPath, outputPath, threads, cancellation);
     // The record carries the source's own length; a source that does not tell gets its clip's.
     auto measure = [=] {
+        cancellation.check();
         const double source = InputFile(inputPath).durationSeconds();
         return std::isfinite(source) && source > 0 ? source : InputFile(outputPath).durationSeconds();
     };
     const double duration = co_await MediaPool::run(std::move(measure));
+    cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, duration);
 }
 
-QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, int threads)
+QCoro::Task<QUrl> Fit::processFitVideo(
+    QString inputPath, QString outputPath, int threads, Cancellation cancellation)
 {
     auto inspect = [=] {
+        cancellation.check();
         FileSystem::removeFile(outputPath);
         return inspectVideo(inputPath);
     };
@@ -268,12 +283,17 @@ QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, in
                 throw DomainError(
                     QStringLiteral("Fit"), 3, QStringLiteral("Failed to create export session"));
             const ClipFormat::Quality quality = *preset.quality;
-            auto attempt = [=] { exportClip(inputPath, outputPath, quality, threads, source.hasSound); };
+            auto attempt = [=] {
+                cancellation.check();
+                exportClip(inputPath, outputPath, quality, threads, source.hasSound);
+            };
             co_await MediaPool::run(std::move(attempt));
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();
         }
+        // Called off: no other preset is tried.
+        cancellation.check();
         if (!lastError)
             co_return QUrl::fromLocalFile(outputPath);
         const QString text = ErrorText::of(lastError);

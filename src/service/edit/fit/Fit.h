@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/FitItem.h"
 
@@ -30,19 +31,25 @@ public:
 
     // Fits every item into documents/<userId>/<projId>/_FIT and yields, for each distinct item
     // path, its clip record, or none when it could not be fitted (the failure is logged). Fails
-    // only when the folder cannot be made. Virtual so tests of its callers can pass a fake.
-    virtual QCoro::Task<Result> batchFit(QString userId, QString projId, QList<MediaItem> items);
+    // only when the folder cannot be made, or with Cancellation::Cancelled once `cancellation` is
+    // cancelled: no item starts after that, media work already queued does not run, and the batch
+    // throws when its items have ended. Virtual so tests of its callers can pass a fake.
+    virtual QCoro::Task<Result> batchFit(
+        QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation = {});
     // Writes the first 1.5 s of the video at `inputPath` as a clip at `outputPath` (whose folder
     // must exist) and yields the clip's address. `threads`: the encoder's and decoder's own.
-    QCoro::Task<QUrl> processFitVideo(QString inputPath, QString outputPath, int threads);
+    QCoro::Task<QUrl> processFitVideo(
+        QString inputPath, QString outputPath, int threads, Cancellation cancellation = {});
 
 private:
     struct Progress;
 
-    QCoro::Task<> fitItem(
-        MediaItem item, QString outputPath, QString projId, int threads, Progress& progress);
-    QCoro::Task<FitItem> fitImage(QString projId, QString inputPath, QString outputPath, int threads);
-    QCoro::Task<FitItem> fitVideo(QString projId, QString inputPath, QString outputPath, int threads);
+    QCoro::Task<> fitItem(MediaItem item, QString outputPath, QString projId, int threads,
+        Cancellation cancellation, Progress& progress);
+    QCoro::Task<FitItem> fitImage(
+        QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation);
+    QCoro::Task<FitItem> fitVideo(
+        QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation);
     // The photo aspect-fitted and centred on a black canvas of `targetSize`.
     static QImage createFitImage(const QImage& image, QSize targetSize);
     // A clip of `duration` seconds that shows `image` (the clip size) in every frame.

@@ -33,21 +33,24 @@ const QString SMPL_DETAIL = QStringLiteral("SMPL-DETAIL");
 constexpr int samplePixel = SampleConfig::SAMPLE_PIXEL / 2;
 } // namespace
 
-// The state of one batch, shared by its tasks on the main thread; only `cancelled` is also read
+// The state of one batch, shared by its tasks on the main thread; only the two flags are also read
 // by their media work.
 struct Sample::Batch {
-    // Thrown by check() once the batch is cancelled; the task it ends reports nothing more.
+    // Thrown by check() once the batch has failed; the task it ends reports nothing more.
     struct Cancelled { };
 
-    Batch(QList<ClipItem> items, ProgressCallback progressCallback)
+    Batch(QList<ClipItem> items, ProgressCallback progressCallback, Cancellation calledOff)
         : items(std::move(items))
         , progressCallback(std::move(progressCallback))
+        , calledOff(std::move(calledOff))
     {
     }
 
     // The batch's own copy of the clips, returned when every task has ended.
     QList<ClipItem> items;
     ProgressCallback progressCallback;
+    // The caller's: set when the batch's result is no longer wanted.
+    Cancellation calledOff;
     qsizetype total = 0;
     qsizetype done = 0;
     // Set by the first task that fails, with its error; every task checks it between its steps,
@@ -57,6 +60,7 @@ struct Sample::Batch {
 
     void check() const
     {
+        calledOff.check();
         if (cancelled)
             throw Cancelled {};
     }
@@ -64,6 +68,13 @@ struct Sample::Batch {
     {
         if (progressCallback)
             progressCallback(path, status);
+    }
+    // Ends the batch with `failure` unless an earlier one ended it.
+    void fail(std::exception_ptr failure)
+    {
+        cancelled = true;
+        if (!error)
+            error = std::move(failure);
     }
 };
 
@@ -120,9 +131,10 @@ QString Sample::videoFrameName(const QString& fileName, int index, double second
         + SampleConfig::SAMPLE_FILE_EXT;
 }
 
-QCoro::Task<QList<ClipItem>> Sample::batchSample(
-    QString userId, QString projId, QList<ClipItem> items, ProgressCallback progressCallback)
+QCoro::Task<QList<ClipItem>> Sample::batchSample(QString userId, QString projId, QList<ClipItem> items,
+    ProgressCallback progressCallback, Cancellation cancellation)
 {
+    cancellation.check();
     const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR);
     FileSystem::createFolder(folder);
     // Frames whose writing a killed run left unfinished would lie here hidden for ever.
@@ -151,7 +163,7 @@ QCoro::Task<QList<ClipItem>> Sample::batchSample(
     QHash<QString, QString> names = BatchFileNames::assign(imageNames);
     names.insert(BatchFileNames::assign(videoNames));
 
-    Batch batch(std::move(items), std::move(progressCallback));
+    Batch batch(std::move(items), std::move(progressCallback), std::move(cancellation));
     batch.total = firsts.size();
     m_logger.logInfo(SMPL, QStringLiteral("开始处理，总任务数: %1").arg(batch.total));
     const int threads = MediaPool::threadsPerJob(static_cast<int>(videoNames.size()));
@@ -165,6 +177,7 @@ QCoro::Task<QList<ClipItem>> Sample::batchSample(
     }
     for (QCoro::Task<>& task : tasks)
         co_await task;
+    batch.calledOff.check();
     if (batch.error)
         std::rethrow_exception(batch.error);
     m_logger.logInfo(SMPL, QStringLiteral("处理完成，共处理 %1 个任务").arg(batch.done));
@@ -174,35 +187,43 @@ QCoro::Task<QList<ClipItem>> Sample::batchSample(
 QCoro::Task<> Sample::sampleClip(ClipItem clip, QList<qsizetype> indexes, QString folder, QString name,
     QString projId, int threads, Batch& batch)
 {
+    const QString path = clip.origin.path;
     try {
         batch.check();
-        const QString& path = clip.origin.path;
         batch.report(path, ClipVizStatus::loading);
-        QList<SmplItem> samples;
+        Samples samples;
         if (clip.type == MediaType::image)
             samples = co_await sampleImage(projId, path, QDir(folder).filePath(name), batch);
         else if (clip.type == MediaType::video)
             samples = co_await sampleVideo(projId, path, folder, name, threads, batch);
         batch.check();
-        batch.report(path, ClipVizStatus::done);
+        // A frame that was not stored or described leaves the file out of the plan: it must not
+        // look finished.
+        batch.report(path, samples.complete ? ClipVizStatus::done : ClipVizStatus::failed);
         for (const qsizetype index : indexes)
-            batch.items[index].smplItems = samples;
+            batch.items[index].smplItems = samples.items;
         ++batch.done;
         m_logger.logInfo(SMPL, ProgressText::of(batch.done, batch.total));
     } catch (const Batch::Cancelled&) {
         // The batch has failed already; this task's result is not wanted.
+    } catch (const Cancellation::Cancelled&) {
+        // Called off by the caller: nothing of it is reported.
+        batch.fail(std::current_exception());
     } catch (...) {
-        batch.cancelled = true;
-        if (!batch.error)
-            batch.error = std::current_exception();
+        const std::exception_ptr error = std::current_exception();
+        m_logger.logError(
+            SMPL_DETAIL, QStringLiteral("采样失败: %1, 错误: %2").arg(path, ErrorText::of(error)));
+        batch.report(path, ClipVizStatus::failed);
+        batch.fail(error);
     }
 }
 
-QCoro::Task<QList<SmplItem>> Sample::sampleImage(
+QCoro::Task<Sample::Samples> Sample::sampleImage(
     QString projId, QString inputPath, QString outputPath, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto work = [=, &cancelled = batch.cancelled] {
+    auto work = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+        calledOff.check();
         if (cancelled)
             throw Batch::Cancelled {};
         // Decoded straight to the frame size, upright by the photo's EXIF orientation.
@@ -218,22 +239,25 @@ QCoro::Task<QList<SmplItem>> Sample::sampleImage(
     // The image keeps its frame whatever the upload and the description give.
     SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(outputPath), 0.0, 0, {}, {});
     batch.check();
-    if (co_await uploadSample(item)) {
+    bool complete = co_await uploadSample(item);
+    if (complete) {
         batch.check();
-        co_await recoSample(item);
+        complete = co_await recoSample(item);
     }
-    co_return QList<SmplItem> { item };
+    Samples samples { { item }, complete };
+    co_return samples;
 }
 
-QCoro::Task<QList<SmplItem>> Sample::sampleVideo(
+QCoro::Task<Sample::Samples> Sample::sampleVideo(
     QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, threads);
-    QList<SmplItem> samples;
+    Samples samples;
     for (bool more = true; more;) {
         batch.check();
-        auto grab = [frames, &cancelled = batch.cancelled] {
+        auto grab = [frames, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+            calledOff.check();
             if (cancelled)
                 throw Batch::Cancelled {};
             return frames->next();
@@ -251,13 +275,19 @@ QCoro::Task<QList<SmplItem>> Sample::sampleVideo(
         SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(frame.path), frame.seconds,
             frame.number, {}, {});
         batch.check();
-        if (!co_await uploadSample(item))
+        if (!co_await uploadSample(item)) {
+            samples.complete = false;
             continue;
+        }
         batch.check();
-        if (!co_await recoSample(item))
+        if (!co_await recoSample(item)) {
+            samples.complete = false;
             continue;
-        samples.append(item);
+        }
+        samples.items.append(item);
     }
+    // A video none of whose positions gave a frame has nothing to plan with either.
+    samples.complete = samples.complete && !samples.items.isEmpty();
     co_return samples;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/ClipVizStatus.h"
 #include "service/edit/sample/SmplItem.h"
@@ -21,11 +22,15 @@ class OssClient;
 // describe it. Each file's task is a coroutine on the calling (main) thread, so the progress
 // callback runs there, before the task goes on; decoding, scaling and JPEG writing run on
 // MediaPool. The first file that fails ends the batch: the other tasks stop at their next step
-// and the batch fails with that error once every task has ended.
+// and the batch fails with that error once every task has ended. A file that fails is logged with
+// its cause. The caller can call a batch off: no step starts after that, and media work already
+// queued does not run.
 class Sample {
 public:
-    // Called with a file's path when its sampling starts (loading) and when its samples are ready
-    // (done); never with done for a file whose sampling failed.
+    // Called with a file's path when its sampling starts (loading), and when it ends: done when
+    // every frame taken was stored and described, failed when the file could not be sampled (the
+    // batch then fails) or a frame of it could not be stored or described (the batch goes on).
+    // Nothing more is reported for the files of a batch that failed or was called off.
     using ProgressCallback = std::function<void(const QString& path, ClipVizStatus status)>;
 
     // The process-wide worker: the registry's storage and planning clients, frames under the
@@ -39,9 +44,10 @@ public:
     // clip listed twice (the same path) is sampled once and both entries get the samples. The
     // batch works on its own copy, so the caller's list may change or go while it runs. On failure
     // the first error is thrown unchanged once every task has ended. Fails at once when the folder
-    // cannot be made.
-    QCoro::Task<QList<ClipItem>> batchSample(
-        QString userId, QString projId, QList<ClipItem> items, ProgressCallback progressCallback = {});
+    // cannot be made. Once `cancellation` is cancelled the batch throws Cancellation::Cancelled
+    // when its tasks have ended.
+    QCoro::Task<QList<ClipItem>> batchSample(QString userId, QString projId, QList<ClipItem> items,
+        ProgressCallback progressCallback = {}, Cancellation cancellation = {});
 
     // The positions a video of `duration` seconds is sampled at, as decimal fractions of it: the
     // SAMPLE_VIDEO_POS entry of the first length class whose bound the duration does not exceed
@@ -64,6 +70,11 @@ public:
 
 private:
     struct Batch;
+    // A file's frames, and whether every frame taken was stored and described.
+    struct Samples {
+        QList<SmplItem> items;
+        bool complete = true;
+    };
 
     // One file's task: loading, its samples, done, and its result written into the batch's own
     // list at `indexes`. `name`: the image's frame file name in `folder`, or the name a video's frames are
@@ -72,11 +83,10 @@ private:
         QString projId, int threads, Batch& batch);
     // The image's one frame at `outputPath`; its record is kept whatever the upload and the
     // description give.
-    QCoro::Task<QList<SmplItem>> sampleImage(
-        QString projId, QString inputPath, QString outputPath, Batch& batch);
+    QCoro::Task<Samples> sampleImage(QString projId, QString inputPath, QString outputPath, Batch& batch);
     // The video's frames in `folder`, named after `fileName`; only those both uploaded and
     // described are kept. `threads`: the decoder's own.
-    QCoro::Task<QList<SmplItem>> sampleVideo(
+    QCoro::Task<Samples> sampleVideo(
         QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch);
     // Stores the frame file under projId/<its name>; sets objectURL and yields true on success.
     QCoro::Task<bool> uploadSample(SmplItem& item);

@@ -6,6 +6,7 @@
 #include "media/PendingFile.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
+#include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 MediaItem item(const QString& path)
@@ -347,6 +349,26 @@ private slots:
         QVERIFY(clip);
         const int frames = packets(MediaFixtures::probe(clip->fitURL.toLocalFile()), "video");
         QVERIFY2(frames > 0 && frames < 45, qPrintable(QString::number(frames)));
+    }
+
+    // A batch called off while its media work waits in the queue runs none of it: no clip, no
+    // failure, no progress; it ends in Cancelled.
+    void aCalledOffBatchRunsNoQueuedWork()
+    {
+        Worker worker;
+        const QList<MediaItem> items { item(media("landscape.mp4")), item(media("portrait.jpg")),
+            item(media("short.mov")) };
+        HeldMediaPool held;
+        Cancellation cancellation;
+        QTimer::singleShot(0, [&] {
+            cancellation.cancel();
+            held.release();
+        });
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled,
+            TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items, cancellation)));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+        QCOMPARE(
+            worker.lines().filter(QRegularExpression("^ERROR|FIT处理成功|处理进度|处理完成")), QStringList());
     }
 
     void skipsUnknownKinds()

@@ -12,6 +12,7 @@
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
+#include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/TaskRunner.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -73,10 +75,14 @@ public:
 
     bool fails = false;
     std::chrono::milliseconds delay { 0 };
+    // Called as each upload starts.
+    std::function<void()> onUpload;
 
     QCoro::Task<QString> pubObject(QString key, QByteArray data, Progress) override
     {
         m_events.add("upload " + key);
+        if (onUpload)
+            onUpload();
         if (delay.count() > 0) {
             const std::chrono::milliseconds pause = delay;
             co_await QCoro::sleepFor(pause);
@@ -146,9 +152,10 @@ struct Harness {
     Sample::ProgressCallback recorder()
     {
         return [this](const QString& path, ClipVizStatus status) {
-            events.add((status == ClipVizStatus::loading       ? "loading "
-                               : status == ClipVizStatus::done ? "done "
-                                                               : "other ")
+            events.add((status == ClipVizStatus::loading         ? "loading "
+                               : status == ClipVizStatus::done   ? "done "
+                               : status == ClipVizStatus::failed ? "failed "
+                                                                 : "other ")
                 + QFileInfo(path).fileName());
         };
     }
@@ -423,7 +430,8 @@ private slots:
             image.pixelColor(frame.width() / 2, frame.height() * 3 / 4), MediaFixtures::markerColour(0)));
     }
 
-    // An image keeps its frame when the upload or the description fails; a video drops it.
+    // An image keeps its frame when the upload or the description fails; a video drops it. Either
+    // way the file is no use for a plan: it ends failed, not done, and the batch goes on.
     void failedUploadsAndDescriptions_data()
     {
         QTest::addColumn<bool>("uploadFails");
@@ -447,10 +455,10 @@ private slots:
             items[0].smplItems.first().objectURL, uploadFails ? QString() : "user-1/PROJ_1/SMPL_photo.jpg");
         QCOMPARE(items[0].smplItems.first().subline, QString());
         QVERIFY(items[1].smplItems.isEmpty());
-        // The frame files stay, and both clips are done.
+        // The frame files stay, and both clips failed.
         QVERIFY(QFile::exists(photoFrame) && QFile::exists(videoFrame));
-        const QStringList expected = uploadFails ? QStringList { "loading", "upload", "done" }
-                                                 : QStringList { "loading", "upload", "describe", "done" };
+        const QStringList expected = uploadFails ? QStringList { "loading", "upload", "failed" }
+                                                 : QStringList { "loading", "upload", "describe", "failed" };
         QCOMPARE(h.events.about("photo.jpg"), expected);
         QCOMPARE(h.events.about("video.mp4"), expected);
 
@@ -529,7 +537,11 @@ private slots:
             QCOMPARE(items[i].smplItems.first().projId, QStringLiteral("OLD"));
         }
         QCOMPARE(h.events.about("tone.m4a"), (QStringList { "loading", "done" }));
-        QCOMPARE(h.events.about("bad.jpg"), QStringList { "loading" });
+        // The file that failed says so, and the log says why.
+        QCOMPARE(h.events.about("bad.jpg"), (QStringList { "loading", "failed" }));
+        QCOMPARE(linesAtThrow.filter("ERROR "),
+            QStringList { "ERROR SMPL-DETAIL 采样失败: " + bad
+                + R"(, 错误: Error Domain=Sample Code=1 "Failed to load image")" });
         // The others stopped at their next step: the upload under way ended, but no description
         // was asked for; the video was not even opened; nothing is done.
         QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload" }));
@@ -541,11 +553,55 @@ private slots:
         QVERIFY(linesAtThrow.filter("识别").isEmpty());
     }
 
+    // A batch the caller calls off starts no further step: media work still queued does not run,
+    // no upload or description starts, nothing more is reported, and the batch ends in
+    // Cancelled once its tasks have.
+    void aCalledOffBatchStartsNoFurtherStep_data()
+    {
+        QTest::addColumn<bool>("whileUploading"); // else while the media work waits in the queue
+        QTest::newRow("media work queued") << false;
+        QTest::newRow("upload under way") << true;
+    }
+    void aCalledOffBatchStartsNoFurtherStep()
+    {
+        QFETCH(bool, whileUploading);
+        Harness h;
+        QList<ClipItem> items = clips({ media("photo.jpg"), media("video.mp4"), media("ten.mov") });
+        Cancellation cancellation;
+        std::optional<HeldMediaPool> held;
+        if (whileUploading) {
+            h.oss.delay = std::chrono::milliseconds(300);
+            h.oss.onUpload = [&] { cancellation.cancel(); };
+        } else {
+            held.emplace();
+            QTimer::singleShot(0, [&] {
+                cancellation.cancel();
+                held->release();
+            });
+        }
+        try {
+            TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, h.recorder(), cancellation));
+            QFAIL("no error");
+        } catch (const Cancellation::Cancelled&) {
+        }
+        const QStringList events = h.events.list;
+        QTest::qWait(400);
+        QCOMPARE(h.events.list, events);
+        QCOMPARE(events.filter("loading ").size(), 3);
+        QCOMPARE(events.filter("upload ").size(), whileUploading ? 1 : 0);
+        QCOMPARE(events.filter(QRegularExpression("^(describe|done|failed) ")), QStringList());
+        if (!whileUploading)
+            QCOMPARE(filesIn(h.folder()), QStringList());
+        const QStringList lines = h.lines();
+        QCOMPARE(lines.filter("ERROR "), QStringList());
+        QCOMPARE(lines.filter(QRegularExpression("处理进度|处理完成")), QStringList());
+    }
+
     void failuresFailTheBatch_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // empty: copy the fixture `copyOf`, or cut it in half
-        QTest::addColumn<QString>("copyOf");
+        QTest::addColumn<QString>("copyOf"); // an absolute path: a link to that file
         QTest::addColumn<QString>("error");
         const QString sample1 = R"(Error Domain=Sample Code=1 "Failed to load image")";
         const QString media = "Error Domain=Media Code=";
@@ -567,6 +623,7 @@ private slots:
         QTest::newRow("raw stream that tells no length")
             << "raw.h264" << QByteArray() << "raw.h264"
             << "Error Domain=Sample Code=3 \"Failed to load the video's duration\"";
+        QTest::newRow("link to a system file") << "system.jpg" << QByteArray() << "/etc/passwd" << sample1;
         QTest::newRow("huge video") << "huge.y4m"
                                     << QByteArray(
                                            "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10")
@@ -582,6 +639,8 @@ private slots:
         const QString path = dir.filePath(name);
         if (copyOf.isEmpty()) {
             QVERIFY(MediaFixtures::writeFile(path, bytes));
+        } else if (QDir::isAbsolutePath(copyOf)) {
+            QVERIFY(QFile::link(copyOf, path));
         } else {
             QFile source(media(copyOf));
             QVERIFY(source.open(QIODevice::ReadOnly));
@@ -592,17 +651,21 @@ private slots:
 
         Harness h;
         QList<ClipItem> items = clips({ path });
+        QString thrownText;
         try {
             h.run(items);
             QFAIL("no error");
         } catch (const DomainError& thrown) {
-            QVERIFY2(thrown.text().startsWith(error), qPrintable(thrown.text()));
+            thrownText = thrown.text();
+            QVERIFY2(thrownText.startsWith(error), qPrintable(thrownText));
         }
-        QCOMPARE(h.events.list, QStringList { "loading " + name });
+        // The file's tile turns to failed, and the log names the file and the cause.
+        QCOMPARE(h.events.list, (QStringList { "loading " + name, "failed " + name }));
         QVERIFY(items.first().smplItems.isEmpty());
         QCOMPARE(filesIn(h.folder()), QStringList());
         QCOMPARE(h.lines(),
-            (QStringList { "INFO SMPL 开始处理，总任务数: 1", "INFO SMPL-DETAIL 开始处理: " + path }));
+            (QStringList { "INFO SMPL 开始处理，总任务数: 1", "INFO SMPL-DETAIL 开始处理: " + path,
+                "ERROR SMPL-DETAIL 采样失败: " + path + ", 错误: " + thrownText }));
     }
 
     void nonRegularFilesFailAtOnce_data()
