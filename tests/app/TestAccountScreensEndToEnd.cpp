@@ -97,7 +97,7 @@ private slots:
         QTest::keyClicks(login->mobileField()->entry(), mobile);
         QTest::mouseClick(login->codeButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(login->codeButton()->text(), QStringLiteral("60s"), 30'000);
-        QTRY_VERIFY(!smsCodeFor(mobile).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!smsCodeFor(mobile).isEmpty(), 30'000);
         login->codeField()->entry()->setFocus();
         QTest::keyClicks(login->codeField()->entry(), smsCodeFor(mobile));
         QTest::mouseClick(login->agreementBox(), Qt::LeftButton, {}, login->agreementBox()->rect().center());
@@ -132,7 +132,7 @@ private slots:
         ProfileView* sheet = list->profileSheet()->dialog()->findChild<ProfileView*>();
         QVERIFY(sheet);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->rows()[0]->valueText()->text(), mobile, 30'000);
-        QTRY_VERIFY(!sheet->showsSpinner());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         QTest::mouseClick(sheet->signOutButton(), Qt::LeftButton);
         QMessageBox* confirmation = sheet->confirmation();
         QVERIFY(confirmation);

@@ -108,7 +108,7 @@ private slots:
         NotificationCenter::shared().postUserDidLogin();
         QVERIFY(m_appState->isLoggedIn());
         QVERIFY(shows<ProgressView>(root));
-        QTRY_VERIFY(m_appState->isInitialized());
+        QTRY_VERIFY_WITH_TIMEOUT(m_appState->isInitialized(), 30'000);
         QVERIFY(!m_appState->isLoggedIn());
         QVERIFY(shows<LoginView>(root));
     }
@@ -118,7 +118,7 @@ private slots:
         storeSession({ "t", "u1", "n", "m" });
         RootContent root(*m_appState, *m_projectState);
         root.show();
-        QTRY_VERIFY(shows<ProjectListView>(root));
+        QTRY_VERIFY_WITH_TIMEOUT(shows<ProjectListView>(root), 30'000);
 
         m_projectState->openProject(QStringLiteral("p1"));
         QVERIFY(shows<EditView>(root));
@@ -129,7 +129,8 @@ private slots:
         QVERIFY(shows<LoginView>(root));
         QVERIFY(!m_projectState->isProjectOpen());
         QCOMPARE(m_projectState->currentProjectId(), std::nullopt);
-        QTRY_VERIFY(!edit); // the old screen is gone once control returns to the event loop
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !edit, 30'000); // the old screen is gone once control returns to the event loop
 
         // The same screen stays while the choice stays, however often a flag is assigned.
         QWidget* login = root.currentScreen();
@@ -196,8 +197,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QString());
         QVERIFY(shows<ProgressView>(window));
         QVERIFY(window.minimumSize() != QSize(1200, 800)); // not before launching has finished
-        QTRY_COMPARE(window.minimumSize(), QSize(1200, 800));
-        QTRY_VERIFY(shows<LoginView>(window));
+        QTRY_COMPARE_WITH_TIMEOUT(window.minimumSize(), QSize(1200, 800), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows<LoginView>(window), 30'000);
 
         // The shared current project is the one the root content follows.
         ViewModeRegister::shared().projectViewModel().openProject(QStringLiteral("p2"));

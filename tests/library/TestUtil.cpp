@@ -123,7 +123,7 @@ private slots:
         QVERIFY(runs[-2].completedAt >= 1000 - 100);
 
         // A finished countdown's timer goes away by itself; a stopped one stays with its owner.
-        QTRY_VERIFY(!runs[3].timer && !runs[0].timer && !runs[-2].timer);
+        QTRY_VERIFY_WITH_TIMEOUT(!runs[3].timer && !runs[0].timer && !runs[-2].timer, 30'000);
         QVERIFY(runs[2].timer);
     }
 

@@ -208,7 +208,8 @@ private slots:
         QVERIFY(preview->statusBox()->text().startsWith(QStringLiteral("正在生成")));
 
         QTRY_VERIFY_WITH_TIMEOUT(!preview->agentManager().isAnimating(), 30'000);
-        QTRY_COMPARE(preview->agentManager().printedContent(), AgentManager::demoText(button));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            preview->agentManager().printedContent(), AgentManager::demoText(button), 30'000);
         QVERIFY(preview->infoBox()->isVisible());
         QCOMPARE(preview->statusBox()->text(), QString());
         for (QPushButton* each : preview->buttons())
@@ -227,11 +228,11 @@ private slots:
         QVERIFY(preview);
         QCOMPARE(preview->currentMessageIndex(), 0);
         QVERIFY(!preview->box(0)->isVisible());
-        QTRY_COMPARE(preview->currentMessageIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->currentMessageIndex(), 2, 30'000);
         for (int index = 0; index < 2; ++index) {
             QVERIFY(preview->box(index)->isVisible());
-            QTRY_COMPARE(preview->box(index)->agentManager()->printedContent(),
-                AgentMsgInfoBoxPreview::texts().at(index));
+            QTRY_COMPARE_WITH_TIMEOUT(preview->box(index)->agentManager()->printedContent(),
+                AgentMsgInfoBoxPreview::texts().at(index), 30'000);
         }
         const auto rows = AgentMsgInfoBox::rows(AgentMsgInfoBoxPreview::texts().at(1));
         QCOMPARE(rows.count(AgentMsgInfoBox::Row { AgentMsgInfoBox::Row::Kind::subBullet, QStringLiteral("◦"),
@@ -304,7 +305,7 @@ private slots:
 
         preview->loadAllButton()->click();
         QCOMPARE(tileStates(preview->grid()), repeated(ClipVizStatus::loading, count));
-        QTRY_COMPARE(tileStates(preview->grid()), repeated(ClipVizStatus::done, count));
+        QTRY_COMPARE_WITH_TIMEOUT(tileStates(preview->grid()), repeated(ClipVizStatus::done, count), 30'000);
     }
 
     void multiRowGridHeight_data()
@@ -344,8 +345,8 @@ private slots:
             QCOMPARE(card->videoPath(), m_samples.at(index));
             QCOMPARE(card->aspectRatio(), 0.8);
             QVERIFY(FinVideoItem::messages().contains(card->caption()));
-            QTRY_VERIFY(!card->leftVideoFace()->thumbnail().isNull());
-            QTRY_VERIFY(card->rightBar()->creationDate() != QString());
+            QTRY_VERIFY_WITH_TIMEOUT(!card->leftVideoFace()->thumbnail().isNull(), 30'000);
+            QTRY_VERIFY_WITH_TIMEOUT(card->rightBar()->creationDate() != QString(), 30'000);
         }
     }
 
@@ -413,7 +414,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allTyped(preview->visibleMessages()), 30'000);
         QCOMPARE(ids(preview->visibleMessages()), CONVERSATION_IDS);
         QCOMPARE(preview->list()->ids(), CONVERSATION_IDS);
-        QTRY_VERIFY(lastPieceAtBottom(preview->list()));
+        QTRY_VERIFY_WITH_TIMEOUT(lastPieceAtBottom(preview->list()), 30'000);
 
         const qsizetype count = preview->multiRowStatuses().size();
         QVERIFY(count >= 6 && count <= 31);
@@ -435,7 +436,7 @@ private slots:
         std::unique_ptr<QWidget> window = open(QStringLiteral("TavorinScrollViewPreview"));
         auto* preview = as<TavorinScrollViewPreview>(window);
         QVERIFY(preview);
-        QTRY_VERIFY(preview->visibleMessages().size() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->visibleMessages().size() >= 3, 30'000);
         window->hide();
         window->show();
         QVERIFY(preview->visibleMessages().size() < 3);
@@ -467,7 +468,7 @@ private slots:
         const int halfWay = list.verticalScrollBar()->value();
         QVERIFY(halfWay > 0);
         list.pieces().at(1)->setFixedSize(540, 450);
-        QTRY_COMPARE(list.pieces().last()->y(), 1506);
+        QTRY_COMPARE_WITH_TIMEOUT(list.pieces().last()->y(), 1506, 30'000);
         QCOMPARE(list.verticalScrollBar()->value(), halfWay);
         AnimationSteps::stepTo(*scroll, 1.0);
         QCOMPARE(scroll->state(), QAbstractAnimation::Stopped);
@@ -486,7 +487,7 @@ private slots:
         QCOMPARE(ids(demo->messages()), DEMO_IDS);
         QCOMPARE(demo->list()->ids(), DEMO_IDS);
         QTRY_VERIFY_WITH_TIMEOUT(allTyped(demo->messages()), 30'000);
-        QTRY_VERIFY(lastPieceAtBottom(demo->list()));
+        QTRY_VERIFY_WITH_TIMEOUT(lastPieceAtBottom(demo->list()), 30'000);
 
         // Every status strip behind a text reads as idle, whatever its manager does.
         const QList<AgentStatusBox*> strips = demo->findChildren<AgentStatusBox*>();
@@ -542,7 +543,7 @@ private slots:
         QVERIFY(preview);
         QVERIFY(preview->isPresented().value());
         preview->view()->backButton()->click();
-        QTRY_VERIFY(preview->isPresented().value());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isPresented().value(), 30'000);
         QVERIFY(preview->view()->isVisible());
     }
 

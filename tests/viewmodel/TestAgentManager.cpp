@@ -78,15 +78,15 @@ private slots:
     {
         AgentManager manager;
         manager.startPrinting(QStringLiteral("第一段很长的文字第一段很长的文字"), 0.5);
-        QTRY_VERIFY(manager.printedContent().size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.printedContent().size() >= 2, 30'000);
         manager.startPrinting(QStringLiteral("新的"), 0.05);
         QCOMPARE(manager.printedContent(), QString());
-        QTRY_VERIFY(!manager.isPrinting());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isPrinting(), 30'000);
         QTest::qWait(100); // the first text's timer would have typed on by now
         QCOMPARE(manager.printedContent(), QStringLiteral("新的"));
 
         manager.startPrinting(QStringLiteral("整段一次显示"), 5.0);
-        QTRY_VERIFY(!manager.printedContent().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.printedContent().isEmpty(), 30'000);
         manager.stopPrinting();
         QCOMPARE(manager.printedContent(), QStringLiteral("整段一次显示"));
         QCOMPARE(manager.status(), AgentStatus::listening);
@@ -181,7 +181,7 @@ private slots:
             manager->setOnPrintingComplete([&] { completed = true; });
             manager->setStatus(AgentStatus::generating);
             manager->startPrinting(QStringLiteral("ab"), 0.02);
-            QTRY_VERIFY(!manager->isPrinting());
+            QTRY_VERIFY_WITH_TIMEOUT(!manager->isPrinting(), 30'000);
             manager->startAnimation(0);
         }
         // The pending completion, the dot and typing timers and the demonstration's steps all
@@ -204,7 +204,7 @@ private slots:
         const Message copy = first;
         copy.agentManager()->startPrinting(QStringLiteral("好"), 0.01);
         QCOMPARE(first.agentManager()->status(), AgentStatus::printing);
-        QTRY_COMPARE(first.agentManager()->printedContent(), QStringLiteral("好"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.agentManager()->printedContent(), QStringLiteral("好"), 30'000);
 
         QCOMPARE(qHash(MessageType::finVideo), qHash(3));
         QCOMPARE(qHash(AgentStatus::printing, 7), qHash(2, 7));

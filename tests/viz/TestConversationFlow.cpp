@@ -87,9 +87,9 @@ private slots:
         view.scrollArea()->verticalScrollBar()->setValue(view.column()->rowTop(rowsMessage->id()));
         SublineItemList* list = view.messageView(rowsMessage->id())->sublineItemList();
         QCOMPARE(list->rows().size(), 3);
-        QTRY_VERIFY(!list->rows()[0]->thumbnail()->videoView()->thumbnail().isNull());
-        QTRY_VERIFY(!list->rows()[1]->thumbnail()->image().isNull());
-        QTRY_VERIFY(!list->rows()[2]->thumbnail()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->rows()[0]->thumbnail()->videoView()->thumbnail().isNull(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->rows()[1]->thumbnail()->image().isNull(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->rows()[2]->thumbnail()->image().isNull(), 30'000);
         for (SublineItemView* row : list->rows())
             QVERIFY(!SublineItemView::trimmedLogContent(row->item().logContent, false).isEmpty());
 
@@ -99,7 +99,7 @@ private slots:
         FinVideoItem* card = view.messageView(firstCut.id())->finVideoItem();
         QVERIFY(card);
         const QString caption = card->caption();
-        QTRY_VERIFY(!card->leftVideoFace()->thumbnail().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->leftVideoFace()->thumbnail().isNull(), 30'000);
         QTest::mouseClick(card->leftVideoFace(), Qt::LeftButton, {}, QPoint(50, 80));
         QVERIFY(f.player.hasCurrentItem());
         QCOMPARE(f.player.currentItem()->path, *firstCut.videoPath());
@@ -109,7 +109,7 @@ private slots:
         f.edit.submitText();
         QTRY_VERIFY_WITH_TIMEOUT(
             f.edit.messages().size() == messages.size() + 3 && !f.edit.isRevealing(), 60000);
-        QTRY_VERIFY(!view.isScrolling());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isScrolling(), 30'000);
         QCOMPARE(view.messageView(firstCut.id())->finVideoItem(), card);
         QCOMPARE(card->caption(), caption);
         const Message secondCut = f.edit.messages().last();

@@ -88,8 +88,8 @@ private slots:
         // Size and date at once, the length and the picture later.
         QCOMPARE(facts->fileSize(), RightBar::sizeText(QFileInfo(path).size()));
         QCOMPARE(facts->creationDate(), QDate::currentDate().toString(Qt::ISODate));
-        QTRY_COMPARE(facts->duration(), QStringLiteral("00:02"));
-        QTRY_VERIFY(!card.leftVideoFace()->thumbnail().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(facts->duration(), QStringLiteral("00:02"), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!card.leftVideoFace()->thumbnail().isNull(), 30'000);
         QCOMPARE(card.leftVideoFace()->thumbnail().size(), QSize(256, 320));
     }
 

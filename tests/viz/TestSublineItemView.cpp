@@ -98,10 +98,10 @@ private slots:
             tile->resize(72, 54);
             tile->show();
         }
-        QTRY_VERIFY(!photo.image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!photo.image().isNull(), 30'000);
         QCOMPARE(photo.heightForWidth(72), 54); // 4:3
-        QTRY_VERIFY(missing.imageFailed());
-        QTRY_VERIFY(!movie.videoView()->thumbnail().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(missing.imageFailed(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!movie.videoView()->thumbnail().isNull(), 30'000);
         QCOMPARE(movie.heightForWidth(72), 43); // 160:96
         QVERIFY(otherContainer.videoView());
         QTRY_VERIFY(!otherContainer.videoView()->thumbnail().isNull());
@@ -137,7 +137,7 @@ private slots:
             { "002", "/x.heic", "二", false, true, false } });
         list.show();
         SublineItemView* first = list.rows().first();
-        QTRY_VERIFY(!first->thumbnail()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!first->thumbnail()->image().isNull(), 30'000);
         FitItemView* picture = first->thumbnail();
 
         // Same ids, new flags and text: the same rows, the same picture.

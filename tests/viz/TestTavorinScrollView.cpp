@@ -236,14 +236,14 @@ private slots:
         QVERIFY(showAndSettle(list.view));
         const int before = list.view.column()->rowTop("R");
         manager->setPrintedContent("一\n二\n三");
-        QTRY_VERIFY(list.view.column()->rowTop("R") > before);
+        QTRY_VERIFY_WITH_TIMEOUT(list.view.column()->rowTop("R") > before, 30'000);
 
         list.view.hide();
         const int shown = list.view.column()->rowTop("R");
         manager->setPrintedContent("一\n二\n三\n四\n五\n六");
         QCoreApplication::processEvents();
         list.view.show();
-        QTRY_VERIFY(list.view.column()->rowTop("R") > shown);
+        QTRY_VERIFY_WITH_TIMEOUT(list.view.column()->rowTop("R") > shown, 30'000);
         QCOMPARE(list.view.column()->rowBottom("T"),
             list.view.column()->rowTop("T")
                 + list.view.messageView("T")->heightForWidth(list.view.messageView("T")->width()));

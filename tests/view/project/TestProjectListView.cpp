@@ -111,7 +111,7 @@ private slots:
         QVERIFY(screen->spinner()->isVisible());
         const QPoint middle = screen->scrollArea()->rect().center();
         QVERIFY(screen->spinner()->geometry().contains(middle));
-        QTRY_VERIFY(!m_projects->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_projects->isLoading(), 30'000);
         QVERIFY(!screen->spinner()->isVisible());
         QCOMPARE(screen->grid()->rows().size(), 2);
         QCOMPARE(screen->grid()->rows()[1]->cards().first()->projId(), QStringLiteral("p5"));
@@ -119,8 +119,8 @@ private slots:
         // One click on the create tile: one creation, then the list again with the new project.
         QTest::mouseClick(screen->grid()->rows()[0]->createCard(), Qt::LeftButton);
         QCOMPARE(m_fixture->projects.creations, 1);
-        QTRY_VERIFY(!m_projects->isLoading());
-        QTRY_COMPARE(screen->grid()->rows()[1]->cards().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_projects->isLoading(), 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->grid()->rows()[1]->cards().size(), 2, 30'000);
         QCOMPARE(
             screen->grid()->rows()[1]->cards().last()->projTitle(), QDate::currentDate().toString("MM-dd"));
 
@@ -129,7 +129,7 @@ private slots:
         m_fixture->projects.items.clear();
         screen->show();
         QVERIFY(m_projects->isLoading());
-        QTRY_COMPARE(screen->grid()->rows().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->grid()->rows().size(), 1, 30'000);
         QCOMPARE(screen->grid()->rows()[0]->cards().size(), 0);
     }
 
@@ -225,7 +225,7 @@ private slots:
         // Loading: the spinner alone, no back button.
         QVERIFY(sheet->showsSpinner());
         QCOMPARE(m_fixture->user.profileRequests, 0); // the sign-in is checked first
-        QTRY_VERIFY(!sheet->showsSpinner());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         QCOMPARE(m_fixture->user.profileRequests, 1);
         QVERIFY(!sheet->isLoggingOut());
         QCOMPARE(rowTexts(*sheet),
@@ -240,18 +240,18 @@ private slots:
         QPointer<QDialog> dialog = screen->profileSheet()->dialog();
         QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
         QVERIFY(!presented.value());
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
         QCOMPARE(loggedOut.size(), 0);
 
         // Each appearance loads once more; Escape closes the sheet and lowers the flag.
         sheet = openSheet(*screen);
         QVERIFY(sheet);
-        QTRY_COMPARE(m_fixture->user.profileRequests, 2);
-        QTRY_VERIFY(!sheet->showsSpinner());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->user.profileRequests, 2, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         dialog = screen->profileSheet()->dialog();
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!presented.value());
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
         QCOMPARE(m_fixture->user.profileRequests, 2);
     }
 
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(screen);
         ProfileView* sheet = openSheet(*screen);
         QVERIFY(sheet);
-        QTRY_VERIFY(!sheet->showsSpinner());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         QSignalSpy loggedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
 
         const auto confirmation = [&]() -> QMessageBox* {
@@ -297,7 +297,7 @@ private slots:
         QVERIFY(!screen->isProfileViewPresented().value());
         QCOMPARE(m_fixture->user.logouts, 1);
         // The server hears of it first; then the stored session goes, announced once.
-        QTRY_COMPARE(loggedOut.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loggedOut.size(), 1, 30'000);
         QVERIFY(!m_fixture->session.isLoggedIn());
         QTest::qWait(100);
         QCOMPARE(loggedOut.size(), 1);

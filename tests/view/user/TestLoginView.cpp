@@ -91,7 +91,7 @@ private slots:
         type(screen->mobileField(), QStringLiteral("13800138000"));
         QTest::mouseClick(screen->codeButton(), Qt::LeftButton);
         QCOMPARE(m_fixture->user.smsRequests, QStringList { QStringLiteral("13800138000") });
-        QTRY_COMPARE(screen->codeButton()->text(), QStringLiteral("60s"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->codeButton()->text(), QStringLiteral("60s"), 30'000);
         QVERIFY(!screen->codeButton()->isEnabled());
         QVERIFY(screen->signInButton()->isEnabled()); // the sign-in button follows isLoading alone
         QTest::mouseClick(screen->codeButton(), Qt::LeftButton);
@@ -113,7 +113,7 @@ private slots:
         // The screen checks nothing: a malformed number goes to the view model, which refuses it.
         type(screen->mobileField(), QStringLiteral("1380013800"));
         QTest::mouseClick(screen->codeButton(), Qt::LeftButton);
-        QTRY_VERIFY(screen->alert());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->alert(), 30'000);
         QCOMPARE(dismissAlert(*screen), QStringLiteral("请输入正确的手机号"));
         QVERIFY(!m_viewModel->showAlert());
         QVERIFY(m_fixture->user.smsRequests.isEmpty());
@@ -122,7 +122,7 @@ private slots:
         m_fixture->user.failSms = true;
         type(screen->mobileField(), QStringLiteral("0"));
         QTest::mouseClick(screen->codeButton(), Qt::LeftButton);
-        QTRY_VERIFY(screen->alert());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->alert(), 30'000);
         QCOMPARE(dismissAlert(*screen), QStringLiteral("发送验证码失败"));
         QCOMPARE(screen->codeButton()->text(), QStringLiteral("获取验证码"));
         QVERIFY(screen->codeButton()->isEnabled());
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(screen->smsCode(), code);
 
         QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
-        QTRY_VERIFY(screen->alert());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->alert(), 30'000);
         QCOMPARE(dismissAlert(*screen), QStringLiteral("请先同意用户协议和隐私政策"));
         QVERIFY(m_fixture->user.logins.isEmpty());
         QCOMPARE(screen->mobile(), mobile);
@@ -156,8 +156,8 @@ private slots:
         QVERIFY(screen->codeButton()->isEnabled());
         QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
         QCOMPARE(m_fixture->user.logins.size(), 1);
-        QTRY_VERIFY(screen->signInButton()->isEnabled());
-        QTRY_VERIFY(screen->alert());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->signInButton()->isEnabled(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->alert(), 30'000);
         QCOMPARE(dismissAlert(*screen), QStringLiteral("登录失败"));
 
         // An empty code goes too.

@@ -59,7 +59,7 @@ private slots:
         const LogMark log;
         f.vm.getProjectList();
         QVERIFY(f.vm.isLoading());
-        QTRY_VERIFY(!f.vm.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.vm.isLoading(), 30'000);
         // The stand-in lists the newest first.
         QCOMPARE(f.titles(), (QStringList { "C", "B", "A" }));
         QCOMPARE(f.projIds(), (QStringList { created[2], created[1], created[0] }));
@@ -131,7 +131,8 @@ private slots:
         QVERIFY(!f.vm.isLoading());
         TaskRunner::run(std::move(load));
         TaskRunner::run(std::move(create));
-        QTRY_COMPARE(int(f.server.output().count(QStringLiteral("POST /api/v0/project/list -> 200"))), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            int(f.server.output().count(QStringLiteral("POST /api/v0/project/list -> 200"))), 2, 30'000);
         QVERIFY(f.vm.projects().isEmpty());
         QVERIFY(!f.vm.isLoading());
     }

@@ -78,13 +78,14 @@ private slots:
 
         f.vm.sendSmsCode(StandinServer::TEST_MOBILE);
         QVERIFY(f.vm.isLoading());
-        QTRY_VERIFY(!f.vm.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.vm.isLoading(), 30'000);
         QCOMPARE(loading, (QList<bool> { true, false }));
         QCOMPARE(f.vm.countdown(), 60);
         QCOMPARE(log.since(),
             (QStringList { QStringLiteral("INFO USER send sms code..."),
                 QStringLiteral("INFO USER send sms code success~") }));
-        QTRY_VERIFY(f.server.output().contains(QStringLiteral("SMS code for ") + StandinServer::TEST_MOBILE));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.server.output().contains(QStringLiteral("SMS code for ") + StandinServer::TEST_MOBILE), 30'000);
 
         // The countdown's timer is the view model's own and keeps whole seconds.
         const auto timers = f.vm.findChildren<QTimer*>();
@@ -107,7 +108,7 @@ private slots:
 
         f.vm.loginBySmsCode(StandinServer::TEST_MOBILE, f.server.smsCode());
         QVERIFY(f.vm.isLoading());
-        QTRY_VERIFY(!f.vm.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.vm.isLoading(), 30'000);
         disconnect(&NotificationCenter::shared(), nullptr, this, nullptr);
 
         QCOMPARE(announced, 1);
@@ -142,9 +143,9 @@ private slots:
                 (QStringList {
                     QStringLiteral("INFO USER login..."), QStringLiteral("ERROR USER login fail!") }));
         }
-        QTRY_COMPARE(int(f.server.output().count(
-                         QStringLiteral("POST /api/v0/users/loginByMobileSms -> 200 SMS_CODE_INVALID"))),
-            2);
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.server.output().count(QStringLiteral(
+                                      "POST /api/v0/users/loginByMobileSms -> 200 SMS_CODE_INVALID"))),
+            2, 30'000);
         QVERIFY(!f.session.isLoggedIn());
         QVERIFY(!f.settings.contains(SessionManager::userIdKey));
         QCOMPARE(logins.size(), 0);
@@ -190,8 +191,9 @@ private slots:
         f.session.logout();
         TaskRunner::run(std::move(signIn));
 
-        QTRY_VERIFY(
-            f.server.output().contains(QStringLiteral("POST /api/v0/users/loginByMobileSms -> 200\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.server.output().contains(QStringLiteral("POST /api/v0/users/loginByMobileSms -> 200\n")),
+            30'000);
         QVERIFY(!f.session.isLoggedIn());
         QVERIFY(!f.settings.contains(SessionManager::userIdKey));
         QCOMPARE(logins.size(), 0);

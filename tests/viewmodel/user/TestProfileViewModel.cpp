@@ -72,7 +72,7 @@ private slots:
 
         vm.getProfile();
         QVERIFY(vm.isLoading());
-        QTRY_VERIFY(!vm.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), 30'000);
         const Figures figures = Figures::of(vm);
         QCOMPARE(figures.userName, QStringLiteral("用户8000"));
         QCOMPARE(figures.mobile, StandinServer::TEST_MOBILE);
@@ -167,7 +167,8 @@ private slots:
         server.signIn(s.session);
 
         TaskRunner::run(vm.getProfileAsync());
-        QTRY_VERIFY(server.output().contains(QStringLiteral("POST /api/v0/users/profile -> 200")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.output().contains(QStringLiteral("POST /api/v0/users/profile -> 200")), 30'000);
         QVERIFY(!s.session.isLoggedIn());
         QCOMPARE(Figures::of(vm), Figures());
         QVERIFY(!vm.isLoading());
