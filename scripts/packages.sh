@@ -9,7 +9,7 @@ BUILD_PACKAGES=(g++ cmake pkg-config make qt6-base-dev qt6-multimedia-dev qcoro-
 # libsecret-1-0: QtKeychain opens it at run time to reach the Secret Service.
 RUN_PACKAGES=(fonts-noto-cjk fonts-noto-color-emoji gnome-keyring libsecret-1-0 dbus dbus-x11 xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
-TEST_PACKAGES=(ffmpeg)
+TEST_PACKAGES=(ffmpeg clang-format)
 
 wanted=("${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}")
 if [ "${1:-}" = --tests ]; then wanted+=("${TEST_PACKAGES[@]}"); fi
