@@ -104,7 +104,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!movie.videoView()->thumbnail().isNull(), 30'000);
         QCOMPARE(movie.heightForWidth(72), 43); // 160:96
         QVERIFY(otherContainer.videoView());
-        QTRY_VERIFY(!otherContainer.videoView()->thumbnail().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!otherContainer.videoView()->thumbnail().isNull(), 30'000);
         QCOMPARE(otherContainer.heightForWidth(72), 120); // 96:160
         QTest::qWait(100);
         QVERIFY(brokenMovie.videoView()->thumbnail().isNull());

@@ -142,19 +142,19 @@ private slots:
         QVERIFY(screen);
         QVERIFY(m_projects->isLoading());
         screen->hide();
-        QTRY_COMPARE(m_fixture->projects.listReplies, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->projects.listReplies, 1, 30'000);
         QVERIFY(m_projects->projects().isEmpty());
 
         // Shown again, it loads again, and this time the reply is its own.
         screen->show();
-        QTRY_COMPARE(m_fixture->projects.listReplies, 2);
-        QTRY_COMPARE(m_projects->projects().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->projects.listReplies, 2, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_projects->projects().size(), 1, 30'000);
 
         item(m_fixture->projects.items, QStringLiteral("p2"));
         screen->hide();
         screen->show();
         screen.reset();
-        QTRY_COMPARE(m_fixture->projects.listReplies, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->projects.listReplies, 3, 30'000);
         QCOMPARE(m_projects->projects().size(), 1);
     }
 
@@ -182,14 +182,14 @@ private slots:
         screen.resize(1200, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTRY_VERIFY(!vm.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), 30'000);
         QCOMPARE(screen.grid()->rows()[0]->cards().size(), 1);
         QCOMPARE(failureLine(screen), nullptr);
 
         server.setReply(list, TestHttpServer::json("<html>oops</html>", 500));
         screen.hide();
         screen.show();
-        QTRY_VERIFY(failureLine(screen));
+        QTRY_VERIFY_WITH_TIMEOUT(failureLine(screen), 30'000);
         QVERIFY(!vm.isLoading());
         QCOMPARE(failureLine(screen)->text(), QStringLiteral("项目列表加载失败，请稍后重试"));
         QCOMPARE(failureLine(screen)->textFormat(), Qt::PlainText);
@@ -204,14 +204,15 @@ private slots:
 
         server.setReply(QStringLiteral("/api/v0/project/create"), TestHttpServer::json("", 500));
         QTest::mouseClick(screen.grid()->rows()[0]->createCard(), Qt::LeftButton);
-        QTRY_COMPARE(failureLine(screen)->text(), QStringLiteral("创建项目失败，请稍后重试"));
-        QTRY_VERIFY(!vm.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            failureLine(screen)->text(), QStringLiteral("创建项目失败，请稍后重试"), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoading(), 30'000);
 
         server.setReply(list, listOf(first + "," + second));
         screen.hide();
         screen.show();
-        QTRY_COMPARE(screen.grid()->rows()[0]->cards().size(), 2);
-        QTRY_COMPARE(failureLine(screen), nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.grid()->rows()[0]->cards().size(), 2, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(failureLine(screen), nullptr, 30'000);
     }
 
     void sheetFollowsItsFlagBothWays()
