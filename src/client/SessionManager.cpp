@@ -3,6 +3,7 @@
 #include "client/KeychainSecretStore.h"
 #include "library/Logger.h"
 #include "library/NotificationCenter.h"
+#include "library/PrivateFile.h"
 
 #include <QMetaType>
 
@@ -23,6 +24,10 @@ SessionManager& SessionManager::shared()
 {
     static QSettings settings(
         QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"));
+    // The file holds the mobile number and the user id. Settings rewrite it through a temporary
+    // file that takes over the mode of the one it replaces, so setting it once here holds.
+    static const bool restricted = PrivateFile::restrict(settings.fileName());
+    Q_UNUSED(restricted);
     static KeychainSecretStore secrets;
     static SessionManager instance(settings, secrets);
     return instance;

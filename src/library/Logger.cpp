@@ -2,6 +2,7 @@
 
 #include "library/JsonText.h"
 #include "library/LogRedactor.h"
+#include "library/PrivateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -97,9 +97,9 @@ void Logger::setupLogFile(const QString& documentsDir)
         return;
     }
     // Opened for appending, so every write lands at the end and nothing earlier is overwritten,
-    // also when another process appends to the same file.
-    const QByteArray path = QFile::encodeName(m_filePath);
-    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // also when another process appends to the same file. The logs hold mobile numbers and user
+    // ids: only their owner may read them.
+    m_fd = PrivateFile::openForAppend(m_filePath);
     if (m_fd < 0) {
         printLine(QStringLiteral("Error setting up log file: %1 (%2)\n")
                       .arg(QString::fromLocal8Bit(std::strerror(errno)), m_filePath)

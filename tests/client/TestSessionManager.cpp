@@ -1,10 +1,13 @@
 #include "client/MemorySecretStore.h"
 #include "client/SessionManager.h"
 #include "library/NotificationCenter.h"
+#include "library/PrivateFile.h"
 #include "support/TaskRunner.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
@@ -263,6 +266,45 @@ private slots:
         const QByteArray text = readFile(log);
         QVERIFY(text.endsWith(QStringLiteral("[BIZ-USER] saved session for user: 名字\n").toUtf8()));
         QVERIFY(!text.contains(TOKEN.toUtf8()));
+    }
+
+    void settingsFileIsReadableByItsOwnerOnly()
+    {
+        // The app's own file, left readable by everyone by an earlier run. Settings rewrite it
+        // through a temporary file and a rename on every write: the mode must survive that.
+        const QString path = QSettings(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"))
+                                 .fileName();
+        QDir().mkpath(QFileInfo(path).path());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nearlier=1\n");
+        }
+        QVERIFY(QFile::setPermissions(
+            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QFile::Permissions ownerOnly
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+        QSettings& settings = SessionManager::shared().settings();
+        QCOMPARE(settings.fileName(), path);
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        settings.setValue(SessionManager::mobileKey, QStringLiteral("13800138000"));
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+        QVERIFY(readFile(path).contains("13800138000"));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        QCOMPARE(settings.value(QStringLiteral("earlier")).toInt(), 1);
+
+        // A first run: the file does not exist yet.
+        settings.clear();
+        settings.sync();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(PrivateFile::restrict(path));
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        settings.setValue(SessionManager::userIdKey, QStringLiteral("u1"));
+        settings.sync();
+        QCOMPARE(QFile::permissions(path), ownerOnly);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -265,6 +266,31 @@ private slots:
         QVERIFY(lines[2].endsWith("[BIZ-B] two"));
         QVERIFY(lines[3].endsWith("[BIZ-A] three"));
         QCOMPARE(lines[4], QByteArray());
+    }
+
+    void logFilesAreReadableByTheirOwnerOnly()
+    {
+        // A new file, and one an earlier run left readable by everyone, under a loose umask.
+        QTemporaryDir documents;
+        const QString old = documents.filePath(QStringLiteral("Logs/biz.log"));
+        writeFile(old, "earlier entry\n");
+        QVERIFY(QFile::setPermissions(old,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther));
+        const mode_t umask = ::umask(0);
+        StdoutCapture capture;
+        {
+            Logger biz(Logger::LogType::biz, documents.path());
+            Logger client(Logger::LogType::client, documents.path());
+            biz.logInfo(QStringLiteral("A"), QStringLiteral("one"));
+            client.logInfo(QStringLiteral("B"), QStringLiteral("two"));
+        }
+        ::umask(umask);
+        capture.finish();
+        const QFile::Permissions ownerOnly
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        for (const char* name : { "Logs/biz.log", "Logs/client.log" })
+            QCOMPARE(QFile::permissions(documents.filePath(QLatin1String(name))), ownerOnly);
+        QVERIFY(readFile(old).startsWith("earlier entry\n"));
     }
 
     void missingFoldersAreCreated()
