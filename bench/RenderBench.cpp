@@ -175,6 +175,8 @@ int main(int argc, char** argv)
             theirsOwn.ms << rtime.captured(1).toDouble() * 1000.0;
     }
     for (int run = 0; run < encodeRuns; ++run) {
+        // The joiner never replaces a movie.
+        QFile::remove(encodedMovie);
         encoded.ms << timed([&] {
             ClipJoiner joiner;
             for (const QString& clip : clips)

@@ -44,7 +44,7 @@ void ClipJoiner::copyTo(const QString& path, const Cancellation& cancellation)
 {
     const AVStream* first = m_clips.front().file.stream(m_clips.front().stream);
     const AVRational timeBase = first->time_base;
-    OutputFile out(path, ClipFormat::muxer);
+    OutputFile out(path, ClipFormat::muxer, PendingFile::Existing::keep);
     const int index = out.addStream(first->codecpar, timeBase);
     out.begin(ClipFormat::muxerOptions());
     AvPacketPtr packet = makePacket();
@@ -82,7 +82,7 @@ void ClipJoiner::copyTo(const QString& path, const Cancellation& cancellation)
 void ClipJoiner::encodeTo(
     const QString& path, QSize size, int threads, const Cancellation& cancellation) const
 {
-    ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size);
+    ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size, PendingFile::Existing::keep);
     int64_t offset = 0; // frames of the clips before
     for (const Kept& clip : m_clips) {
         FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse);

@@ -37,11 +37,13 @@ public:
     bool canCopy(QSize size) const;
     // Writes the movie at `path` from the kept clips' packets, each clip's timestamps following
     // the end of the one before. Throws MediaError (code -1 for a damaged clip); a failed write
-    // leaves no file at `path`.
+    // leaves no file at `path`. The movie appears at `path` only once complete, and never
+    // replaces a file there (MediaError code -EEXIST).
     void copyTo(const QString& path, const Cancellation& cancellation = {});
     // Writes the movie at `path` by decoding every kept clip, fitting its upright picture into
     // `size` and encoding it at the clip frame rate. `threads`: the decoder's and encoder's own.
     // Throws MediaError (code -1 for a damaged clip); a failed write leaves no file at `path`.
+    // Like copyTo(), it never replaces a file at `path`.
     void encodeTo(const QString& path, QSize size, int threads, const Cancellation& cancellation = {}) const;
 
 private:

@@ -12,9 +12,11 @@
 class ClipWriter {
 public:
     // `threads` is the picture encoder's own thread count; `frameSize` another picture size than
-    // the clip size, for movies joined from clips. Throws MediaError.
+    // the clip size, for movies joined from clips; `existing` what becomes of a file at `path`
+    // (OutputFile). Throws MediaError.
     ClipWriter(const QString& path, ClipFormat::Quality quality, int threads, bool withSound,
-        QSize frameSize = ClipFormat::size());
+        QSize frameSize = ClipFormat::size(),
+        PendingFile::Existing existing = PendingFile::Existing::replace);
 
     // A yuv420p frame of the writer's picture size, pts in clip frames (1/30 s).
     void writePicture(const AVFrame* frame);

@@ -9,8 +9,8 @@ extern "C" {
 
 #include <cstring>
 
-OutputFile::OutputFile(const QString& path, const char* format)
-    : m_file(path)
+OutputFile::OutputFile(const QString& path, const char* format, PendingFile::Existing existing)
+    : m_file(path, existing)
 {
     AvLog::limitToErrors();
     const QByteArray url = "file:" + m_file.path().toUtf8();

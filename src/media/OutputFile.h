@@ -14,8 +14,10 @@ extern "C" {
 // appears under its own name only when finish() succeeds; dropped unfinished, it leaves nothing.
 class OutputFile {
 public:
-    // `format` is the muxer's name (ClipFormat::muxer). Throws MediaError.
-    OutputFile(const QString& path, const char* format);
+    // `format` is the muxer's name (ClipFormat::muxer); `existing` says what becomes of a file
+    // at `path` when the new one is finished. Throws MediaError.
+    OutputFile(const QString& path, const char* format,
+        PendingFile::Existing existing = PendingFile::Existing::replace);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // Set as the library loads, with the process: a temporary file changed before then belongs to a
@@ -51,8 +53,9 @@ MediaError fileError(const QString& step, const QString& path)
 }
 } // namespace
 
-PendingFile::PendingFile(QString finalPath)
+PendingFile::PendingFile(QString finalPath, Existing existing)
     : m_finalPath(std::move(finalPath))
+    , m_existing(existing)
 {
     QTemporaryFile file(temporaryTemplate(QFileInfo(m_finalPath)));
     file.setAutoRemove(false);
@@ -78,8 +81,20 @@ PendingFile::~PendingFile()
 
 void PendingFile::commit()
 {
-    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_finalPath).constData()) != 0)
-        throw fileError(QStringLiteral("rename to"), m_finalPath);
+    const QByteArray from = QFile::encodeName(m_path);
+    const QByteArray to = QFile::encodeName(m_finalPath);
+    if (m_existing == Existing::replace) {
+        if (std::rename(from.constData(), to.constData()) != 0)
+            throw fileError(QStringLiteral("rename to"), m_finalPath);
+    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        // File systems that cannot rename without replacing (NFS among them) can still make a
+        // second name only where there is none.
+        if (errno != EINVAL && errno != ENOSYS)
+            throw fileError(QStringLiteral("rename to"), m_finalPath);
+        if (::link(from.constData(), to.constData()) != 0)
+            throw fileError(QStringLiteral("link to"), m_finalPath);
+        ::unlink(from.constData());
+    }
     m_committed = true;
     const QMutexLocker locker(&liveLock());
     liveFiles().remove(liveKey(m_path));

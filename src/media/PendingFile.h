@@ -6,9 +6,12 @@
 // complete, so a failed or interrupted write never leaves a partial file under the final name.
 class PendingFile {
 public:
+    // What commit() does with a file that has the final name by then.
+    enum class Existing { replace, keep };
+
     // Creates the empty temporary file (hidden, unique) beside `finalPath`; throws MediaError
     // when the folder cannot take it.
-    explicit PendingFile(QString finalPath);
+    explicit PendingFile(QString finalPath, Existing existing = Existing::replace);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -16,7 +19,9 @@ public:
     // Where to write.
     const QString& path() const { return m_path; }
     const QString& finalPath() const { return m_finalPath; }
-    // Renames the written file onto the final path, replacing a file there. Throws MediaError.
+    // Renames the written file onto the final path in one step. A file there is replaced, or,
+    // when it is to be kept, stays as it is: commit then throws MediaError with code -EEXIST
+    // (and the written file goes with this object). Throws MediaError.
     void commit();
 
     // Removes from `folder` the temporary files that writers of files named `prefix` + … +
@@ -28,6 +33,7 @@ public:
 
 private:
     QString m_finalPath;
+    Existing m_existing;
     QString m_path;
     bool m_committed = false;
 };

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -130,6 +131,28 @@ private slots:
         QVERIFY(replaced.permissions() & QFile::ReadOther);
 
         QVERIFY_THROWS_EXCEPTION(MediaError, PendingFile(dir.filePath("missing/out.bin")));
+
+        // One that keeps what it finds: a file that took the name meanwhile stays, the written
+        // one goes.
+        {
+            PendingFile late(dir.filePath("taken.bin"), PendingFile::Existing::keep);
+            QVERIFY(MediaFixtures::writeFile(late.path(), "late"));
+            QVERIFY(MediaFixtures::writeFile(dir.filePath("taken.bin"), "first"));
+            try {
+                late.commit();
+                QFAIL("replaced");
+            } catch (const MediaError& error) {
+                QCOMPARE(error.code(), -EEXIST);
+            }
+        }
+        QFile first(dir.filePath("taken.bin"));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("first"));
+        PendingFile free(dir.filePath("free.bin"), PendingFile::Existing::keep);
+        QVERIFY(MediaFixtures::writeFile(free.path(), "free"));
+        free.commit();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { "free.bin", "out.bin", "taken.bin" }));
     }
 
     void readsPhotosUpright_data()

@@ -3,11 +3,8 @@
 #include "library/DomainError.h"
 
 #include <QFile>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 std::filesystem::path nativePath(const QString& path)
@@ -30,19 +27,6 @@ void FileSystem::createFolder(const QString& path)
         error = std::make_error_code(std::errc::not_a_directory);
     if (error)
         throw fileError(QStringLiteral("Could not create the folder"), path, error);
-}
-
-bool FileSystem::createNewFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw fileError(
-            QStringLiteral("Could not create"), path, std::error_code(errno, std::generic_category()));
-    }
-    ::close(fd);
-    return true;
 }
 
 void FileSystem::removeFile(const QString& path)

@@ -10,9 +10,6 @@ public:
 
     // Creates the folder and any missing parents; an existing folder is no error.
     static void createFolder(const QString& path);
-    // Creates an empty file at `path` unless something has that name already (then false), in
-    // one step, so that of several callers wanting one name only one gets it.
-    static bool createNewFile(const QString& path);
     // Removes the file at `path` when there is one.
     static void removeFile(const QString& path);
 };

@@ -4,12 +4,13 @@
 #include "library/Logger.h"
 #include "media/ClipJoiner.h"
 #include "media/MediaPool.h"
+#include "media/PendingFile.h"
 #include "service/edit/DecimalText.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
+#include "service/edit/MovieName.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -43,29 +44,11 @@ RoughCut::Result RoughCut::render(
     const QString folder = QDir(m_moviesDir).filePath(QStringLiteral("ZeloX"));
     FileSystem::createFolder(folder);
     info(QStringLiteral("创建输出目录: ") + folder);
-    const QString output = reserveOutputPath(folder, time);
-    info(QStringLiteral("输出文件路径: ") + output);
-    try {
-        return write(fitSteps, output, cancellation);
-    } catch (...) {
-        // The reserved name goes with the failed movie: nothing is left under it.
-        QFile::remove(output);
-        throw;
-    }
-}
-
-QString RoughCut::reserveOutputPath(const QString& folder, const QDateTime& time) const
-{
-    // Renders in the same second (or a file the user keeps under that name) must not replace one
-    // another's movies, so the name is claimed by creating it, and a taken one gets a number.
-    const QString stem = QStringLiteral("zelo_") + time.toString(QStringLiteral("yyyyMMddHHmmss"));
-    for (int number = 1;; ++number) {
-        const QString name = number == 1 ? stem + QStringLiteral(".mov")
-                                         : QStringLiteral("%1_%2.mov").arg(stem, QString::number(number));
-        const QString path = QDir(folder).filePath(name);
-        if (FileSystem::createNewFile(path))
-            return path;
-    }
+    // Movies whose joining a killed run left unfinished would lie here hidden for ever.
+    PendingFile::removeStale(folder, MovieName::prefix, MovieName::extension);
+    const MovieName output(folder, time);
+    info(QStringLiteral("输出文件路径: ") + output.path());
+    return write(fitSteps, output.path(), cancellation);
 }
 
 RoughCut::Result RoughCut::write(

@@ -28,16 +28,16 @@ public:
 
     // Joins the clips of `fitSteps` in list order into a movie named after `time` and yields its
     // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"); the movie appears
-    // under it only when complete, and a failed render leaves nothing there. Clips without a
-    // picture are left out. Fails with domain "RehearsalService" code 10 when no clip has a
-    // picture of a usable size, or with the error of the step that failed. Once `cancellation`
-    // is cancelled the render stops at its next clip or picture with Cancellation::Cancelled and
-    // leaves no movie. Blocking: run it on the media pool.
+    // under it only when complete, and a failed or killed render leaves nothing there. Before
+    // writing, it removes the temporary files that killed renders left in the folder. Clips
+    // without a picture are left out. Fails with domain "RehearsalService" code 10 when no clip
+    // has a picture of a usable size, or with the error of the step that failed. Once
+    // `cancellation` is cancelled the render stops at its next clip or picture with
+    // Cancellation::Cancelled and leaves no movie. Blocking: run it on the media pool.
     Result render(
         const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation = {}) const;
 
 private:
-    QString reserveOutputPath(const QString& folder, const QDateTime& time) const;
     Result write(
         const QList<FitStep>& fitSteps, const QString& output, const Cancellation& cancellation) const;
     void info(const QString& message) const;

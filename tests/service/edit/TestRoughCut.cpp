@@ -5,6 +5,7 @@
 #include "library/Logger.h"
 #include "media/ClipJoiner.h"
 #include "media/FrameGrabber.h"
+#include "media/PendingFile.h"
 #include "service/edit/RoughCut.h"
 #include "support/FittedClips.h"
 #include "support/LogLines.h"
@@ -15,6 +16,7 @@
 #include <QFuture>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +267,81 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("a movie the user keeps"));
         for (const QString& name : { NAME + "_2.mov", NAME + "_3.mov", NAME + "_4.mov" })
             QCOMPARE(probe(r.movie(name)).frames(), 21);
+    }
+
+    // A kill can come at any moment of the join: nothing may stand under the movie's name until
+    // the movie is complete. Every listing of the folder taken while the join runs must show the
+    // hidden temporary file alone.
+    void aMovieAppearsOnlyWhenComplete()
+    {
+        // A clip the joiner has to encode again, long enough for the folder to be looked at
+        // while it works.
+        const QString slow = media("slow.mp4");
+        if (!QFile::exists(slow))
+            QVERIFY(MediaFixtures::makeVideo(slow, { .size = QSize(480, 848), .seconds = 3.0 }));
+        const QList<FitStep> plan = steps({ foreign(slow), fitted("blue.png") });
+        Renderer r;
+        QVERIFY(QDir().mkpath(r.folder()));
+        int busy = 0; // listings that caught the join at work
+        int named = 0; // those of them that showed a file under a movie's name
+        for (int attempt = 0; attempt < 5 && busy == 0; ++attempt) {
+            auto render = [&] { return r.cut.render(plan, TIME.addSecs(attempt)).movie.toLocalFile(); };
+            QFuture<QString> rendering = QtConcurrent::run(render);
+            while (!rendering.isFinished()) {
+                const QStringList files = r.files();
+                if (files.filter(QRegularExpression("^\\.zelo_")).isEmpty())
+                    continue;
+                ++busy;
+                // The movies of the attempts before are complete.
+                if (files.filter(QRegularExpression("^zelo_.*\\.mov$")).size() != attempt)
+                    ++named;
+            }
+            QCOMPARE(probe(rendering.result()).frames(), 90 + 21);
+        }
+        QVERIFY(busy > 0);
+        QCOMPARE(named, 0);
+    }
+
+    // Before writing, a render removes the temporary movies that renders killed mid-join left in
+    // the folder. It keeps finished movies, other files, temporaries of other names, and
+    // temporaries still being written: by this process, or by one that started later than they
+    // were last changed (whose name it then does not take).
+    void staleTemporaryMoviesAreRemoved()
+    {
+        Renderer r;
+        QVERIFY(QDir().mkpath(r.folder()));
+        const QDateTime lastRun = QDateTime::currentDateTime().addSecs(-3600);
+        const struct {
+            const char* name;
+            bool stale;
+        } planted[]
+            = { { ".zelo_20240101000000.mov.Xy3kQz", true }, { ".zelo_20240101000000_2.mov.AbC123", true },
+                  { "zelo_20240101000000.mov", false }, { ".zelo_20240101000000.mov.tmp", false },
+                  { ".FIT_a.mov.AbCdEf", false }, { ".other.mov.AbCdEf", false } };
+        QStringList kept;
+        for (const auto& file : planted) {
+            const QString path = r.movie(file.name);
+            QVERIFY(MediaFixtures::writeFile(path, "partial"));
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadWrite)
+                && old.setFileTime(lastRun, QFileDevice::FileModificationTime));
+            if (!file.stale)
+                kept << file.name;
+        }
+        // Another running instance is writing a movie of this very second.
+        QVERIFY(MediaFixtures::writeFile(r.movie("." + NAME + ".mov.BuSyQz"), "partial"));
+        // This process is writing one, though its clock says it is older than the process.
+        PendingFile live(r.movie("zelo_20240101000001.mov"));
+        QFile older(live.path());
+        QVERIFY(older.open(QIODevice::ReadWrite)
+            && older.setFileTime(lastRun, QFileDevice::FileModificationTime));
+        kept << "." + NAME + ".mov.BuSyQz" << QFileInfo(live.path()).fileName();
+
+        QCOMPARE(
+            r.cut.render(steps({ fitted("blue.png") }), TIME).movie.toLocalFile(), r.movie(NAME + "_2.mov"));
+        kept << NAME + "_2.mov";
+        kept.sort();
+        QCOMPARE(r.files(), kept);
     }
 
     void failedRendersLeaveNothing()
