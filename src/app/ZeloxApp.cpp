@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/RootContent.h"
+#include "library/Console.h"
 #include "viewmodel/ViewModeRegister.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ ZeloxApp::~ZeloxApp() = default;
 
 int ZeloxApp::main(int argc, char** argv)
 {
+    // Qt's messages may quote a file's name too: they go out escaped, like everything printed.
+    Console::takeQtMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZeloX"));
     QApplication::setOrganizationName(QStringLiteral("ZeloX"));

@@ -1,5 +1,6 @@
 #include "library/Logger.h"
 
+#include "library/Console.h"
 #include "library/JsonText.h"
 #include "library/LogRedactor.h"
 #include "library/PrivateFile.h"
@@ -12,7 +13,6 @@
 #include <QTime>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,12 +29,6 @@ QString bodyText(const QVariant& body)
 QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-void printLine(const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 } // namespace
 
@@ -91,9 +85,8 @@ void Logger::setupLogFile(const QString& documentsDir)
     const QString folder = QDir(documentsDir).filePath(QStringLiteral("Logs"));
     m_filePath = QDir(folder).filePath(fileName(m_logType));
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-        printLine(QStringLiteral("Error setting up log file: could not create the folder %1\n")
-                      .arg(folder)
-                      .toUtf8());
+        Console::printLine(
+            QStringLiteral("Error setting up log file: could not create the folder %1").arg(folder));
         return;
     }
     // Opened for appending, so every write lands at the end and nothing earlier is overwritten,
@@ -101,9 +94,8 @@ void Logger::setupLogFile(const QString& documentsDir)
     // ids: only their owner may read them.
     m_fd = PrivateFile::openForAppend(m_filePath);
     if (m_fd < 0) {
-        printLine(QStringLiteral("Error setting up log file: %1 (%2)\n")
-                      .arg(QString::fromLocal8Bit(std::strerror(errno)), m_filePath)
-                      .toUtf8());
+        Console::printLine(QStringLiteral("Error setting up log file: %1 (%2)")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno)), m_filePath));
     }
 }
 
@@ -124,7 +116,7 @@ void Logger::log(LogLevel level, const QString& category, const QString& message
     const QByteArray bytes = entry.toUtf8();
 
     std::lock_guard lock(m_writeMutex);
-    printLine(bytes);
+    Console::printEntry(bytes);
     if (m_fd < 0)
         return;
     qsizetype written = 0;
@@ -134,9 +126,8 @@ void Logger::log(LogLevel level, const QString& category, const QString& message
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            printLine(QStringLiteral("Error writing to log file: %1\n")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno)))
-                          .toUtf8());
+            Console::printLine(QStringLiteral("Error writing to log file: %1")
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
             return;
         }
         written += n;

@@ -8,6 +8,7 @@ class ConsoleLine {
 public:
     ConsoleLine() = delete;
 
-    // Writes `text` and a line feed to standard output at once (no buffering behind other output).
+    // Writes `text` and a line feed to standard output at once (no buffering behind other output),
+    // with its control characters escaped (Console).
     static void print(const QString& text);
 };

@@ -1,3 +1,4 @@
+#include "media/AvLog.h"
 #include "media/ClipJoiner.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
@@ -6,7 +7,12 @@
 #include "media/MediaPool.h"
 #include "media/PendingFile.h"
 #include "support/MediaFixtures.h"
+#include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -153,6 +159,18 @@ private slots:
         free.commit();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList { "free.bin", "out.bin", "taken.bin" }));
+    }
+
+    // FFmpeg's messages may quote a file's name: they go out escaped like the app's own lines.
+    void ffmpegMessagesAreEscaped()
+    {
+        AvLog::limitToErrors();
+        StdoutCapture capture(stderr);
+        av_log(nullptr, AV_LOG_ERROR, "could not open %s\n", "a\n[INFO] FORGED.mp4");
+        av_log(nullptr, AV_LOG_INFO, "a note\n");
+        av_log(nullptr, AV_LOG_ERROR, "in %s ", "two\rpieces");
+        av_log(nullptr, AV_LOG_ERROR, "end\n");
+        QCOMPARE(capture.finish(), QByteArray("could not open a\\n[INFO] FORGED.mp4\nin two\\rpieces end\n"));
     }
 
     void readsPhotosUpright_data()

@@ -5,13 +5,14 @@
 #include <stdexcept>
 #include <unistd.h>
 
-StdoutCapture::StdoutCapture()
+StdoutCapture::StdoutCapture(FILE* stream)
+    : m_stream(stream)
 {
     if (!m_file.open())
         throw std::runtime_error("StdoutCapture: cannot open a temporary file");
-    std::fflush(stdout);
-    m_saved = ::dup(STDOUT_FILENO);
-    ::dup2(m_file.handle(), STDOUT_FILENO);
+    std::fflush(m_stream);
+    m_saved = ::dup(::fileno(m_stream));
+    ::dup2(m_file.handle(), ::fileno(m_stream));
 }
 
 StdoutCapture::~StdoutCapture()
@@ -34,8 +35,8 @@ QByteArray StdoutCapture::finish()
 {
     if (m_saved < 0)
         return {};
-    std::fflush(stdout);
-    ::dup2(m_saved, STDOUT_FILENO);
+    std::fflush(m_stream);
+    ::dup2(m_saved, ::fileno(m_stream));
     ::close(m_saved);
     m_saved = -1;
     m_file.seek(0);

@@ -15,6 +15,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ScopedPace.h"
 #include "support/StandinClients.h"
+#include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
@@ -235,6 +236,24 @@ private slots:
         const QString second = *vm.edit.messages().last().videoPath();
         QVERIFY(second != first && QFileInfo(second).isFile());
         QCOMPARE(vm.edit.currentRehearsal()->finVideo.toLocalFile(), second);
+    }
+
+    // Each file's progress goes to the console with its path: a line feed in a file's name must
+    // not start a line of its own there.
+    void progressLinesKeepANameOnItsLine()
+    {
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        const QString forged = QStringLiteral("2025-01-01 00:00:00 [INFO] FORGED LOG LINE.jpg");
+        const QString photo = m_media.filePath("x\n" + forged);
+        QVERIFY(QFile::exists(photo) || QFile::copy(m_photo3, photo));
+        StdoutCapture capture;
+        add(vm.edit, { photo });
+        const QString printed = QString::fromUtf8(capture.finish());
+        QVERIFY(printed.contains(m_media.filePath("x\\n" + forged + " loading\n")));
+        for (const QString& line : printed.split('\n'))
+            QVERIFY2(!line.startsWith(forged), qPrintable(line));
     }
 
     void summaryCountsVideosAndImagesAndComposingFailureApologises_data()

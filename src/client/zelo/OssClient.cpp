@@ -5,6 +5,7 @@
 #include "client/SessionManager.h"
 #include "client/zelo/OssV4Signer.h"
 #include "client/zelo/PendingClientInit.h"
+#include "library/Console.h"
 #include "library/DecodingError.h"
 #include "library/JsonReader.h"
 #include "library/NotificationCenter.h"
@@ -16,7 +17,6 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <cstdio>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -27,9 +27,7 @@ const QString INVALID_ADDRESS = QStringLiteral("the storage address is invalid o
 // The wrapper reports its failures and its credential saves on standard output, not in a log.
 void print(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    Console::printLine(line);
 }
 
 QString describe(const std::exception& error)

@@ -1,6 +1,7 @@
 #include "viewmodel/edit/EditViewModel.h"
 
 #include "client/SessionManager.h"
+#include "library/Console.h"
 #include "library/Logger.h"
 #include "library/Pace.h"
 #include "service/edit/ClipItem.h"
@@ -13,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <cstdio>
 
 namespace {
 const QString INTRO = QStringLiteral("你选择了以下素材，下面我将对这些素材进行处理\n处理步骤：\n1. "
@@ -207,8 +207,7 @@ void EditViewModel::updateListingBoxItems(const Addition& addition)
 
 void EditViewModel::progress(Addition& addition, const QString& path, ClipVizStatus status)
 {
-    std::printf("%s %s\n", qUtf8Printable(path), qUtf8Printable(statusName(status)));
-    std::fflush(stdout);
+    Console::printLine(path + QLatin1Char(' ') + statusName(status));
     bool found = false;
     // A file chosen twice has two tiles; both follow it.
     for (qsizetype i = 0; i < addition.mediaItems.size(); ++i) {

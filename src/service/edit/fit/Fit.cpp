@@ -1,5 +1,6 @@
 #include "service/edit/fit/Fit.h"
 
+#include "library/Console.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
 #include "media/ClipAudio.h"
@@ -28,7 +29,6 @@
 #include <QStandardPaths>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -299,8 +299,7 @@ QCoro::Task<QUrl> Fit::processFitVideo(
         const QString text = ErrorText::of(lastError);
         if (preset.quality) {
             // The exporter's own failure also goes to the console.
-            std::fputs(QStringLiteral("FIT: 导出失败: %1\n").arg(text).toUtf8().constData(), stdout);
-            std::fflush(stdout);
+            Console::printLine(QStringLiteral("FIT: 导出失败: ") + text);
         }
         m_logger.logError(FIT_DETAIL, QStringLiteral("使用预设 %1 导出失败: %2").arg(preset.name, text));
     }
