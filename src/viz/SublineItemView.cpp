@@ -1,6 +1,7 @@
 #include "viz/SublineItemView.h"
 
 #include "draw/Theme.h"
+#include "library/DisplayText.h"
 #include "viz/FitItemView.h"
 #include "viz/Graphemes.h"
 
@@ -103,7 +104,9 @@ QString SublineItemView::trimmedLogContent(const QString& logContent, bool showF
 
 void SublineItemView::rebuildText()
 {
-    QString text = trimmedLogContent(m_item.logContent, m_item.showFormatGuides);
+    // The description may quote a file's name.
+    QString text
+        = DisplayText::showingBidiControls(trimmedLogContent(m_item.logContent, m_item.showFormatGuides));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     m_text = std::make_unique<QTextLayout>(text, Theme::font(12));
     QTextOption option(Qt::AlignLeft);

@@ -175,6 +175,22 @@ private slots:
         QVERIFY(ruled(single, 0, single.height() - 1));
         QVERIFY(ruled(single, 559, single.height() - 1));
     }
+
+    // A description may quote a file's name; a bidirectional control in it shows as an escape,
+    // exactly as if the text held that escape.
+    void bidiControlsInTheTextShowAsEscapes()
+    {
+        const auto draw = [](const QString& text) {
+            SublineItemView row({ "001", "/none.xyz", text, true, true, false });
+            row.resize(560, row.sizeHint().height());
+            QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            row.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QCOMPARE(draw(QStringLiteral("【画面】evil\u202Egpj.mp4 里的海边")),
+            draw(QStringLiteral("【画面】evil\\u202egpj.mp4 里的海边")));
+    }
 };
 
 QTEST_MAIN(TestSublineItemView)

@@ -1,6 +1,7 @@
 #include "viz/clip/ClipVizItemView.h"
 
 #include "draw/Theme.h"
+#include "library/DisplayText.h"
 #include "library/Pace.h"
 
 #include <QFontMetricsF>
@@ -153,7 +154,8 @@ void ClipVizItemView::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(Qt::white);
     const QRectF text = strip.adjusted(4, 0, -4, 0);
-    const QString shown = QFontMetricsF(font).elidedText(m_fileName, Qt::ElideRight, text.width());
+    const QString shown = QFontMetricsF(font).elidedText(
+        DisplayText::showingBidiControls(m_fileName), Qt::ElideRight, text.width());
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 

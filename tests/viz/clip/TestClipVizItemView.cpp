@@ -118,6 +118,18 @@ private slots:
             QCOMPARE(tile.fileName(), name);
         }
     }
+
+    // A right-to-left override in a name would make "evil<RLO>gpj.mp4" read "evil4pm.jpg": the
+    // tile shows the override as an escape, exactly as if the name held that text.
+    void bidiControlsInANameShowAsEscapes()
+    {
+        ClipVizItemView spoofing(
+            { ClipVizType::video, ClipVizStatus::staticV, QStringLiteral("evil\u202Egpj.mp4") });
+        ClipVizItemView escaped(
+            { ClipVizType::video, ClipVizStatus::staticV, QStringLiteral("evil\\u202egpj.mp4") });
+        QCOMPARE(draw(spoofing), draw(escaped));
+        QCOMPARE(spoofing.fileName(), QStringLiteral("evil\u202Egpj.mp4"));
+    }
 };
 
 QTEST_MAIN(TestClipVizItemView)
