@@ -334,9 +334,13 @@ private slots:
                     signOut();
             });
         } else {
+            // The name is taken before the clips are read and joined; the movie is written under
+            // a temporary name only once they are, which may take too short a time to catch.
             QTimer* watch = new QTimer(&view);
             connect(watch, &QTimer::timeout, &view, [&] {
-                if (!QDir(movies).isEmpty(QDir::Files | QDir::Hidden))
+                if (!LogLines::read(s.logger)
+                         .filter(QStringLiteral("INFO REHEARSAL 输出文件路径: "))
+                         .isEmpty())
                     signOut();
             });
             watch->start(1);
