@@ -16,6 +16,8 @@ constexpr qreal RADIUS = 8;
 constexpr int SINGLE_LINE_LIMIT = 30;
 constexpr qreal TEXT_SIZE = 14;
 constexpr qreal MINIMUM_SCALE = 0.95;
+// The text's width: the box less its 8-point insets on both sides.
+constexpr qreal TEXT_WIDTH = WIDTH - 16;
 
 QColor grayAt(qreal opacity)
 {
@@ -44,6 +46,14 @@ void layOut(QTextLayout& layout, qreal width, int maxLines, bool& fits)
     }
     layout.endLayout();
     fits = end >= layout.text().size();
+}
+
+// The request as laid out: its line feeds break lines within the one paragraph.
+QString shownText(const QString& content)
+{
+    QString text = content;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
 }
 } // namespace
 
@@ -82,6 +92,22 @@ qreal RequestBox::totalHeight() const
     return total;
 }
 
+RequestBox::TextFit RequestBox::fitText(const QString& content)
+{
+    const QString text = shownText(content);
+    const QFont font = Theme::font(TEXT_SIZE);
+    // Fonts have whole pixel sizes (13 px would be 92.9 %), so the shrunk text is the full-size
+    // layout on a proportionally wider line, drawn scaled down.
+    for (const qreal scale : { 1.0, MINIMUM_SCALE }) {
+        QTextLayout probe(text, font);
+        bool fits = true;
+        layOut(probe, TEXT_WIDTH / scale, 2, fits);
+        if (fits)
+            return { scale, true };
+    }
+    return { 1.0, false };
+}
+
 QSize RequestBox::sizeHint() const
 {
     return { static_cast<int>(WIDTH), static_cast<int>(m_height) };
@@ -107,30 +133,20 @@ void RequestBox::paintEvent(QPaintEvent*)
 
     // The text: inset 4 at the top and 8 at the sides, drawn 2 points lower, at most two lines;
     // it may shrink to 95 % to fit before the second line is cut with an ellipsis.
-    const qreal textWidth = WIDTH - 16;
-    QString text = m_content;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QFont font = Theme::font(TEXT_SIZE);
-    bool fits = true;
-    {
-        QTextLayout probe(text, font);
-        layOut(probe, textWidth, 2, fits);
-    }
-    if (!fits) {
-        QFont smaller = font;
-        smaller.setPixelSize(static_cast<int>(TEXT_SIZE * MINIMUM_SCALE + 0.5));
-        QTextLayout probe(text, smaller);
-        layOut(probe, textWidth, 2, fits);
-        if (fits)
-            font = smaller;
-    }
+    const QString text = shownText(m_content);
+    const QFont font = Theme::font(TEXT_SIZE);
+    const TextFit fit = fitText(m_content);
     painter.setPen(Theme::primary());
     const QPointF origin(8, HEADER_HEIGHT + 4 + 2);
     QTextLayout shown(text, font);
     bool unused = true;
-    layOut(shown, textWidth, fits ? 2 : 1, unused);
-    shown.draw(&painter, origin);
-    if (fits)
+    layOut(shown, TEXT_WIDTH / fit.scale, fit.complete ? 2 : 1, unused);
+    painter.save();
+    painter.translate(origin);
+    painter.scale(fit.scale, fit.scale);
+    shown.draw(&painter, QPointF(0, 0));
+    painter.restore();
+    if (fit.complete)
         return;
     // Too long: the second line shows what follows, up to its own end, and ends in an ellipsis.
     const QTextLine first = shown.lineAt(0);
@@ -141,5 +157,5 @@ void RequestBox::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.drawText(QPointF(origin.x(), origin.y() + first.height() + metrics.ascent()),
-        metrics.elidedText(second, Qt::ElideRight, textWidth));
+        metrics.elidedText(second, Qt::ElideRight, TEXT_WIDTH));
 }

@@ -21,6 +21,15 @@ public:
     // 52 or 66, without the diagnostic line.
     static qreal heightFor(const QString& content);
 
+    // How the text is drawn in its two lines: at full size, else shrunk to no less than 95 % of
+    // it when that makes all of it fit; otherwise at full size with the second line cut short by
+    // an ellipsis (`complete` false).
+    struct TextFit {
+        qreal scale = 1;
+        bool complete = true;
+    };
+    static TextFit fitText(const QString& content);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -398,6 +398,7 @@ private slots:
         QCOMPARE(boxes.at(1)->size(), QSize(540, 66));
         QCOMPARE(boxes.at(1)->y() - boxes.at(0)->geometry().bottom() - 1, 20);
         QCOMPARE(boxes.at(1)->content().size(), 80);
+        QVERIFY(!RequestBox::fitText(boxes.at(1)->content()).complete); // cut after its second line
     }
 
     void conversationPreviewRevealsAllTenMessages()

@@ -41,6 +41,27 @@ private slots:
         QCOMPARE(printed, line);
     }
 
+    // 524 points of 14-point CJK hold 37 characters a line; shrunk to 95 %, 39. Nothing smaller:
+    // 79 and 80 characters would fit at 13 points but are cut after the second line.
+    void shrinksToNinetyFivePercentAtMost_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("74 fit at full size") << 74 << 1.0 << true;
+        QTest::newRow("75 shrink") << 75 << 0.95 << true;
+        QTest::newRow("78 shrink") << 78 << 0.95 << true;
+        QTest::newRow("79 are cut") << 79 << 1.0 << false;
+        QTest::newRow("80 are cut") << 80 << 1.0 << false;
+    }
+    void shrinksToNinetyFivePercentAtMost()
+    {
+        QFETCH(int, characters);
+        const RequestBox::TextFit fit = RequestBox::fitText(QString(characters, QChar(0x4E2D)));
+        QTEST(fit.scale, "scale");
+        QTEST(fit.complete, "complete");
+    }
+
     void everyBuildWritesTheLineAgain()
     {
         StdoutCapture capture;
