@@ -162,6 +162,13 @@ QList<QRectF> SublineItemView::idTileRects() const
     return rects;
 }
 
+QRectF SublineItemView::textRect() const
+{
+    const qreal column = itemSpacing + m_textHeight + itemSpacing;
+    const qreal top = std::max(0.0, (height() - column) / 2) + itemSpacing;
+    return { widthLeftBar + widthMiddleID + TEXT_INSET, top, widthRightSubLine, m_textHeight };
+}
+
 void SublineItemView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

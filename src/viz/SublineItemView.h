@@ -30,6 +30,9 @@ public:
     static QString trimmedLogContent(const QString& logContent, bool showFormatGuides);
     // Where the id tiles sit in the row, one per character of the id.
     QList<QRectF> idTileRects() const;
+    // Where the description is drawn: its column (inset 12 above and below) is centred on the row's
+    // height, so a short text stands at the middle of a taller picture.
+    QRectF textRect() const;
 
     static constexpr qreal widthLeftBar = 120;
     static constexpr qreal widthMiddleID = 80;

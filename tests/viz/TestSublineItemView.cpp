@@ -129,6 +129,28 @@ private slots:
         QCOMPARE(four.last().right(), 203.0);
     }
 
+    void shorterTextCentredBesideThePicture()
+    {
+        const QString portrait = m_dir.filePath("portrait.png");
+        QVERIFY(MediaFixtures::makePhoto(portrait, QSize(90, 160)));
+        SublineItemView beside({ "001", portrait, "【a】一行", true, true, false });
+        beside.show();
+        QTRY_VERIFY(!beside.thumbnail()->image().isNull());
+        beside.resize(beside.sizeHint());
+        // The media column: 12 + 128 (72 wide at 9:16) + 4 + 20 + 12.
+        QCOMPARE(beside.height(), 176);
+        const QRectF line = beside.textRect();
+        QVERIFY(line.height() > 0 && line.height() < 40);
+        QVERIFY(qAbs(line.center().y() - 88) <= 1);
+
+        // A text taller than the picture starts at the top inset and sets the row's height.
+        const QString many = QStringLiteral("行\n").repeated(12);
+        SublineItemView below({ "002", QStringLiteral("/none.xyz"), many, false, true, false });
+        below.resize(below.sizeHint());
+        QCOMPARE(below.textRect().top(), 12.0);
+        QVERIFY(qAbs(below.textRect().bottom() + 12 - below.height()) <= 1);
+    }
+
     void rowsKeepTheirPictureAcrossUpdates()
     {
         const QString png = m_dir.filePath("kept.png");
