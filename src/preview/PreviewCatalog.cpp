@@ -1,5 +1,6 @@
 #include "preview/PreviewCatalog.h"
 
+#include "preview/view/common/TopNavBarPreview.h"
 #include "preview/view/edit/EditView_Previews.h"
 #include "preview/view/project/ProjectCardListPreview.h"
 #include "preview/view/project/ProjectCardPreview.h"
@@ -46,6 +47,7 @@ const QList<PreviewCatalog::Entry>& PreviewCatalog::entries()
         { QStringLiteral("SublineItem_Previews"), {}, maker<SublineItem_Previews>() },
         { QStringLiteral("TavorinScrollViewPreview"), CONVERSATION, maker<TavorinScrollViewPreview>() },
         { QStringLiteral("VIZ_DEMO"), CONVERSATION, maker<VIZ_DEMO>() },
+        { QStringLiteral("TopNavBar"), {}, maker<TopNavBarPreview>() },
         { QStringLiteral("EditView_Previews"), SCREEN, maker<EditView_Previews>() },
         { QStringLiteral("LoginView"), SCREEN, maker<LoginViewPreview>() },
         { QStringLiteral("ProjectListView"), SCREEN, maker<ProjectListViewPreview>() },

@@ -8,6 +8,7 @@
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSampleMedia.h"
 #include "preview/PreviewSamples.h"
+#include "preview/view/common/TopNavBarPreview.h"
 #include "preview/view/edit/EditView_Previews.h"
 #include "preview/view/project/ProjectCardListPreview.h"
 #include "preview/view/project/ProjectCardPreview.h"
@@ -27,6 +28,7 @@
 #include "support/ScopedPace.h"
 #include "support/TaskRunner.h"
 #include "view/common/PresentedFlag.h"
+#include "view/common/TopNavBar.h"
 #include "view/edit/EditView.h"
 #include "view/project/ProjectCard.h"
 #include "view/project/ProjectCardList.h"
@@ -50,6 +52,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <memory>
 
@@ -535,6 +538,22 @@ private slots:
         QCOMPARE(rows.at(1).at(1)->projId(), QStringLiteral("proj-007"));
         QCOMPARE(rows.at(1).at(1)->projTitle(), QStringLiteral("05-23"));
         QCOMPARE(listPreview->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void topBarPreviewShowsBothBars()
+    {
+        std::unique_ptr<QWidget> window = open(QStringLiteral("TopNavBar"));
+        auto* preview = as<TopNavBarPreview>(window);
+        QVERIFY(preview);
+        const QList<TopNavBar*>& bars = preview->bars();
+        QCOMPARE(bars.size(), 2);
+        QVERIFY(bars.at(0)->homeButton());
+        QVERIFY(!bars.at(1)->homeButton());
+        QVERIFY(bars.at(0)->geometry().bottom() < bars.at(1)->geometry().top());
+        bars.at(0)->homeButton()->click();
+        bars.at(1)->profileButton()->click();
+        QVERIFY(preview->isProfileViewPresented().value()); // the bar's write, then undone
+        QTRY_VERIFY(!preview->isProfileViewPresented().value());
     }
 
     void accountSheetPreviewStaysPresented()

@@ -49,6 +49,7 @@ private slots:
             QStringLiteral("SublineItem_Previews"),
             QStringLiteral("TavorinScrollViewPreview"),
             QStringLiteral("VIZ_DEMO"),
+            QStringLiteral("TopNavBar"),
             QStringLiteral("EditView_Previews"),
             QStringLiteral("LoginView"),
             QStringLiteral("ProjectListView"),
