@@ -33,7 +33,6 @@ ChatInputView::ChatInputView(EditViewModel& viewModel, QWidget* parent)
     m_editor->setObjectName(QStringLiteral("chatInput"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Theme::font(BODY_FONT));
-    m_editor->setTabChangesFocus(true);
     m_editor->setFixedHeight(EDITOR_HEIGHT);
     // The box is white in either appearance, so the text and the caret stay black on it.
     QPalette palette = m_editor->palette();

@@ -1,5 +1,5 @@
 // The chat input: bound both ways to the editing session's text without losing the cursor, plain
-// text only, Return a line break, and its fixed height within 400 to 600 of width.
+// text only, Return a line break and Tab a tab, and its fixed height within 400 to 600 of width.
 #include "support/KeyInput.h"
 #include "support/OfflineEditSession.h"
 #include "view/edit/ChatInputView.h"
@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 class TestChatInputView : public QObject {
@@ -39,6 +40,27 @@ private slots:
         KeyInput::typeText(editor, QStringLiteral("<b>粗剪</b>"));
         QCOMPARE(s.edit.inputText(), QStringLiteral("abc\n<b>粗剪</b>"));
         QVERIFY(s.edit.messages().isEmpty());
+    }
+
+    // Tab types a tab, as in any text editor, even with another control to move on to.
+    void tabTypesATab()
+    {
+        OfflineEditSession s;
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* view = new ChatInputView(s.edit);
+        layout->addWidget(view);
+        layout->addWidget(new QPushButton(QStringLiteral("next")));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->editor()->setFocus();
+        QTRY_VERIFY(view->editor()->hasFocus());
+        QTest::keyClicks(view->editor(), QStringLiteral("a"));
+        QTest::keyClick(view->editor(), Qt::Key_Tab);
+        QTest::keyClicks(view->editor(), QStringLiteral("b"));
+        QCOMPARE(s.edit.inputText(), QStringLiteral("a\tb"));
+        QVERIFY(view->editor()->hasFocus());
     }
 
     void aChangeOfTheSessionsTextShowsWithTheCursorKeptWithinIt_data()
