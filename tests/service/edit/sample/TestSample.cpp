@@ -16,11 +16,15 @@
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/TaskRunner.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -474,6 +478,60 @@ private slots:
             + QString(APIError::businessError("RECO_FAILED", "no description").what());
         QCOMPARE(lines.count(described), uploadFails ? 0 : 2);
         QCOMPARE(lines.last(), QStringLiteral("INFO SMPL 处理完成，共处理 2 个任务"));
+    }
+
+    // A store that answers the upload with 500, or credentials that cannot be had: the frame is
+    // not stored, so its file ends failed and no description is asked for; the batch goes on.
+    void storageFailuresFailTheFile_data()
+    {
+        QTest::addColumn<bool>("credentialsFail");
+        QTest::newRow("the store answers 500") << false;
+        QTest::newRow("the credentials request fails") << true;
+    }
+    void storageFailuresFailTheFile()
+    {
+        QFETCH(bool, credentialsFail);
+        const QString credentialsPath = QStringLiteral("/api/v0/storage/oss/stsCredential");
+        TestHttpServer server;
+        if (credentialsFail) {
+            server.setReply(credentialsPath, TestHttpServer::json("{}", 500));
+        } else {
+            const QJsonObject workspace { { "bucket", "bkt" }, { "prefix", "U1" }, { "region", "cn-beijing" },
+                { "ossRegion", "oss-cn-beijing" } };
+            const QJsonObject credentials { { "accessKeyId", "STS.one" }, { "accessKeySecret", "secret" },
+                { "securityToken", "token" },
+                { "expiredTime", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate) },
+                { "workspace", workspace } };
+            server.setReply(credentialsPath,
+                TestHttpServer::json(
+                    QJsonDocument(QJsonObject { { "requestId", "r" }, { "data", credentials } })
+                        .toJson(QJsonDocument::Compact)));
+            server.setHandler([](const TestHttpServer::Request& request) {
+                std::optional<TestHttpServer::Reply> reply;
+                if (request.method == QLatin1String("PUT"))
+                    reply = TestHttpServer::Reply { 500, "<Error><Code>InternalError</Code></Error>",
+                        "application/xml", {}, 0 };
+                return reply;
+            });
+        }
+        TestSession store;
+        store.session.saveSession(QStringLiteral("session-token"), QStringLiteral("U1"),
+            QStringLiteral("name"), QStringLiteral("13800138000"));
+        NetworkClient api(server.baseUrl(), &store.session);
+        OssClient oss(api, store.session, {}, server.baseUrl());
+        Harness h;
+        Sample sample(oss, h.narvo, h.documents.path(), h.logger);
+
+        QList<ClipItem> items = clips({ media("photo.jpg") });
+        items = TaskRunner::run(sample.batchSample("user", "PROJ_1", items, h.recorder()));
+        QCOMPARE(h.events.list, (QStringList { "loading photo.jpg", "failed photo.jpg" }));
+        QCOMPARE(items.first().smplItems.size(), 1);
+        QCOMPARE(items.first().smplItems.first().objectURL, QString());
+        QVERIFY(h.lines().contains("ERROR SMPL-DETAIL 上传失败: " + h.folder() + "/SMPL_photo.jpg"));
+        qsizetype puts = 0;
+        for (const TestHttpServer::Request& request : server.requests())
+            puts += request.method == QLatin1String("PUT");
+        QCOMPARE(puts, credentialsFail ? 0 : 1);
     }
 
     // The first failure ends the batch: the other tasks stop at their next step, report nothing
