@@ -405,7 +405,9 @@ private slots:
     {
         QFETCH(QString, when);
         Composer c(m_clips);
-        c.reply("RID-001,RID-002,RID-003");
+        // Rendering gets thirty steps to join, so it is still under way when it is called off.
+        c.reply(when == "rendering" ? QStringList(10, "RID-001,RID-002,RID-003").join(",")
+                                    : QStringLiteral("RID-001,RID-002,RID-003"));
         Cancellation cancellation;
         std::atomic<bool> watching = true;
         std::thread watcher;
@@ -419,10 +421,9 @@ private slots:
         } else if (when == "fitting") {
             c.fit.onFit = [&] { cancellation.cancel(); };
         } else {
-            // Called off as soon as the movie's name is taken, before or during the join.
-            const QString folder = c.dir.filePath("ZeloX");
-            watcher = std::thread([&, folder] {
-                while (watching && QDir(folder).isEmpty(QDir::Files | QDir::Hidden))
+            // Called off as soon as the render has begun.
+            watcher = std::thread([&] {
+                while (watching && !c.lines().contains("INFO REHEARSAL 开始粗剪视频"))
                     QThread::usleep(200);
                 cancellation.cancel();
             });
