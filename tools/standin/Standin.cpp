@@ -134,6 +134,9 @@ Standin::Standin(Options options)
         BUCKET, REGION, [this](const QString& accessKeyId) { return grant(accessKeyId); });
 
     m_server->set_payload_max_length(64 * 1024 * 1024);
+    // An answer goes out as headers and body in separate writes; without this the body waits for
+    // the client's delayed acknowledgement of the headers, some 40 ms on every request.
+    m_server->set_tcp_nodelay(true);
     // One thread per open connection: an idle keep-alive connection holds its thread until it
     // times out (5 s), and the app's two network managers open up to six connections each.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
