@@ -15,7 +15,7 @@ constexpr int clipChannels = 2;
 } // namespace
 
 ClipAudio::ClipAudio(const QString& path)
-    : m_source(path, AVMEDIA_TYPE_AUDIO, 1)
+    : m_source(path, AVMEDIA_TYPE_AUDIO, 1, InputFile::Probe::quick)
     , m_fifo(av_audio_fifo_alloc(clipSampleFormat, clipChannels, 4096))
     , m_decoded(makeFrame())
 {

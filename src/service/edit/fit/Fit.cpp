@@ -6,6 +6,7 @@
 #include "media/ClipAudio.h"
 #include "media/ClipFormat.h"
 #include "media/ClipWriter.h"
+#include "media/CodecJob.h"
 #include "media/FitGeometry.h"
 #include "media/FittedVideo.h"
 #include "media/ImageFile.h"
@@ -67,7 +68,7 @@ struct VideoSource {
 // Opens the source once to learn what it holds; a file without pictures is refused here.
 VideoSource inspectVideo(const QString& inputPath)
 {
-    const InputFile input(inputPath);
+    const InputFile input(inputPath, InputFile::Probe::quick);
     if (input.bestStream(AVMEDIA_TYPE_VIDEO) < 0)
         throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
     const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
@@ -76,11 +77,11 @@ VideoSource inspectVideo(const QString& inputPath)
 }
 
 // One export attempt: the first 1.5 s of the source, fitted, in the clip format.
-void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat::Quality quality, int threads,
-    bool withSound)
+void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat::Quality quality,
+    CodecJob::Threads threads, bool withSound)
 {
-    FittedVideo picture(inputPath, threads);
-    ClipWriter writer(outputPath, quality, threads, withSound);
+    FittedVideo picture(inputPath, threads.decoder);
+    ClipWriter writer(outputPath, quality, threads.encoder, withSound);
     const int maxFrames = static_cast<int>(std::lround(videoSeconds * ClipFormat::frameRate));
     while (const AVFrame* frame = picture.next(maxFrames))
         writer.writePicture(frame);
@@ -142,13 +143,13 @@ QCoro::Task<Fit::Result> Fit::batchFit(
     Progress progress;
     progress.total = static_cast<int>(sources.size());
     m_logger.logInfo(FIT, QStringLiteral("开始处理，总任务数: %1").arg(progress.total));
-    const int threads = MediaPool::threadsPerJob(progress.total);
-    // Every item starts at once; results are entered as the items finish.
+    // Every item starts at once; results are entered as the items finish. Their codec work runs
+    // a few at a time (CodecJob), each with its share of the cores.
     std::vector<QCoro::Task<>> tasks;
     tasks.reserve(sources.size());
     for (const MediaItem& source : sources)
-        tasks.push_back(fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, threads,
-            cancellation, progress));
+        tasks.push_back(
+            fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, cancellation, progress));
     for (QCoro::Task<>& task : tasks)
         co_await task;
     cancellation.check();
@@ -156,16 +157,16 @@ QCoro::Task<Fit::Result> Fit::batchFit(
     co_return progress.results;
 }
 
-QCoro::Task<> Fit::fitItem(MediaItem item, QString outputPath, QString projId, int threads,
-    Cancellation cancellation, Progress& progress)
+QCoro::Task<> Fit::fitItem(
+    MediaItem item, QString outputPath, QString projId, Cancellation cancellation, Progress& progress)
 {
     std::optional<FitItem> record;
     try {
         cancellation.check();
         if (item.type == MediaType::image)
-            record = co_await fitImage(projId, item.path, outputPath, threads, cancellation);
+            record = co_await fitImage(projId, item.path, outputPath, cancellation);
         else if (item.type == MediaType::video)
-            record = co_await fitVideo(projId, item.path, outputPath, threads, cancellation);
+            record = co_await fitVideo(projId, item.path, outputPath, cancellation);
     } catch (const Cancellation::Cancelled&) {
         // The batch is called off: no failure of the item, and no result.
         co_return;
@@ -180,10 +181,12 @@ QCoro::Task<> Fit::fitItem(MediaItem item, QString outputPath, QString projId, i
 }
 
 QCoro::Task<FitItem> Fit::fitImage(
-    QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation)
+    QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
+    // Counted from the start, so that the batch's first jobs know how many share the cores.
+    const CodecJob job;
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto work = [=] {
+    auto work = [=](CodecJob::Threads threads) {
         cancellation.check();
         FileSystem::removeFile(outputPath);
         const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
@@ -196,9 +199,9 @@ QCoro::Task<FitItem> Fit::fitImage(
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
-        return createFitVideo(composed, photoSeconds, outputPath, threads);
+        return createFitVideo(composed, photoSeconds, outputPath, threads.encoder);
     };
-    const QUrl clip = co_await MediaPool::run(std::move(work));
+    const QUrl clip = co_await job.run(std::move(work));
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
@@ -247,15 +250,17 @@ QUrl Fit::createFitVideo(const QImage& image, double duration, const QString& ou
 }
 
 QCoro::Task<FitItem> Fit::fitVideo(
-    QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation)
+    QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    const QUrl clip = co_await processFitVideo(inputPath, outputPath, threads, cancellation);
+    const QUrl clip = co_await processFitVideo(inputPath, outputPath, cancellation);
     // The record carries the source's own length; a source that does not tell gets its clip's.
     auto measure = [=] {
         cancellation.check();
-        const double source = InputFile(inputPath).durationSeconds();
-        return std::isfinite(source) && source > 0 ? source : InputFile(outputPath).durationSeconds();
+        const double source = InputFile(inputPath, InputFile::Probe::quick).durationSeconds();
+        return std::isfinite(source) && source > 0
+            ? source
+            : InputFile(outputPath, InputFile::Probe::quick).durationSeconds();
     };
     const double duration = co_await MediaPool::run(std::move(measure));
     cancellation.check();
@@ -263,9 +268,10 @@ QCoro::Task<FitItem> Fit::fitVideo(
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, duration);
 }
 
-QCoro::Task<QUrl> Fit::processFitVideo(
-    QString inputPath, QString outputPath, int threads, Cancellation cancellation)
+QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Cancellation cancellation)
 {
+    // Counted from the start, so that the batch's first jobs know how many share the cores.
+    const CodecJob job;
     auto inspect = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
@@ -283,11 +289,11 @@ QCoro::Task<QUrl> Fit::processFitVideo(
                 throw DomainError(
                     QStringLiteral("Fit"), 3, QStringLiteral("Failed to create export session"));
             const ClipFormat::Quality quality = *preset.quality;
-            auto attempt = [=] {
+            auto attempt = [=](CodecJob::Threads threads) {
                 cancellation.check();
                 exportClip(inputPath, outputPath, quality, threads, source.hasSound);
             };
-            co_await MediaPool::run(std::move(attempt));
+            co_await job.run(std::move(attempt));
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();

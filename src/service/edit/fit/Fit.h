@@ -37,19 +37,18 @@ public:
     virtual QCoro::Task<Result> batchFit(
         QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation = {});
     // Writes the first 1.5 s of the video at `inputPath` as a clip at `outputPath` (whose folder
-    // must exist) and yields the clip's address. `threads`: the encoder's and decoder's own.
-    QCoro::Task<QUrl> processFitVideo(
-        QString inputPath, QString outputPath, int threads, Cancellation cancellation = {});
+    // must exist) and yields the clip's address. Its encoding is one CodecJob.
+    QCoro::Task<QUrl> processFitVideo(QString inputPath, QString outputPath, Cancellation cancellation = {});
 
 private:
     struct Progress;
 
-    QCoro::Task<> fitItem(MediaItem item, QString outputPath, QString projId, int threads,
-        Cancellation cancellation, Progress& progress);
+    QCoro::Task<> fitItem(
+        MediaItem item, QString outputPath, QString projId, Cancellation cancellation, Progress& progress);
     QCoro::Task<FitItem> fitImage(
-        QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation);
+        QString projId, QString inputPath, QString outputPath, Cancellation cancellation);
     QCoro::Task<FitItem> fitVideo(
-        QString projId, QString inputPath, QString outputPath, int threads, Cancellation cancellation);
+        QString projId, QString inputPath, QString outputPath, Cancellation cancellation);
     // The photo aspect-fitted and centred on a black canvas of `targetSize`.
     static QImage createFitImage(const QImage& image, QSize targetSize);
     // A clip of `duration` seconds that shows `image` (the clip size) in every frame.
