@@ -186,22 +186,33 @@ QCoro::Task<FitItem> Fit::fitImage(
     // Counted from the start, so that the batch's first jobs know how many share the cores.
     const CodecJob job;
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto work = [=](CodecJob::Threads threads) {
+    // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
+    // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
+    auto compose = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
-        const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
-            // Decoded straight to the size it is drawn at.
-            return FitGeometry::fitRect(upright, fitSize()).size();
-        });
-        if (photo.isNull())
-            throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image"));
-        const QImage composed = createFitImage(photo, fitSize());
+        QImage composed;
+        {
+            const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
+                // Decoded straight to the size it is drawn at.
+                return FitGeometry::fitRect(upright, fitSize()).size();
+            });
+            if (photo.isNull())
+                throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image"));
+            composed = createFitImage(photo, fitSize());
+        }
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
-        return createFitVideo(composed, photoSeconds, outputPath, threads.encoder);
+        return clipFrame(composed);
     };
-    const QUrl clip = co_await job.run(std::move(work));
+    const std::shared_ptr<AVFrame> frame = co_await MediaPool::run(std::move(compose));
+    cancellation.check();
+    auto encode = [=](CodecJob::Threads threads) {
+        cancellation.check();
+        return createFitVideo(*frame, photoSeconds, outputPath, threads.encoder);
+    };
+    const QUrl clip = co_await job.run(std::move(encode));
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
@@ -219,9 +230,13 @@ QImage Fit::createFitImage(const QImage& image, QSize targetSize)
     return canvas;
 }
 
-QUrl Fit::createFitVideo(const QImage& image, double duration, const QString& outputPath, int threads)
+std::shared_ptr<AVFrame> Fit::clipFrame(const QImage& image)
 {
-    FileSystem::createFolder(QFileInfo(outputPath).path());
+    AvFramePtr frame = makeFrame([](AVFrame* canvas) {
+        canvas->format = ClipFormat::pixelFormat;
+        canvas->width = ClipFormat::width;
+        canvas->height = ClipFormat::height;
+    });
     const QImage picture = image.convertToFormat(QImage::Format_RGB32);
     AvFramePtr source = makeFrame();
     source->format = AV_PIX_FMT_RGB32; // QImage's RGB32 in memory order
@@ -229,18 +244,18 @@ QUrl Fit::createFitVideo(const QImage& image, double duration, const QString& ou
     source->height = picture.height();
     source->data[0] = const_cast<uint8_t*>(picture.constBits());
     source->linesize[0] = static_cast<int>(picture.bytesPerLine());
-    AvFramePtr frame = makeFrame([](AVFrame* canvas) {
-        canvas->format = ClipFormat::pixelFormat;
-        canvas->width = ClipFormat::width;
-        canvas->height = ClipFormat::height;
-    });
     Scaler().scale(source.get(), ClipFormat::pixelFormat, ClipFormat::size(), frame->data, frame->linesize);
+    return { frame.release(), AvFrameFree() };
+}
 
+QUrl Fit::createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads)
+{
+    FileSystem::createFolder(QFileInfo(outputPath).path());
     ClipWriter writer(outputPath, ClipFormat::Quality::highest, threads, false);
     const int frames = static_cast<int>(std::lround(duration * ClipFormat::frameRate));
     for (int k = 0; k < frames; ++k) {
-        frame->pts = k;
-        writer.writePicture(frame.get());
+        frame.pts = k;
+        writer.writePicture(&frame);
     }
     writer.finish();
     if (!QFileInfo::exists(outputPath))

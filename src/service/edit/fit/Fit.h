@@ -10,10 +10,12 @@
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class Logger;
+struct AVFrame;
 
 // The fitting worker: turns photos and videos into short clips of the one portrait clip format
 // (ClipFormat) that the rough-cut composer joins end to end. A photo becomes a still clip of
@@ -51,8 +53,11 @@ private:
         QString projId, QString inputPath, QString outputPath, Cancellation cancellation);
     // The photo aspect-fitted and centred on a black canvas of `targetSize`.
     static QImage createFitImage(const QImage& image, QSize targetSize);
-    // A clip of `duration` seconds that shows `image` (the clip size) in every frame.
-    static QUrl createFitVideo(const QImage& image, double duration, const QString& outputPath, int threads);
+    // `image` (the clip size) as a frame of the clip format.
+    static std::shared_ptr<AVFrame> clipFrame(const QImage& image);
+    // A clip of `duration` seconds that shows `frame` (from clipFrame) in every frame, encoded
+    // with `threads` threads.
+    static QUrl createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads);
 
     QString m_documentsDir;
     Logger& m_logger;
