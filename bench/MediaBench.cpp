@@ -1,8 +1,11 @@
-// The media workers against the ffmpeg program doing the same work with the same settings and the
-// same parallelism: fitting 16 camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into
-// clips, and sampling a frame of each (uploads and descriptions served by the stand-in server).
-// Inputs are made once under $ZELOX_BUILD_DIR/bench-media and reused. Prints a table, then the
-// worst ratio of ours to ffmpeg and the peak memory of our batches.
+// The media workers against the ffmpeg program doing the same work with the same settings:
+// fitting 16 camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into clips, and
+// sampling a frame of each (uploads and descriptions served by the stand-in server). ffmpeg runs
+// one process per core at once, one thread each; ours runs as the app does. Then our fitting of
+// 8 and of 4 clips alone, for how a smaller batch uses the cores. Inputs are made once under
+// $ZELOX_BUILD_DIR/bench-media and reused. Prints a table, then one line per goal, each ending in
+// "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak memory of a 16-file fitting
+// batch, the share of all cores busy while 16 clips are fitted, and 4 clips' time against 8's.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -10,6 +13,7 @@
 #include "client/zelo/OssClient.h"
 #include "library/Logger.h"
 #include "media/ClipFormat.h"
+#include "media/CodecJob.h"
 #include "media/FitGeometry.h"
 #include "media/FrameGrabber.h"
 #include "media/MediaPool.h"
@@ -20,6 +24,7 @@
 #include "service/edit/sample/SampleConfig.h"
 #include "support/BenchFolder.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/StandinServer.h"
 #include "support/StdoutCapture.h"
 
@@ -51,27 +56,12 @@ void say(const QString& text)
     std::fflush(stdout);
 }
 
-// The process's peak resident memory since the last reset, in MB.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0.0;
-}
-
 // Hands memory freed by earlier batches back to the system first, so that the peak is this
 // batch's own.
 void resetPeak()
 {
     malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    ProcessFigures::resetPeak();
 }
 
 // Runs every command line with at most `parallel` ffmpeg processes at once; yields the seconds.
@@ -165,9 +155,10 @@ template <typename T> T wait(QCoro::Task<T>&& task)
 
 struct Measure {
     QString task;
+    double goal = 0.0; // the ratio not to exceed; 0 for ours alone
     double ours = 0.0; // best of the rounds, seconds
     double ffmpeg = 0.0;
-    double goal = 0.0; // the ratio not to exceed
+    double busy = 0.0; // the share of all cores our process kept busy in its best round
     double peak = 0.0; // MB, the largest of the rounds
     double ratio() const { return ours / ffmpeg; }
 };
@@ -225,10 +216,13 @@ public:
         sampleAll(sample, m_photos.mid(0, 1));
         setupLines.finish();
 
-        const int parallel = MediaPool::pool()->maxThreadCount();
+        const int parallel = ProcessFigures::cores();
         const int threads = MediaPool::threadsPerJob(inputCount);
-        say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; %7 jobs at once, %8 codec "
-                           "thread(s) each; best of %9 rounds")
+        const CodecJob::Threads ourThreads
+            = CodecJob::threadsFor(inputCount, ProcessFigures::cores(), CodecJob::maxRunning());
+        say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; ffmpeg: %7 processes at once, "
+                           "%8 thread(s) each; our fitting: %9 jobs at once, %10 encoder and %11 decoder "
+                           "thread(s) each; best of %12 rounds")
                 .arg(inputCount)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -237,6 +231,9 @@ public:
                 .arg(photoSize.height())
                 .arg(parallel)
                 .arg(threads)
+                .arg(CodecJob::maxRunning())
+                .arg(ourThreads.encoder)
+                .arg(ourThreads.decoder)
                 .arg(rounds));
 
         FrameGrabber probe(m_clips.first());
@@ -246,11 +243,15 @@ public:
         const QSize photoFrame
             = Sample::scaledSize(QImageReader(m_photos.first()).size(), SampleConfig::SAMPLE_PIXEL / 2);
 
+        // Fitting may be no slower against ffmpeg than before its memory was capped (0.78 and
+        // 0.73 then); sampling takes at most half of ffmpeg's time.
         QList<Measure> measures {
-            { QStringLiteral("fit videos"), 0, 0, 1.0, 0 },
-            { QStringLiteral("fit photos"), 0, 0, 1.0, 0 },
-            { QStringLiteral("sample videos"), 0, 0, 0.5, 0 },
-            { QStringLiteral("sample photos"), 0, 0, 0.5, 0 },
+            { QStringLiteral("fit videos"), 0.78 },
+            { QStringLiteral("fit photos"), 0.73 },
+            { QStringLiteral("sample videos"), 0.5 },
+            { QStringLiteral("sample photos"), 0.5 },
+            { QStringLiteral("fit 8 videos"), 0.0 },
+            { QStringLiteral("fit 4 videos"), 0.0 },
         };
         const QList<std::function<QList<QStringList>()>> ffmpegCommands {
             [&] {
@@ -306,26 +307,36 @@ public:
             [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_photos)))); },
             [&] { sampleAll(sample, m_clips); },
             [&] { sampleAll(sample, m_photos); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_clips.mid(0, 8))))); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_clips.mid(0, 4))))); },
         };
         for (int round = 0; round < rounds; ++round) {
             for (qsizetype m = 0; m < measures.size(); ++m) {
                 Measure& measure = measures[m];
-                const double theirs = runFfmpeg(ffmpegCommands[m](), parallel);
+                const bool compared = m < ffmpegCommands.size();
+                const double theirs = compared ? runFfmpeg(ffmpegCommands[m](), parallel) : 0.0;
                 QElapsedTimer timer;
                 resetPeak();
                 StdoutCapture quiet; // our log lines
+                const double cpuBefore = ProcessFigures::cpuSeconds();
                 timer.start();
                 ours[m]();
                 const double mine = timer.nsecsElapsed() / 1e9;
+                const double busy
+                    = (ProcessFigures::cpuSeconds() - cpuBefore) / (mine * ProcessFigures::cores());
                 quiet.finish();
-                const double peak = peakMegabytes();
-                say(QStringLiteral("  round %1 %2: ours %3 s, ffmpeg %4 s, peak %5 MB")
+                const double peak = ProcessFigures::peakMegabytes();
+                say(QStringLiteral("  round %1 %2: ours %3 s (cores busy %4 %), %5peak %6 MB")
                         .arg(round + 1)
                         .arg(measure.task)
                         .arg(mine, 0, 'f', 3)
-                        .arg(theirs, 0, 'f', 3)
+                        .arg(busy * 100, 0, 'f', 0)
+                        .arg(compared ? QStringLiteral("ffmpeg %1 s, ").arg(theirs, 0, 'f', 3) : QString())
                         .arg(peak, 0, 'f', 0));
-                measure.ours = round == 0 ? mine : std::min(measure.ours, mine);
+                if (round == 0 || mine < measure.ours) {
+                    measure.ours = mine;
+                    measure.busy = busy;
+                }
                 measure.ffmpeg = round == 0 ? theirs : std::min(measure.ffmpeg, theirs);
                 measure.peak = std::max(measure.peak, peak);
             }
@@ -386,36 +397,66 @@ int main(int argc, char** argv)
         const int rounds = qEnvironmentVariableIsSet("ZELOX_BENCH_ROUNDS")
             ? std::max(1, qEnvironmentVariableIntValue("ZELOX_BENCH_ROUNDS"))
             : 3;
+        const QString loadBefore = ProcessFigures::loadAverage();
         const QList<Measure> measures = bench.run(rounds);
 
-        say(QStringLiteral("%1 %2 %3 %4 %5 %6")
+        say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                 .arg(QStringLiteral("task"), -15)
                 .arg(QStringLiteral("ours s"), 8)
+                .arg(QStringLiteral("busy %"), 7)
                 .arg(QStringLiteral("ffmpeg s"), 9)
                 .arg(QStringLiteral("ratio"), 6)
                 .arg(QStringLiteral("goal"), 6)
                 .arg(QStringLiteral("peak MB"), 8));
-        double worstFit = 0.0;
-        double worstSample = 0.0;
-        double peak = 0.0;
         for (const Measure& measure : measures) {
-            say(QStringLiteral("%1 %2 %3 %4 %5 %6")
+            const bool compared = measure.goal > 0.0;
+            say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                     .arg(measure.task, -15)
                     .arg(measure.ours, 8, 'f', 3)
-                    .arg(measure.ffmpeg, 9, 'f', 3)
-                    .arg(measure.ratio(), 6, 'f', 2)
-                    .arg(QStringLiteral("≤ %1").arg(measure.goal, 0, 'f', 1), 6)
+                    .arg(measure.busy * 100, 7, 'f', 0)
+                    .arg(compared ? QString::number(measure.ffmpeg, 'f', 3) : QStringLiteral("-"), 9)
+                    .arg(compared ? QString::number(measure.ratio(), 'f', 2) : QStringLiteral("-"), 6)
+                    .arg(compared ? QStringLiteral("≤ %1").arg(measure.goal, 0, 'f', 2) : QStringLiteral("-"),
+                        6)
                     .arg(measure.peak, 8, 'f', 0));
-            double& worst = measure.goal < 1.0 ? worstSample : worstFit;
-            worst = std::max(worst, measure.ratio());
-            peak = std::max(peak, measure.peak);
         }
-        say(QStringLiteral("worst ratio to ffmpeg: fitting %1 × (goal ≤ 1.0), sampling %2 × (goal ≤ 0.5); "
-                           "peak memory of a %3-file batch: %4 MB (goal < 1536 MB)")
-                .arg(worstFit, 0, 'f', 2)
-                .arg(worstSample, 0, 'f', 2)
+        say(QStringLiteral("load average before %1, after %2")
+                .arg(loadBefore, ProcessFigures::loadAverage()));
+
+        using ProcessFigures::verdict;
+        for (const Measure& measure : measures) {
+            if (measure.goal > 0.0)
+                say(QStringLiteral("%1: ours %2 × ffmpeg's time (goal ≤ %3 ×): %4")
+                        .arg(measure.task)
+                        .arg(measure.ratio(), 0, 'f', 2)
+                        .arg(measure.goal, 0, 'f', 2)
+                        .arg(verdict(measure.ratio() <= measure.goal)));
+        }
+        constexpr double peakGoal = 1000.0;
+        const Measure& videos = measures[0];
+        const Measure& photos = measures[1];
+        say(QStringLiteral(
+            "peak memory of a %1-file fitting batch: videos %2 MB, photos %3 MB (goal ≤ %4 MB): %5")
                 .arg(inputCount)
-                .arg(peak, 0, 'f', 0));
+                .arg(videos.peak, 0, 'f', 0)
+                .arg(photos.peak, 0, 'f', 0)
+                .arg(peakGoal, 0, 'f', 0)
+                .arg(verdict(std::max(videos.peak, photos.peak) <= peakGoal)));
+        constexpr double busyGoal = 0.85;
+        say(QStringLiteral("cores busy while %1 videos are fitted: %2 % of %3 cores (goal ≥ %4 %): %5")
+                .arg(inputCount)
+                .arg(videos.busy * 100, 0, 'f', 0)
+                .arg(ProcessFigures::cores())
+                .arg(busyGoal * 100, 0, 'f', 0)
+                .arg(verdict(videos.busy >= busyGoal)));
+        constexpr double smallBatchGoal = 0.6;
+        const double smallBatch = measures[5].ours / measures[4].ours;
+        say(QStringLiteral("fitting 4 videos takes %1 % of the time of 8 (%2 s, %3 s; goal ≤ %4 %): %5")
+                .arg(smallBatch * 100, 0, 'f', 0)
+                .arg(measures[5].ours, 0, 'f', 2)
+                .arg(measures[4].ours, 0, 'f', 2)
+                .arg(smallBatchGoal * 100, 0, 'f', 0)
+                .arg(verdict(smallBatch <= smallBatchGoal)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MediaBench failed: %s\n", error.what());
         return 1;

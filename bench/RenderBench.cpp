@@ -9,6 +9,7 @@
 #include "service/edit/RoughCut.h"
 #include "support/FittedClips.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/StdoutCapture.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,6 @@ void print(const QString& text)
 {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
-}
-
-QString loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : "?";
 }
 
 bool ffmpeg(const QStringList& arguments, QByteArray* errors = nullptr)
@@ -147,7 +142,7 @@ int main(int argc, char** argv)
     Timing encoded { "ours: re-encode (general path, same clips)", {} };
     const int copyRuns = 9;
     const int encodeRuns = 3;
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = ProcessFigures::loadAverage();
 
     QString ourMovie;
     RoughCut::Method method = RoughCut::Method::reencode;
@@ -184,7 +179,7 @@ int main(int argc, char** argv)
             joiner.encodeTo(encodedMovie, QSize(1080, 1920), MediaPool::threadsPerJob(1));
         });
     }
-    const QString loadAfter = loadAverage();
+    const QString loadAfter = ProcessFigures::loadAverage();
 
     print(
         QStringLiteral("Rendering %1 fitted clips (%2 frames in all, 1080 x 1920, %3 MB); median of %4 runs "
@@ -213,13 +208,17 @@ int main(int argc, char** argv)
                   .arg(timing->min(), 11, 'f', 1)
                   .arg(timing->max(), 11, 'f', 1));
     }
-    print(QStringLiteral("fast path / ffmpeg wall clock: %1 (goal <= 1.2)\n")
-              .arg(ours.median() / theirs.median(), 0, 'f', 2));
+    const double copyRatio = ours.median() / theirs.median();
+    print(QStringLiteral("fast path / ffmpeg wall clock: %1 (goal <= 1.2): %2\n")
+              .arg(copyRatio, 0, 'f', 2)
+              .arg(ProcessFigures::verdict(copyRatio <= 1.2)));
     if (!theirsOwn.ms.isEmpty())
         print(QStringLiteral("fast path / ffmpeg rtime:      %1\n")
                   .arg(ours.median() / theirsOwn.median(), 0, 'f', 2));
-    print(QStringLiteral("re-encode / fast path:         %1 x (goal >= 20)\n")
-              .arg(encoded.median() / ours.median(), 0, 'f', 1));
+    const double encodeRatio = encoded.median() / ours.median();
+    print(QStringLiteral("re-encode / fast path:         %1 x (goal >= 20): %2\n")
+              .arg(encodeRatio, 0, 'f', 1)
+              .arg(ProcessFigures::verdict(encodeRatio >= 20)));
     print(QStringLiteral("load average before %1, after %2\n").arg(loadBefore, loadAfter));
     return 0;
 }

@@ -1,0 +1,61 @@
+#include "support/ProcessFigures.h"
+
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <ctime>
+
+namespace {
+double statusMegabytes(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+} // namespace
+
+double ProcessFigures::rssMegabytes()
+{
+    return statusMegabytes("VmRSS:");
+}
+
+double ProcessFigures::peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+
+void ProcessFigures::resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double ProcessFigures::cpuSeconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+int ProcessFigures::cores()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+QString ProcessFigures::loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2)
+                                          : QStringLiteral("?");
+}
+
+QString ProcessFigures::verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}

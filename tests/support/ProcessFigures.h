@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What a benchmark reads about its own process and the machine: resident memory, CPU time and
+// the load, for lines such as "peak 812 MB (goal ≤ 1000 MB): met".
+namespace ProcessFigures {
+// The resident memory now and its peak since the last resetPeak(), in MB.
+double rssMegabytes();
+double peakMegabytes();
+// Starts a new peak from the memory resident now.
+void resetPeak();
+// CPU seconds the process's threads have used so far (all of them, user and system).
+double cpuSeconds();
+// The cores the machine has.
+int cores();
+// The three load averages, as /proc/loadavg gives them.
+QString loadAverage();
+// "met" or "MISSED", the word a goal line ends in.
+QString verdict(bool met);
+} // namespace ProcessFigures
