@@ -645,7 +645,10 @@ private slots:
         const QStringList events = h.events.list;
         QTest::qWait(400);
         QCOMPARE(h.events.list, events);
-        QCOMPARE(events.filter("loading ").size(), 3);
+        // With the pool free, the photo's frame may be ready before the other files start, and
+        // its upload then calls the batch off before they report anything.
+        if (!whileUploading)
+            QCOMPARE(events.filter("loading ").size(), 3);
         QCOMPARE(events.filter("upload ").size(), whileUploading ? 1 : 0);
         QCOMPARE(events.filter(QRegularExpression("^(describe|done|failed) ")), QStringList());
         if (!whileUploading)
