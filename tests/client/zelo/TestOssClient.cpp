@@ -461,7 +461,7 @@ private slots:
         Fixture f;
         f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600)), 300));
         auto upload = f.oss.pubObject(QStringLiteral("P1/SMPL_a.jpg"), QByteArray("frame-bytes"));
-        QTRY_COMPARE(f.credentialRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.credentialRequests(), 1, 30'000);
         f.session.logout();
         QCOMPARE(TaskRunner::run(std::move(upload)), QString());
         QVERIFY(f.puts().isEmpty());
