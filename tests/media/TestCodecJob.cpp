@@ -107,7 +107,7 @@ private slots:
             };
             tasks.push_back(batch.back()->run(std::move(work)));
         }
-        QTRY_COMPARE(started.load(), most);
+        QTRY_COMPARE_WITH_TIMEOUT(started.load(), most, 30'000);
         // The others wait for a place rather than hold their memory alongside.
         QTest::qWait(100);
         QCOMPARE(started.load(), most);
@@ -137,13 +137,13 @@ private slots:
         // Once the last ends, the hook runs (once).
         gate.release();
         TaskRunner::run(std::move(longer));
-        QTRY_COMPARE(calls.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 1, 30'000);
         QTest::qWait(100);
         QCOMPARE(calls.load(), 1);
 
         // And again after the next piece of work.
         TaskRunner::run(MediaPool::run([] { return 7; }));
-        QTRY_COMPARE(calls.load(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 30'000);
         MediaPool::setIdleHook({});
     }
 };

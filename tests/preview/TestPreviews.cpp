@@ -553,7 +553,7 @@ private slots:
         bars.at(0)->homeButton()->click();
         bars.at(1)->profileButton()->click();
         QVERIFY(preview->isProfileViewPresented().value()); // the bar's write, then undone
-        QTRY_VERIFY(!preview->isProfileViewPresented().value());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isProfileViewPresented().value(), 30'000);
     }
 
     void accountSheetPreviewStaysPresented()

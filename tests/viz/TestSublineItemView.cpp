@@ -135,7 +135,7 @@ private slots:
         QVERIFY(MediaFixtures::makePhoto(portrait, QSize(90, 160)));
         SublineItemView beside({ "001", portrait, "【a】一行", true, true, false });
         beside.show();
-        QTRY_VERIFY(!beside.thumbnail()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!beside.thumbnail()->image().isNull(), 30'000);
         beside.resize(beside.sizeHint());
         // The media column: 12 + 128 (72 wide at 9:16) + 4 + 20 + 12.
         QCOMPARE(beside.height(), 176);

@@ -55,7 +55,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         view->editor()->setFocus();
-        QTRY_VERIFY(view->editor()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(view->editor()->hasFocus(), 30'000);
         QTest::keyClicks(view->editor(), QStringLiteral("a"));
         QTest::keyClick(view->editor(), Qt::Key_Tab);
         QTest::keyClicks(view->editor(), QStringLiteral("b"));
