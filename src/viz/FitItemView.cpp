@@ -1,17 +1,13 @@
 #include "viz/FitItemView.h"
 
 #include "draw/Theme.h"
-#include "media/ImageFile.h"
-#include "media/MediaPool.h"
 #include "service/edit/MediaType.h"
+#include "service/edit/StillCache.h"
 #include "viz/VIZKit.h"
 #include "viz/VideoThumbnailView.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +18,12 @@ constexpr qreal TILE_WIDTH = 72;
 constexpr qreal EMPTY_ASPECT = 4.0 / 3.0;
 constexpr qreal PHOTO_SYMBOL_ASPECT = 1.25;
 
+// Photos are read at about what the tile shows on the main screen (twice its width), not at
+// their full size.
+QSize photoBox()
+{
+    return { static_cast<int>(std::ceil(TILE_WIDTH * 2 * VIZKit::Thumbnail::mainScreenScale())), 0 };
+}
 } // namespace
 
 FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
@@ -39,6 +41,9 @@ FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
             updateGeometry();
             emit contentChanged();
         });
+    } else if (m_kind == Kind::image) {
+        m_image = StillCache::shared().find(m_mediaPath, photoBox());
+        m_imageRequested = !m_image.isNull();
     }
 }
 
@@ -97,29 +102,13 @@ void FitItemView::showEvent(QShowEvent* event)
 void FitItemView::loadImage()
 {
     m_imageRequested = true;
-    QCoreApplication* app = QCoreApplication::instance();
-    const QString path = m_mediaPath;
-    // Decoded straight to about what the tile shows on the main screen, not the photo's full size.
-    const int widest = static_cast<int>(std::ceil(TILE_WIDTH * 2 * VIZKit::Thumbnail::mainScreenScale()));
-    QPointer<FitItemView> self(this);
-    auto work = [app, path, widest, self]() {
-        const auto sizeFor = [widest](QSize upright) {
-            return upright.width() > widest ? upright.scaled(widest, upright.height(), Qt::KeepAspectRatio)
-                                            : upright;
-        };
-        QImage image = ImageFile::read(path, sizeFor);
-        auto deliver = [self, image = std::move(image)] {
-            if (!self)
-                return;
-            self->m_image = image;
-            self->m_imageFailed = image.isNull();
-            self->updateGeometry();
-            self->update();
-            emit self->contentChanged();
-        };
-        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
-    };
-    (void)QtConcurrent::run(MediaPool::pool(), std::move(work));
+    StillCache::shared().request(m_mediaPath, photoBox(), this, [this](const StillCache::Still& still) {
+        m_image = still.image;
+        m_imageFailed = still.image.isNull();
+        updateGeometry();
+        update();
+        emit contentChanged();
+    });
 }
 
 void FitItemView::paintEvent(QPaintEvent*)

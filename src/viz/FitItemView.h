@@ -10,7 +10,8 @@ class VideoThumbnailView;
 // the rule sampling uses (mediaTypeOfPath): a movie shows its first frame, a photo the picture
 // itself or a grey photo symbol when it cannot be read, anything else an empty tile. The tile has
 // a faint grey background and corners of radius 4, and is as tall as its content's proportions
-// make it at the width it is given. Photos are decoded on the media pool, never on the UI thread.
+// make it at the width it is given. Photos come from the app's still cache, decoded off the UI
+// thread.
 class FitItemView : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@ constexpr int SYMBOL_SIZE = 30;
 LeftVideoFace::LeftVideoFace(const QString& videoPath, QWidget* parent)
     : QWidget(parent)
     , m_videoPath(videoPath)
+    , m_thumbnail(VIZKit::Thumbnail::cached(videoPath))
 {
 }
 
@@ -26,6 +27,10 @@ void LeftVideoFace::setClipShape(const QRectF& box, qreal radius)
 void LeftVideoFace::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A still made before (by this side or another view) is shown at once; otherwise it is asked
+    // for.
+    if (!m_thumbnail.isNull())
+        return;
     VIZKit::Thumbnail::generate(m_videoPath, this, [this](const QImage& image) {
         m_thumbnail = image;
         update();

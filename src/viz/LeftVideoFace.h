@@ -7,8 +7,9 @@
 #include <QWidget>
 
 // The picture side of a finished-video card: the movie's first frame filling the side (cropped,
-// proportions kept), or a grey film symbol until it arrives or when it cannot be made. Each time
-// it is shown it asks for the frame again.
+// proportions kept), or a grey film symbol until it arrives or when it cannot be made. A frame
+// the app's still cache holds shows at once; until the side has one, each time it is shown it
+// asks for it again.
 class LeftVideoFace : public QWidget {
     Q_OBJECT
 public:

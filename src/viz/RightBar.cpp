@@ -1,19 +1,15 @@
 #include "viz/RightBar.h"
 
 #include "draw/Theme.h"
-#include "library/DomainError.h"
-#include "media/InputFile.h"
-#include "media/MediaPool.h"
+#include "library/OffThread.h"
+#include "service/edit/MovieLength.h"
+#include "service/edit/StillCache.h"
 #include "viz/ConsoleLine.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <limits>
 
 namespace {
 QFont durationFont()
@@ -31,23 +27,6 @@ QFont sizeUnitFont()
 QFont dateFont()
 {
     return Theme::font(12, QFont::Thin);
-}
-
-struct Length {
-    double seconds = std::numeric_limits<double>::quiet_NaN();
-    QString error;
-};
-
-Length readLength(const QString& path)
-{
-    try {
-        InputFile input(path, InputFile::Probe::quick);
-        return { input.durationSeconds(), {} };
-    } catch (const DomainError& error) {
-        return { std::numeric_limits<double>::quiet_NaN(), error.description() };
-    } catch (const std::exception& error) {
-        return { std::numeric_limits<double>::quiet_NaN(), QString::fromUtf8(error.what()) };
-    }
 }
 } // namespace
 
@@ -99,31 +78,24 @@ void RightBar::showEvent(QShowEvent* event)
 
 void RightBar::loadVideoInfo()
 {
-    // The length needs the movie opened: on the media pool, written back if this side still exists.
-    QPointer<RightBar> self(this);
-    QCoreApplication* app = QCoreApplication::instance();
+    // The length needs the movie opened: off the main thread, with the views' other light reads,
+    // and written back only if this side still exists.
     const QString path = m_videoPath;
-    auto work = [self, app, path] {
-        Length length = readLength(path);
-        auto deliver = [self, length = std::move(length)] {
-            const std::optional<QString> text = durationText(length.seconds);
-            if (!text) {
-                const QString cause = !length.error.isEmpty() ? length.error
-                    : std::isnan(length.seconds) ? QStringLiteral("the movie does not tell its length")
-                                                 : QStringLiteral("the movie's length is out of range");
-                ConsoleLine::print(QStringLiteral("Error loading duration: ") + cause);
-                return;
-            }
-            if (!self)
-                return;
-            self->m_duration = *text;
-            self->update();
-            emit self->factsChanged();
-        };
-        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
+    auto read = [path] { return MovieLength::read(path); };
+    auto show = [this](const MovieLength::Result& length) {
+        const std::optional<QString> text = durationText(length.seconds);
+        if (!text) {
+            const QString cause = !length.error.isEmpty() ? length.error
+                : std::isnan(length.seconds) ? QStringLiteral("the movie does not tell its length")
+                                             : QStringLiteral("the movie's length is out of range");
+            ConsoleLine::print(QStringLiteral("Error loading duration: ") + cause);
+            return;
+        }
+        m_duration = *text;
+        update();
+        emit factsChanged();
     };
-    if (app)
-        (void)QtConcurrent::run(MediaPool::pool(), std::move(work));
+    OffThread::run(StillCache::shared().pool(), this, std::move(read), std::move(show));
 
     const QFileInfo info(m_videoPath);
     if (!info.exists() || !info.isFile()) {

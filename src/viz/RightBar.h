@@ -9,7 +9,7 @@
 
 // The facts side of a finished-video card, 80 points wide: the movie's length ("mm:ss"), its size
 // in MB with one decimal, and the day the file was made ("yyyy-MM-dd") at the bottom. Size and
-// date are read when it is shown; the length is read from the movie on the media pool and arrives
+// date are read when it is shown; the length is read from the movie off the main thread and arrives
 // later. Facts that cannot be read keep "00:00", "0" and no date, after a printed line.
 class RightBar : public QWidget {
     Q_OBJECT

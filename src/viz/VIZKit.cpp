@@ -1,41 +1,21 @@
 #include "viz/VIZKit.h"
 
-#include "library/DomainError.h"
-#include "media/FrameGrabber.h"
-#include "media/MediaPool.h"
+#include "service/edit/StillCache.h"
 #include "viz/ConsoleLine.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int BOX_POINTS = 320;
 
-struct Still {
-    QImage image;
-    QString error;
-};
-
-Still firstFrame(const QString& path, int side)
+QSize box()
 {
-    try {
-        FrameGrabber grabber(path);
-        const QSize size = VIZKit::Thumbnail::fittedSize(grabber.displaySize(), side);
-        if (size.isEmpty())
-            return { {}, QStringLiteral("the movie has no picture size") };
-        QImage image = grabber.grab(0.0, size);
-        image.setDevicePixelRatio(1.0);
-        return { image, {} };
-    } catch (const DomainError& error) {
-        return { {}, error.description() };
-    } catch (const std::exception& error) {
-        return { {}, QString::fromUtf8(error.what()) };
-    }
+    const int side = VIZKit::Thumbnail::boxSide(VIZKit::Thumbnail::mainScreenScale());
+    return { side, side };
 }
 } // namespace
 
@@ -46,26 +26,19 @@ void VIZKit::Thumbnail::generate(const QString& from, Completion completion)
 
 void VIZKit::Thumbnail::generate(const QString& from, QObject* context, Completion completion)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return; // no main thread to deliver to
-    const bool bound = context != nullptr;
-    const QPointer<QObject> guard(context);
-    const int side = boxSide(mainScreenScale());
-    auto work = [from, side, bound, guard, completion = std::move(completion), app]() mutable {
-        Still still = firstFrame(from, side);
-        // Everything the caller gave is used and released on the main thread only.
-        auto deliver = [still = std::move(still), bound, guard, completion = std::move(completion)] {
-            if (still.image.isNull())
-                ConsoleLine::print(QStringLiteral("Error generating thumbnail: ") + still.error);
-            if (bound && !guard)
-                return;
-            completion(still.image);
-        };
-        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
+    auto deliver = [completion = std::move(completion)](const StillCache::Still& still) {
+        if (still.image.isNull())
+            ConsoleLine::print(QStringLiteral("Error generating thumbnail: ") + still.error);
+        completion(still.image);
     };
-    // The future is not kept: the work reports through its queued delivery.
-    (void)QtConcurrent::run(MediaPool::pool(), std::move(work));
+    StillCache::shared().request(from, box(), context, std::move(deliver));
+}
+
+QImage VIZKit::Thumbnail::cached(const QString& from)
+{
+    return StillCache::shared().find(from, box());
 }
 
 int VIZKit::Thumbnail::boxSide(qreal scale)
@@ -75,13 +48,7 @@ int VIZKit::Thumbnail::boxSide(qreal scale)
 
 QSize VIZKit::Thumbnail::fittedSize(QSize frame, int side)
 {
-    if (frame.isEmpty())
-        return {};
-    if (frame.width() <= side && frame.height() <= side)
-        return frame;
-    const double factor = std::min(double(side) / frame.width(), double(side) / frame.height());
-    return { std::max(1, static_cast<int>(std::lround(frame.width() * factor))),
-        std::max(1, static_cast<int>(std::lround(frame.height() * factor))) };
+    return StillCache::fittedSize(frame, QSize(side, side));
 }
 
 qreal VIZKit::Thumbnail::mainScreenScale()

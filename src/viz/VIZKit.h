@@ -22,15 +22,18 @@ public:
 
         // The first frame of the movie at the local path `from`, upright, kept within a square
         // box of 320 points of the main screen (in its pixels) and never enlarged; the image's
-        // pixels are its size (device pixel ratio 1). The file is decoded on the media pool, never
-        // on the calling thread. `completion` runs exactly once, on the main thread, in a later
-        // turn of its event loop than this call, also on failure; a failure first prints
-        // "Error generating thumbnail: " and the cause. Nothing is cached.
+        // pixels are its size (device pixel ratio 1). The still comes from the app's still cache,
+        // which decodes it off the main thread the first time and holds it for the next asks.
+        // `completion` runs exactly once, on the main thread, in a later turn of its event loop
+        // than this call, also on failure; a failure first prints "Error generating thumbnail: "
+        // and the cause.
         static void generate(const QString& from, Completion completion);
-        // The same, except that `completion` is dropped without running when `context` is gone by
-        // the time the still arrives (the failure line is still printed). `context` must live on
-        // the main thread.
+        // The same, except that the ask is dropped when `context` is gone before the still
+        // arrives: neither the line nor `completion` follows, and a still nobody waits for any
+        // more is not decoded. `context` must live on the main thread.
         static void generate(const QString& from, QObject* context, Completion completion);
+        // The still of `from` when the cache holds it already; a null image otherwise.
+        static QImage cached(const QString& from);
 
         // The side of the box, in pixels, for a screen of `scale` device pixels per point.
         static int boxSide(qreal scale);

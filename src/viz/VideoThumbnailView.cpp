@@ -15,6 +15,7 @@ constexpr qreal SYMBOL_ASPECT = 1.5;
 VideoThumbnailView::VideoThumbnailView(const QString& path, QWidget* parent)
     : QWidget(parent)
     , m_path(path)
+    , m_thumbnail(VIZKit::Thumbnail::cached(path))
 {
 }
 
@@ -34,6 +35,9 @@ void VideoThumbnailView::setCornerRadius(qreal radius)
 void VideoThumbnailView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A still made before (by this view or another) is shown at once; otherwise it is asked for.
+    if (!m_thumbnail.isNull())
+        return;
     VIZKit::Thumbnail::generate(m_path, this, [this](const QImage& image) {
         m_thumbnail = image;
         update();

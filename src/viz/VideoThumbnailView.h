@@ -5,8 +5,8 @@
 #include <QWidget>
 
 // The first frame of a movie, scaled to fit, or a grey film-camera symbol until one arrives.
-// Each time it is shown it asks for the still again and shows whatever comes (a failure brings
-// the symbol back).
+// A still the app's still cache holds shows at once; until the view has one, each time it is
+// shown it asks for it again (a failure keeps the symbol).
 class VideoThumbnailView : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,218 @@
+#include "service/edit/StillCache.h"
+
+#include "library/DomainError.h"
+#include "library/OffThread.h"
+#include "media/FrameGrabber.h"
+#include "media/ImageFile.h"
+#include "service/edit/MediaItem.h"
+#include "service/edit/PathName.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+struct StillCache::Job {
+    struct Waiter {
+        QObject* raw = nullptr; // told apart when it is destroyed
+        QPointer<QObject> receiver;
+        bool bound = false;
+        Delivery deliver;
+        QMetaObject::Connection watch;
+    };
+    // Cleared on the main thread when every receiver has gone; read by the decode before it starts.
+    std::atomic<bool> wanted { true };
+    std::vector<Waiter> waiters;
+};
+
+StillCache::StillCache(qint64 byteLimit, int threads, QObject* parent)
+    : QObject(parent)
+    , m_byteLimit(byteLimit)
+    , m_pool(std::make_unique<QThreadPool>())
+    , m_decodes(std::make_shared<std::atomic<qint64>>(0))
+{
+    m_pool->setMaxThreadCount(std::max(1, threads));
+}
+
+StillCache::~StillCache()
+{
+    // Decodes under way finish before their pool goes; their deliveries find the cache gone.
+    m_pool->waitForDone();
+    for (const auto& job : std::as_const(m_jobs)) {
+        for (const Job::Waiter& waiter : job->waiters)
+            disconnect(waiter.watch);
+    }
+}
+
+StillCache& StillCache::shared()
+{
+    static StillCache* instance = new StillCache; // lives as long as the process
+    return *instance;
+}
+
+QString StillCache::keyOf(const QString& path, QSize box)
+{
+    return QStringLiteral("%1x%2:").arg(std::max(0, box.width())).arg(std::max(0, box.height())) + path;
+}
+
+QSize StillCache::fittedSize(QSize picture, QSize box)
+{
+    if (picture.isEmpty())
+        return {};
+    double factor = 1.0;
+    if (box.width() > 0)
+        factor = std::min(factor, double(box.width()) / picture.width());
+    if (box.height() > 0)
+        factor = std::min(factor, double(box.height()) / picture.height());
+    if (factor >= 1.0)
+        return picture;
+    return { std::max(1, static_cast<int>(std::lround(picture.width() * factor))),
+        std::max(1, static_cast<int>(std::lround(picture.height() * factor))) };
+}
+
+StillCache::Still StillCache::decode(const QString& path, QSize box)
+{
+    const bool photo
+        = MediaItem::mediaType(PathName::extension(PathName::lastComponent(path))) == MediaType::image;
+    if (photo) {
+        QImage image = ImageFile::read(path, [box](QSize upright) { return fittedSize(upright, box); });
+        if (image.isNull())
+            return { {}, QStringLiteral("the picture cannot be read") };
+        return { image, {} };
+    }
+    try {
+        FrameGrabber grabber(path);
+        const QSize size = fittedSize(grabber.displaySize(), box);
+        if (size.isEmpty())
+            return { {}, QStringLiteral("the movie has no picture size") };
+        QImage image = grabber.grab(0.0, size);
+        image.setDevicePixelRatio(1.0);
+        return { image, {} };
+    } catch (const DomainError& error) {
+        return { {}, error.description() };
+    } catch (const std::exception& error) {
+        return { {}, QString::fromUtf8(error.what()) };
+    }
+}
+
+QImage StillCache::find(const QString& path, QSize box)
+{
+    const auto found = m_index.constFind(keyOf(path, box));
+    if (found == m_index.constEnd())
+        return {};
+    m_held.splice(m_held.begin(), m_held, *found);
+    return m_held.front().image;
+}
+
+void StillCache::request(const QString& path, QSize box, QObject* receiver, Delivery deliver)
+{
+    const QString key = keyOf(path, box);
+    if (const QImage held = find(path, box); !held.isNull()) {
+        const bool bound = receiver != nullptr;
+        auto later = [bound, guard = QPointer<QObject>(receiver), deliver = std::move(deliver), held] {
+            if (!bound || guard)
+                deliver({ held, {} });
+        };
+        QMetaObject::invokeMethod(this, std::move(later), Qt::QueuedConnection);
+        return;
+    }
+
+    std::shared_ptr<Job>& slot = m_jobs[key];
+    const bool start = !slot;
+    if (start)
+        slot = std::make_shared<Job>();
+    const std::shared_ptr<Job> job = slot;
+    Job::Waiter waiter;
+    waiter.raw = receiver;
+    waiter.receiver = receiver;
+    waiter.bound = receiver != nullptr;
+    waiter.deliver = std::move(deliver);
+    if (receiver) {
+        const std::weak_ptr<Job> weak = job;
+        waiter.watch = connect(receiver, &QObject::destroyed, this, [this, key, weak](QObject* gone) {
+            if (const std::shared_ptr<Job> watched = weak.lock())
+                forget(key, watched, gone);
+        });
+    }
+    job->waiters.push_back(std::move(waiter));
+    if (!start)
+        return;
+
+    auto work = [job, path, box, decodes = m_decodes]() -> std::optional<Still> {
+        if (!job->wanted.load())
+            return std::nullopt;
+        ++*decodes;
+        return decode(path, box);
+    };
+    auto done = [this, key, job](std::optional<Still> still) {
+        if (still)
+            finish(key, job, *still);
+    };
+    OffThread::run(m_pool.get(), this, std::move(work), std::move(done));
+}
+
+void StillCache::forget(const QString& key, const std::shared_ptr<Job>& job, QObject* receiver)
+{
+    auto& waiters = job->waiters;
+    waiters.erase(std::remove_if(waiters.begin(), waiters.end(),
+                      [receiver](const Job::Waiter& waiter) { return waiter.raw == receiver; }),
+        waiters.end());
+    if (!waiters.empty())
+        return;
+    // Nobody wants it any more: not decoded if it has not started, and a new request starts anew.
+    job->wanted.store(false);
+    if (m_jobs.value(key) == job)
+        m_jobs.remove(key);
+}
+
+void StillCache::finish(const QString& key, const std::shared_ptr<Job>& job, const Still& still)
+{
+    if (m_jobs.value(key) == job)
+        m_jobs.remove(key);
+    if (!still.image.isNull())
+        hold(key, still.image);
+    // A delivery may ask again: work on a list of its own.
+    const std::vector<Job::Waiter> waiters = std::move(job->waiters);
+    job->waiters.clear();
+    for (const Job::Waiter& waiter : waiters)
+        disconnect(waiter.watch);
+    for (const Job::Waiter& waiter : waiters) {
+        if (!waiter.bound || waiter.receiver)
+            waiter.deliver(still);
+    }
+}
+
+void StillCache::hold(const QString& key, const QImage& image)
+{
+    const qint64 bytes = image.sizeInBytes();
+    if (bytes > m_byteLimit)
+        return;
+    if (const auto found = m_index.constFind(key); found != m_index.constEnd()) {
+        m_heldBytes -= (*found)->image.sizeInBytes();
+        m_held.erase(*found);
+        m_index.remove(key);
+    }
+    m_held.push_front({ key, image });
+    m_index.insert(key, m_held.begin());
+    m_heldBytes += bytes;
+    trim();
+}
+
+void StillCache::trim()
+{
+    while (m_heldBytes > m_byteLimit && !m_held.empty()) {
+        m_heldBytes -= m_held.back().image.sizeInBytes();
+        m_index.remove(m_held.back().key);
+        m_held.pop_back();
+    }
+}
+
+void StillCache::clear()
+{
+    m_held.clear();
+    m_index.clear();
+    m_heldBytes = 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+
+class QThreadPool;
+
+// Decoded stills for the views (a movie's first frame, a photo scaled down), keyed by file path
+// and the box they were made for, held up to a byte limit with the least recently used dropped
+// first. Stills are decoded on a small pool of the cache's own, so they never wait behind the
+// media work (sampling, fitting) on the media pool. Whether a path is a photo or a movie follows
+// the app's media-kind rule; a movie gives its first frame, upright.
+//
+// A request whose receivers are all gone before its decode starts is not decoded; its delivery is
+// dropped. Failures are not held: the next request tries again. Used on the main thread.
+class StillCache : public QObject {
+    Q_OBJECT
+public:
+    struct Still {
+        QImage image; // null on failure
+        QString error; // why there is no image
+    };
+    using Delivery = std::function<void(const Still& still)>;
+
+    static constexpr qint64 DEFAULT_BYTE_LIMIT = 64LL * 1024 * 1024;
+    static constexpr int DEFAULT_THREADS = 2;
+
+    explicit StillCache(
+        qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
+    ~StillCache() override;
+
+    // The process's cache, made on first use and kept for the process's life.
+    static StillCache& shared();
+
+    // The still of `path` made for `box`, when held (it becomes the most recently used); a null
+    // image otherwise. `box` bounds the still's pixels, a side of 0 or less leaving that direction
+    // free; a still is never larger than its picture.
+    QImage find(const QString& path, QSize box);
+    // Asks for the still of `path` made for `box`: `deliver` runs on the main thread in a later
+    // turn of its event loop than this call (also when the still is held), unless `receiver` is
+    // gone by then. Without a receiver it always runs. Requests for a still being decoded wait
+    // for that decode.
+    void request(const QString& path, QSize box, QObject* receiver, Delivery deliver);
+
+    // The pool the cache decodes on; other light reads for the views may use it too.
+    QThreadPool* pool() const { return m_pool.get(); }
+    qint64 byteLimit() const { return m_byteLimit; }
+    qint64 heldBytes() const { return m_heldBytes; }
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+    // How many decodes have been started since the cache was made.
+    qint64 decodeCount() const { return m_decodes->load(); }
+    // Drops every held still (decodes under way still deliver).
+    void clear();
+
+    // What a still of a `picture`-sized frame made for `box` measures.
+    static QSize fittedSize(QSize picture, QSize box);
+
+private:
+    struct Job;
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+
+    static QString keyOf(const QString& path, QSize box);
+    static Still decode(const QString& path, QSize box);
+    void finish(const QString& key, const std::shared_ptr<Job>& job, const Still& still);
+    void forget(const QString& key, const std::shared_ptr<Job>& job, QObject* receiver);
+    void hold(const QString& key, const QImage& image);
+    void trim();
+
+    qint64 m_byteLimit;
+    std::unique_ptr<QThreadPool> m_pool;
+    // Most recently used first.
+    std::list<Entry> m_held;
+    QHash<QString, std::list<Entry>::iterator> m_index;
+    qint64 m_heldBytes = 0;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+    // Decodes actually run (a request dropped before its decode starts is none).
+    std::shared_ptr<std::atomic<qint64>> m_decodes;
+};
