@@ -72,6 +72,7 @@ AgentManager::~AgentManager() = default;
 void AgentManager::setStatus(AgentStatus status)
 {
     m_status = status;
+    updateDotTimer();
     emit statusChanged();
 }
 
@@ -150,8 +151,25 @@ QStringList AgentManager::characters(const QString& text)
 
 void AgentManager::setupTimer()
 {
+    m_hasDotTimer = true;
     m_dotTimer->stop();
-    m_dotTimer->start(Pace::ms(DOT_ANIMATION_INTERVAL));
+    updateDotTimer();
+}
+
+void AgentManager::dropDotTimer()
+{
+    m_hasDotTimer = false;
+    m_dotTimer->stop();
+}
+
+void AgentManager::updateDotTimer()
+{
+    // Ticks outside generating change nothing: the timer only wakes the app while dots count.
+    const bool run = m_hasDotTimer && m_status == AgentStatus::generating;
+    if (run && !m_dotTimer->isActive())
+        m_dotTimer->start(Pace::ms(DOT_ANIMATION_INTERVAL));
+    else if (!run)
+        m_dotTimer->stop();
 }
 
 void AgentManager::dotTick()
@@ -230,7 +248,7 @@ void AgentManager::startAnimation(qint64 messageIndex)
     setMessageContent(text);
     setDotCount(0);
     setStatus(AgentStatus::generating);
-    m_dotTimer->start(Pace::ms(DOT_ANIMATION_INTERVAL));
+    setupTimer();
     const double typingTime = messageIndex == 0 ? SHORT_TEXT_PRINT_TIME
         : messageIndex == 1                     ? MEDIUM_TEXT_PRINT_TIME
                                                 : LONG_TEXT_PRINT_TIME;
@@ -240,7 +258,7 @@ void AgentManager::startAnimation(qint64 messageIndex)
     // Delayed steps are tied to the manager: they never run once it is gone, and a stopAnimation
     // made meanwhile does not hold them back.
     Pace::after(dots, this, [this, text, typingTime] {
-        m_dotTimer->stop();
+        dropDotTimer();
         setShowMessage(true);
         setStatus(AgentStatus::printing);
         startPrinting(text, typingTime);
@@ -253,7 +271,7 @@ void AgentManager::startAnimation(qint64 messageIndex)
 
 void AgentManager::stopAnimation()
 {
-    m_dotTimer->stop();
+    dropDotTimer();
     m_printingTimer->stop();
     setStatus(AgentStatus::listening);
     setDotCount(0);

@@ -41,7 +41,7 @@ public:
     static constexpr double GENERATING_TIME_MIN = 2.0;
     static constexpr double GENERATING_TIME_MAX = 5.0;
 
-    // Listening, nothing typed, the dot timer running.
+    // Listening, nothing typed, the dot timer made (it runs once the status is generating).
     explicit AgentManager(QObject* parent = nullptr);
     ~AgentManager() override;
 
@@ -101,7 +101,11 @@ signals:
     void onPrintingCompleteChanged();
 
 private:
+    // The dot timer is made by the constructor and by startAnimation, and ended by
+    // stopAnimation and the demonstration's end; while made, it runs only while generating.
     void setupTimer();
+    void dropDotTimer();
+    void updateDotTimer();
     void dotTick();
     void printTick();
     void scheduleNextPrintTick();
@@ -120,6 +124,7 @@ private:
     QRandomGenerator* m_demoRandom = nullptr;
 
     QTimer* m_dotTimer;
+    bool m_hasDotTimer = false;
     // Single-shot, re-armed for each character at the effect's start plus k intervals, so the
     // effect keeps its duration even when the interval is not a whole number of milliseconds.
     QTimer* m_printingTimer;
