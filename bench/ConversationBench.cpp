@@ -1,10 +1,17 @@
-// Showing a conversation and scrolling it to its newest message, for 20 and for 2,000 mixed
-// messages (requests, tile grids, assistant texts, per-clip rows with pictures, finished-video
-// cards): the main thread's CPU time and the growth of resident memory, each measured in a fresh
-// process (the median of several), and their ratios. Rows are built only near what is visible,
-// so 2,000 messages should cost at most 3 times what 20 cost.
+// A conversation of 20 and one of 2,000 mixed messages (requests, tile grids, assistant texts,
+// per-clip rows with pictures, finished-video cards), each in fresh processes (the median of
+// several): shown and scrolled to its newest message, scrolled to the top in 400-point steps and
+// back, hidden and shown again, one tile state change, one typing tick, then 2 s at rest. What
+// the long one may cost against the short one, and what must not happen at all:
+//   - resident memory after the whole scroll: at most 2 times;
+//   - main-thread time of one tile state change and of one typing tick: at most 2 times each;
+//   - the worst scroll step of the long one: at most 16 ms of main-thread time;
+//   - stills decoded by hiding and showing the list: none;
+//   - timer wake-ups during the rest: none.
+#include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
 #include "viz/ConversationColumn.h"
+#include "viz/MessageView.h"
 #include "viz/TavorinScrollView.h"
 #include "viz/model/AgentManager.h"
 #include "viz/model/Message.h"
@@ -15,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +34,12 @@ namespace {
 constexpr int SMALL = 20;
 constexpr int LARGE = 2000;
 constexpr int RUNS = 5;
-constexpr double LIMIT = 3.0;
+constexpr int STEP = 400;
+constexpr int HEIGHT = 800;
+constexpr int REPEATS = 7; // of each single change, for a steady median
+constexpr int REST_MS = 2000;
+constexpr double RATIO_LIMIT = 2.0;
+constexpr double STEP_LIMIT_MS = 16.0;
 
 void print(const QString& text)
 {
@@ -53,6 +67,14 @@ qint64 residentKb()
     return 0;
 }
 
+QString loadAverage()
+{
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
 QString dataDir()
 {
     return qEnvironmentVariable("ZELOX_BUILD_DIR", QDir::currentPath()) + "/bench-data/conversation";
@@ -73,6 +95,15 @@ void makeInputs()
         qFatal("could not make the movie");
 }
 
+QList<ClipVizItem> tiles(ClipVizStatus first)
+{
+    QList<ClipVizItem> list;
+    for (int k = 0; k < 7; ++k)
+        list.append({ k % 2 ? ClipVizType::image : ClipVizType::video, k == 0 ? first : ClipVizStatus::done,
+            QStringLiteral("IMG_%1.MOV").arg(k) });
+    return list;
+}
+
 QList<Message> conversation(int count)
 {
     const QString dir = dataDir();
@@ -84,14 +115,9 @@ QList<Message> conversation(int count)
             messages.append(Message(id, MessageType::request,
                 QStringLiteral("把第二段剪短一点，节奏再快一些，结尾留在夕阳那一段")));
             break;
-        case 1: {
-            QList<ClipVizItem> tiles;
-            for (int k = 0; k < 7; ++k)
-                tiles.append({ k % 2 ? ClipVizType::image : ClipVizType::video, ClipVizStatus::done,
-                    QStringLiteral("IMG_%1.MOV").arg(k) });
-            messages.append(Message(id, MessageType::listingBox, {}, tiles));
+        case 1:
+            messages.append(Message(id, MessageType::listingBox, {}, tiles(ClipVizStatus::done)));
             break;
-        }
         case 2: {
             auto manager = std::make_shared<AgentManager>();
             const QString text = QStringLiteral(
@@ -118,53 +144,22 @@ QList<Message> conversation(int count)
     return messages;
 }
 
-// Shows the list over `messages` and waits until its scroll to the newest message has ended and
-// the pictures it asked for have arrived.
-void showAndSettle(TavorinScrollView& view, const QList<Message>& messages)
+// Waits for the list's scroll to its newest message to start and end, then for the pictures it
+// asked for.
+void settle(TavorinScrollView& view)
 {
-    view.resize(TavorinScrollView::WIDTH, 800);
-    view.setMessages(messages);
-    view.show();
     if (!QTest::qWaitFor([&view] { return view.isScrolling(); }, 5000)
         || !QTest::qWaitFor([&view] { return !view.isScrolling(); }, 5000))
         qFatal("the list did not scroll to its newest message");
     QTest::qWait(300);
 }
 
-// One measurement in this process: "cpu-ms wall-ms memory-kb built-rows".
-int runCase(int count)
+// Every pending event handled, the paint of what changed included.
+void flush()
 {
-    // One-time costs (fonts, styles, the media pool) are paid before measuring.
-    {
-        TavorinScrollView warmUp(nullptr, nullptr);
-        showAndSettle(warmUp, conversation(5));
-    }
-    QTest::qWait(100);
-    const QList<Message> messages = conversation(count);
-
-    const qint64 memoryBefore = residentKb();
-    const double cpuBefore = threadCpuMs();
-    QElapsedTimer wall;
-    wall.start();
-    auto* view = new TavorinScrollView(nullptr, nullptr);
-    showAndSettle(*view, messages);
-    const double cpu = threadCpuMs() - cpuBefore;
-    const qint64 elapsed = wall.elapsed();
-    const qint64 memory = residentKb() - memoryBefore;
-    const qsizetype built = view->column()->builtViews().size();
-    std::printf("%.3f %lld %lld %lld\n", cpu, static_cast<long long>(elapsed), static_cast<long long>(memory),
-        static_cast<long long>(built));
-    std::fflush(stdout);
-    delete view;
-    return 0;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
-
-struct Figures {
-    double cpuMs = 0;
-    double wallMs = 0;
-    double memoryKb = 0;
-    double built = 0;
-};
 
 double median(QList<double> values)
 {
@@ -172,26 +167,186 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// Counts the timer events the main thread delivers.
+class TimerCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Figures {
+    double showMs = 0; // main-thread time to show and reach the newest message
+    double worstStepMs = 0; // main-thread time of the worst 400-point scroll step
+    double memoryKb = 0; // resident memory after the whole scroll, over what it was before the list
+    double rowsAlive = 0; // message views alive after the whole scroll
+    double stillsHeld = 0;
+    double reshowDecodes = 0; // stills decoded by hiding and showing the list
+    double tileChangeMs = 0;
+    double typingTickMs = 0;
+    double restWakeUps = 0;
+
+    static constexpr int FIELDS = 9;
+    QString line() const
+    {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+            .arg(showMs, 0, 'f', 3)
+            .arg(worstStepMs, 0, 'f', 3)
+            .arg(memoryKb, 0, 'f', 0)
+            .arg(rowsAlive, 0, 'f', 0)
+            .arg(stillsHeld, 0, 'f', 0)
+            .arg(reshowDecodes, 0, 'f', 0)
+            .arg(tileChangeMs, 0, 'f', 4)
+            .arg(typingTickMs, 0, 'f', 4)
+            .arg(restWakeUps, 0, 'f', 0);
+    }
+    static Figures parse(const QByteArray& line)
+    {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != FIELDS)
+            qFatal("unexpected output: %s", line.constData());
+        return { f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+            f[5].toDouble(), f[6].toDouble(), f[7].toDouble(), f[8].toDouble() };
+    }
+};
+
+// One measurement in this process.
+int runCase(int count)
+{
+    // One-time costs (fonts, styles, the still cache's pool) are paid before measuring.
+    {
+        TavorinScrollView warmUp(nullptr, nullptr);
+        warmUp.resize(TavorinScrollView::WIDTH, HEIGHT);
+        warmUp.setMessages(conversation(5));
+        warmUp.show();
+        settle(warmUp);
+    }
+    QTest::qWait(100);
+    QList<Message> messages = conversation(count);
+    // The tile that changes and the text that is typed: in the last grid and the last text.
+    qsizetype gridAt = -1;
+    qsizetype textAt = -1;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages[i].type() == MessageType::listingBox)
+            gridAt = i;
+        else if (messages[i].agentManager())
+            textAt = i;
+    }
+    messages[gridAt].setItems(tiles(ClipVizStatus::loading));
+
+    Figures figures;
+    const qint64 memoryBefore = residentKb();
+    double cpu = threadCpuMs();
+    auto view = std::make_unique<TavorinScrollView>(nullptr, nullptr);
+    view->resize(TavorinScrollView::WIDTH, HEIGHT);
+    view->setMessages(messages);
+    view->show();
+    settle(*view);
+    figures.showMs = threadCpuMs() - cpu;
+
+    // To the top and back, a step at a time, each painted before the next.
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    QList<int> stops;
+    for (int value = bar->value() - STEP; value > 0; value -= STEP)
+        stops << value;
+    stops << 0;
+    for (int value = STEP; value < bar->maximum(); value += STEP)
+        stops << value;
+    stops << bar->maximum();
+    for (const int value : std::as_const(stops)) {
+        cpu = threadCpuMs();
+        bar->setValue(value);
+        flush();
+        figures.worstStepMs = std::max(figures.worstStepMs, threadCpuMs() - cpu);
+    }
+    QTest::qWait(300);
+    figures.memoryKb = static_cast<double>(residentKb() - memoryBefore);
+    figures.rowsAlive = static_cast<double>(view->column()->builtViews().size());
+    figures.stillsHeld = StillCache::shared().heldCount();
+
+    // Hidden and shown again.
+    const qint64 decodes = StillCache::shared().decodeCount();
+    view->hide();
+    flush();
+    view->show();
+    settle(*view);
+    figures.reshowDecodes = static_cast<double>(StillCache::shared().decodeCount() - decodes);
+
+    // One tile state change at a time, as sampling reports them.
+    QList<double> changes;
+    Message grid = messages[gridAt];
+    for (int i = 0; i < REPEATS; ++i) {
+        QList<ClipVizItem> items = *grid.items();
+        items[0].status = i % 2 == 0 ? ClipVizStatus::done : ClipVizStatus::loading;
+        grid.setItems(items);
+        cpu = threadCpuMs();
+        view->updateMessage(grid);
+        flush();
+        changes << threadCpuMs() - cpu;
+        QTest::qWait(50);
+    }
+    figures.tileChangeMs = median(changes);
+
+    // One typed character at a time.
+    QList<double> ticks;
+    const std::shared_ptr<AgentManager> typist = messages[textAt].agentManager();
+    for (int i = 0; i < REPEATS; ++i) {
+        const QString printed = typist->printedContent() + QStringLiteral("字");
+        cpu = threadCpuMs();
+        typist->setPrintedContent(printed);
+        flush();
+        ticks << threadCpuMs() - cpu;
+        QTest::qWait(20);
+    }
+    figures.typingTickMs = median(ticks);
+
+    // At rest, once the last change's fade has ended.
+    QTest::qWait(600);
+    TimerCount timers;
+    qApp->installEventFilter(&timers);
+    QTest::qWait(REST_MS);
+    qApp->removeEventFilter(&timers);
+    figures.restWakeUps = timers.count;
+
+    print(figures.line() + '\n');
+    return 0;
+}
+
 Figures measure(const QString& program, int count)
 {
-    QList<double> cpu, wall, memory, built;
+    QList<Figures> runs;
     for (int run = 0; run < RUNS; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(program, { "--case", QString::number(count) });
-        if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        if (!child.waitForFinished(300'000) || child.exitCode() != 0)
             qFatal("a measurement failed: %s", child.readAllStandardError().constData());
         // The last line holds the figures (the views' own lines come before it).
-        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-        const QList<QByteArray> fields = lines.last().split(' ');
-        if (fields.size() != 4)
-            qFatal("unexpected output: %s", lines.last().constData());
-        cpu << fields[0].toDouble();
-        wall << fields[1].toDouble();
-        memory << fields[2].toDouble();
-        built << fields[3].toDouble();
+        runs << Figures::parse(child.readAllStandardOutput().trimmed().split('\n').last());
     }
-    return { median(cpu), median(wall), median(memory), median(built) };
+    const auto middle = [&runs](double Figures::*field) {
+        QList<double> values;
+        for (const Figures& f : std::as_const(runs))
+            values << f.*field;
+        return median(values);
+    };
+    Figures result;
+    for (double Figures::*field : { &Figures::showMs, &Figures::worstStepMs, &Figures::memoryKb,
+             &Figures::rowsAlive, &Figures::stillsHeld, &Figures::reshowDecodes, &Figures::tileChangeMs,
+             &Figures::typingTickMs, &Figures::restWakeUps })
+        result.*field = middle(field);
+    return result;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }
 } // namespace
 
@@ -205,30 +360,63 @@ int main(int argc, char** argv)
         return runCase(arguments[2].toInt());
 
     makeInputs();
-    print(QStringLiteral("conversation shown and scrolled to its end, median of %1 fresh processes each\n")
-              .arg(RUNS));
+    print(QStringLiteral("conversation of %1 and of %2 messages, median of %3 fresh processes each "
+                         "(load average at the start: %4)\n")
+              .arg(SMALL)
+              .arg(LARGE)
+              .arg(RUNS)
+              .arg(loadAverage()));
     const Figures small = measure(app.applicationFilePath(), SMALL);
     const Figures large = measure(app.applicationFilePath(), LARGE);
     const auto row = [](int count, const Figures& f) {
-        return QStringLiteral("  %1 messages: main-thread CPU %2 ms, wall %3 ms (0.6 s of it idle: the 0.3 s "
-                              "scroll and a 0.3 s "
-                              "wait for pictures), "
-                              "memory +%4 MB, rows built %5\n")
+        return QStringLiteral("  %1 messages: shown in %2 ms; worst scroll step %3 ms; memory after the "
+                              "scroll +%4 MB with %5 rows built and %6 stills held; tile change %7 ms; "
+                              "typing tick %8 ms\n")
             .arg(count, 4)
-            .arg(f.cpuMs, 0, 'f', 1)
-            .arg(f.wallMs, 0, 'f', 0)
+            .arg(f.showMs, 0, 'f', 1)
+            .arg(f.worstStepMs, 0, 'f', 2)
             .arg(f.memoryKb / 1024.0, 0, 'f', 1)
-            .arg(f.built, 0, 'f', 0);
+            .arg(f.rowsAlive, 0, 'f', 0)
+            .arg(f.stillsHeld, 0, 'f', 0)
+            .arg(f.tileChangeMs, 0, 'f', 3)
+            .arg(f.typingTickMs, 0, 'f', 3);
     };
     print(row(SMALL, small));
     print(row(LARGE, large));
-    const double cpuRatio = large.cpuMs / std::max(small.cpuMs, 0.001);
-    const double memoryRatio = large.memoryKb / std::max(small.memoryKb, 1.0);
-    const bool met = cpuRatio <= LIMIT && memoryRatio <= LIMIT;
-    print(QStringLiteral("  ratio 2000/20: CPU %1x, memory %2x (goal: at most %3x) -> %4\n")
-              .arg(cpuRatio, 0, 'f', 2)
+
+    const auto ratio = [](double large, double small) { return large / std::max(small, 1e-6); };
+    const double memoryRatio = ratio(large.memoryKb, std::max(small.memoryKb, 1.0));
+    const double tileRatio = ratio(large.tileChangeMs, small.tileChangeMs);
+    const double typingRatio = ratio(large.typingTickMs, small.typingTickMs);
+    const double decodes = std::max(small.reshowDecodes, large.reshowDecodes);
+    const double wakeUps = std::max(small.restWakeUps, large.restWakeUps);
+    const bool goals[] = { memoryRatio <= RATIO_LIMIT, tileRatio <= RATIO_LIMIT, typingRatio <= RATIO_LIMIT,
+        large.worstStepMs <= STEP_LIMIT_MS, decodes == 0, wakeUps == 0 };
+    print(QStringLiteral("  memory after the whole scroll, %1 against %2: %3x (goal: at most %4x) -> %5\n")
+              .arg(LARGE)
+              .arg(SMALL)
               .arg(memoryRatio, 0, 'f', 2)
-              .arg(LIMIT, 0, 'f', 0)
-              .arg(met ? "met" : "MISSED"));
-    return met ? 0 : 1;
+              .arg(RATIO_LIMIT, 0, 'f', 0)
+              .arg(verdict(goals[0])));
+    print(QStringLiteral("  main-thread time of one tile state change: %1x (goal: at most %2x) -> %3\n")
+              .arg(tileRatio, 0, 'f', 2)
+              .arg(RATIO_LIMIT, 0, 'f', 0)
+              .arg(verdict(goals[1])));
+    print(QStringLiteral("  main-thread time of one typing tick: %1x (goal: at most %2x) -> %3\n")
+              .arg(typingRatio, 0, 'f', 2)
+              .arg(RATIO_LIMIT, 0, 'f', 0)
+              .arg(verdict(goals[2])));
+    print(QStringLiteral("  worst scroll step at %1 messages: %2 ms (goal: at most %3 ms) -> %4\n")
+              .arg(LARGE)
+              .arg(large.worstStepMs, 0, 'f', 2)
+              .arg(STEP_LIMIT_MS, 0, 'f', 0)
+              .arg(verdict(goals[3])));
+    print(QStringLiteral("  stills decoded by hiding and showing the list: %1 (goal: 0) -> %2\n")
+              .arg(decodes, 0, 'f', 0)
+              .arg(verdict(goals[4])));
+    print(QStringLiteral("  timer wake-ups during %1 s at rest: %2 (goal: 0) -> %3\n")
+              .arg(REST_MS / 1000)
+              .arg(wakeUps, 0, 'f', 0)
+              .arg(verdict(goals[5])));
+    return std::all_of(std::begin(goals), std::end(goals), [](bool met) { return met; }) ? 0 : 1;
 }

@@ -1,18 +1,14 @@
 #include "viz/ConversationColumn.h"
 
 #include "viz/FinVideoItem.h"
-#include "viz/MessageView.h"
 #include "viz/RequestBox.h"
 #include "viz/clip/ListingBox.h"
 #include "viz/model/AgentManager.h"
 
-#include <QEvent>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// Rows this far beyond the visible area are built ahead, so a short scroll finds them ready.
-constexpr int BUILD_MARGIN = 200;
 // Rough measures for rows not yet built: an assistant text line of 14-point text, the 12-point
 // log text, and a log row with a 4:3 picture.
 constexpr int TEXT_LINE = 20;
@@ -24,6 +20,8 @@ constexpr int CAPTION = 20;
 ConversationColumn::ConversationColumn(QWidget* parent)
     : QWidget(parent)
 {
+    // Opaque: moving it while scrolling can reuse its pixels.
+    setAutoFillBackground(true);
     resize(m_width + 2 * INSET, TOP_SPACER);
 }
 
@@ -32,6 +30,15 @@ ConversationColumn::~ConversationColumn() = default;
 QString ConversationColumn::lastId() const
 {
     return m_rows.empty() ? QString() : m_rows.back().message.id();
+}
+
+QList<Message> ConversationColumn::messages() const
+{
+    QList<Message> list;
+    list.reserve(count());
+    for (const Row& row : m_rows)
+        list.append(row.message);
+    return list;
 }
 
 void ConversationColumn::setMessages(const QList<Message>& messages)
@@ -45,16 +52,19 @@ void ConversationColumn::setMessages(const QList<Message>& messages)
             continue; // ids key the rows: a repeated id is drawn once
         Row row;
         const auto found = m_index.constFind(message.id());
-        if (found != m_index.constEnd() && m_rows[*found].view) {
+        if (found != m_index.constEnd()) {
             Row& old = m_rows[*found];
+            row.kept = old.kept;
             row.view = old.view;
             old.view = nullptr;
+        }
+        row.message = message;
+        if (row.view) {
             row.view->setMessage(message);
             row.height = measure(row.view);
         } else {
             row.height = estimateHeight(message);
         }
-        row.message = message;
         index.insert(message.id(), rows.size());
         rows.push_back(std::move(row));
     }
@@ -62,6 +72,48 @@ void ConversationColumn::setMessages(const QList<Message>& messages)
         delete old.view;
     m_rows = std::move(rows);
     m_index = std::move(index);
+    relayout();
+}
+
+void ConversationColumn::appendMessage(const Message& message)
+{
+    if (m_index.contains(message.id())) {
+        updateMessage(message);
+        return;
+    }
+    Row row;
+    row.message = message;
+    row.height = estimateHeight(message);
+    m_index.insert(message.id(), m_rows.size());
+    m_rows.push_back(std::move(row));
+    relayout(m_rows.size() - 1);
+}
+
+void ConversationColumn::updateMessage(const Message& message)
+{
+    const auto found = m_index.constFind(message.id());
+    if (found == m_index.constEnd())
+        return;
+    const size_t i = *found;
+    Row& row = m_rows[i];
+    row.message = message;
+    int height = row.height;
+    if (row.view) {
+        row.view->setMessage(message);
+        height = measure(row.view);
+    } else {
+        height = estimateHeight(message);
+    }
+    if (height != row.height)
+        applyHeights({ { i, height } });
+}
+
+void ConversationColumn::clear()
+{
+    for (Row& row : m_rows)
+        delete row.view;
+    m_rows.clear();
+    m_index.clear();
     relayout();
 }
 
@@ -101,11 +153,29 @@ int ConversationColumn::measure(MessageView* view) const
     return view->sizeHint().height();
 }
 
-void ConversationColumn::build(Row& row)
+void ConversationColumn::build(size_t index)
 {
-    row.view = new MessageView(row.message, this);
+    Row& row = m_rows[index];
+    row.view = new MessageView(row.message, this, row.kept);
     connect(row.view, &MessageView::playRequested, this, &ConversationColumn::playRequested);
+    connect(row.view, &MessageView::resized, this, [this, view = row.view] { rowResized(view); });
+    row.view->setOnScreen(false);
+    const int measured = measure(row.view);
+    row.view->setGeometry(m_left, m_tops[index], m_width, measured);
     row.view->show();
+}
+
+void ConversationColumn::release(Row& row)
+{
+    row.kept = row.view->kept();
+    if (row.view == m_resizing) {
+        // It is telling of its new size right now: it goes once it has told.
+        row.view->hide();
+        row.view->deleteLater();
+    } else {
+        delete row.view;
+    }
+    row.view = nullptr;
 }
 
 void ConversationColumn::relayout(size_t from)
@@ -114,9 +184,9 @@ void ConversationColumn::relayout(size_t from)
     for (size_t i = from; i < m_rows.size(); ++i) {
         m_tops[i] = i == 0 ? TOP_SPACER + SPACING : m_tops[i - 1] + m_rows[i - 1].height + SPACING;
         if (MessageView* view = m_rows[i].view)
-            view->setGeometry(INSET, m_tops[i], m_width, m_rows[i].height);
+            view->setGeometry(m_left, m_tops[i], m_width, m_rows[i].height);
     }
-    resize(std::max(width(), m_width + 2 * INSET), contentHeight());
+    resize(std::max(width(), m_left + m_width), contentHeight());
 }
 
 int ConversationColumn::contentHeight() const
@@ -141,13 +211,17 @@ size_t ConversationColumn::rowAt(int y) const
     return low;
 }
 
-void ConversationColumn::setRowWidth(int width)
+void ConversationColumn::setRowGeometry(int left, int width)
 {
-    if (width == m_width || width <= 0)
+    if ((left == m_left && width == m_width) || width <= 0)
         return;
+    const bool newWidth = width != m_width;
+    m_left = left;
     m_width = width;
-    for (Row& row : m_rows)
-        row.height = row.view ? measure(row.view) : estimateHeight(row.message);
+    if (newWidth) {
+        for (Row& row : m_rows)
+            row.height = row.view ? measure(row.view) : estimateHeight(row.message);
+    }
     relayout();
 }
 
@@ -171,9 +245,23 @@ void ConversationColumn::applyHeights(const std::vector<std::pair<size_t, int>>&
     }
 }
 
+void ConversationColumn::rowResized(MessageView* view)
+{
+    const auto found = m_index.constFind(view->messageId());
+    if (found == m_index.constEnd() || m_rows[*found].view != view)
+        return;
+    const int measured = measure(view);
+    if (measured == m_rows[*found].height)
+        return;
+    m_resizing = view;
+    applyHeights({ { *found, measured } });
+    m_resizing = nullptr;
+}
+
 void ConversationColumn::ensureBuilt(int top, int height)
 {
     m_bandTop = top;
+    m_bandHeight = height;
     // Building a row corrects its height, which can bring further rows into the band.
     for (int pass = 0; pass < 16; ++pass) {
         std::vector<std::pair<size_t, int>> changes;
@@ -184,16 +272,35 @@ void ConversationColumn::ensureBuilt(int top, int height)
             Row& row = m_rows[i];
             if (row.view)
                 continue;
-            build(row);
+            build(i);
             builtAny = true;
-            const int measured = measure(row.view);
-            row.view->setGeometry(INSET, m_tops[i], m_width, measured);
+            const int measured = row.view->height();
             if (measured != row.height)
                 changes.emplace_back(i, measured);
         }
         if (!builtAny)
             break;
         applyHeights(changes);
+    }
+
+    // Far from what shows, a row keeps its height and lets its boxes go.
+    const int keepTop = m_bandTop - KEEP_MARGIN;
+    const int keepBottom = m_bandTop + height + KEEP_MARGIN;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (row.view && (m_tops[i] + row.height < keepTop || m_tops[i] > keepBottom))
+            release(row);
+    }
+    markOnScreen();
+}
+
+void ConversationColumn::markOnScreen()
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (MessageView* view = m_rows[i].view) {
+            view->setOnScreen(
+                m_tops[i] < m_bandTop + m_bandHeight && m_tops[i] + m_rows[i].height > m_bandTop);
+        }
     }
 }
 
@@ -211,10 +318,9 @@ void ConversationColumn::ensureBuiltEndingAt(const QString& id, int height)
         for (size_t i = last + 1; i-- > 0 && covered < height + BUILD_MARGIN;) {
             Row& row = m_rows[i];
             if (!row.view) {
-                build(row);
+                build(i);
                 builtAny = true;
-                const int measured = measure(row.view);
-                row.view->setGeometry(INSET, m_tops[i], m_width, measured);
+                const int measured = row.view->height();
                 if (measured != row.height)
                     changes.emplace_back(i, measured);
                 row.height = measured;
@@ -271,12 +377,4 @@ void ConversationColumn::remeasure()
             changes.emplace_back(i, measured);
     }
     applyHeights(changes);
-}
-
-bool ConversationColumn::event(QEvent* event)
-{
-    // A built row's content changed its size (text typed, a picture arrived, tiles added).
-    if (event->type() == QEvent::LayoutRequest)
-        remeasure();
-    return QWidget::event(event);
 }

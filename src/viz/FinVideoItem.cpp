@@ -96,6 +96,11 @@ QString FinVideoItem::caption() const
     return m_caption->text();
 }
 
+void FinVideoItem::setCaption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
+
 QRect FinVideoItem::boxGeometry() const
 {
     return m_box->geometry();

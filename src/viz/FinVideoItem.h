@@ -22,6 +22,8 @@ public:
     const QString& videoPath() const { return m_videoPath; }
     double aspectRatio() const { return m_aspectRatio; }
     QString caption() const;
+    // Shows `caption` instead of the one drawn (a card made again for the same message).
+    void setCaption(const QString& caption);
     LeftVideoFace* leftVideoFace() const { return m_left; }
     RightBar* rightBar() const { return m_right; }
     // The clickable box, in this widget's coordinates.

@@ -6,17 +6,20 @@
 #include "viz/SublineItemList.h"
 #include "viz/clip/ListingBox.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int AGENT_SPACING = 8;
 } // namespace
 
-MessageView::MessageView(const Message& message, QWidget* parent)
+MessageView::MessageView(const Message& message, QWidget* parent, const Kept& kept)
     : QWidget(parent)
     , m_message(message)
+    , m_kept(kept)
     , m_layout(new QVBoxLayout(this))
 {
+    setAutoFillBackground(true);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(AGENT_SPACING);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -33,6 +36,32 @@ void MessageView::setMessage(const Message& message)
         return;
     }
     build();
+}
+
+MessageView::Kept MessageView::kept() const
+{
+    Kept kept = m_kept;
+    if (m_finVideo)
+        kept.caption = m_finVideo->caption();
+    return kept;
+}
+
+void MessageView::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_onScreen)
+        return;
+    m_onScreen = onScreen;
+    if (m_listing)
+        m_listing->setOnScreen(onScreen);
+}
+
+bool MessageView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A box asked for a new layout (text typed, a picture arrived, tiles added).
+    if (event->type() == QEvent::LayoutRequest)
+        emit resized();
+    return handled;
 }
 
 void MessageView::clear()
@@ -79,6 +108,7 @@ void MessageView::updateListing()
     }
     if (!m_listing) {
         m_listing = new ListingBox(*items, this);
+        m_listing->setOnScreen(m_onScreen);
         m_layout->addWidget(m_listing, 0, Qt::AlignLeft);
     } else {
         m_listing->setItems(*items);
@@ -126,8 +156,14 @@ void MessageView::updateFinVideo()
     if (m_finVideo && m_finVideo->videoPath() == *path
         && FinVideoItem::leftBarWidth(m_finVideo->aspectRatio()) == FinVideoItem::leftBarWidth(*ratio))
         return;
+    if (m_finVideo)
+        m_kept.caption.clear(); // another movie or shape: a card of its own
     delete m_finVideo;
     m_finVideo = new FinVideoItem(*path, *ratio, this);
+    // Made anew for the same message: the caption it showed before.
+    if (!m_kept.caption.isEmpty())
+        m_finVideo->setCaption(m_kept.caption);
+    m_kept.caption = m_finVideo->caption();
     connect(m_finVideo, &FinVideoItem::playRequested, this, &MessageView::playRequested);
     m_layout->addWidget(m_finVideo);
 }

@@ -16,14 +16,26 @@ class SublineItemList;
 // per-clip rows (8 points apart), a finished movie as its card. A field the kind needs that the
 // message lacks draws nothing in its place. A newer version of the same message (same id)
 // updates the boxes in place, so their own state (pictures, a card's facts and caption) stays.
+// It paints its own background (its palette's window colour), so it is opaque.
 class MessageView : public QWidget {
     Q_OBJECT
 public:
-    explicit MessageView(const Message& message, QWidget* parent = nullptr);
+    // What a view's boxes must show again when the view is made anew for the same message: the
+    // finished-video card's caption.
+    struct Kept {
+        QString caption;
+    };
+
+    explicit MessageView(const Message& message, QWidget* parent = nullptr, const Kept& kept = {});
 
     const Message& message() const { return m_message; }
     const QString& messageId() const { return m_message.id(); }
     void setMessage(const Message& message);
+    Kept kept() const;
+    // Whether the view crosses the visible part of its list: animations that only decorate (a
+    // tile's spinner) run only while it does. True until told otherwise.
+    void setOnScreen(bool onScreen);
+    bool isOnScreen() const { return m_onScreen; }
 
     RequestBox* requestBox() const { return m_request; }
     ListingBox* listingBox() const { return m_listing; }
@@ -34,6 +46,11 @@ public:
 signals:
     // A finished-video card was clicked.
     void playRequested(const QString& path);
+    // The boxes were laid out again: the view's height may have changed.
+    void resized();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -43,6 +60,8 @@ private:
     void updateFinVideo();
 
     Message m_message;
+    Kept m_kept;
+    bool m_onScreen = true;
     QVBoxLayout* m_layout;
     RequestBox* m_request = nullptr;
     ListingBox* m_listing = nullptr;

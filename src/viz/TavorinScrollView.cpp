@@ -13,13 +13,22 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr qreal RADIUS = 8;
+// The visible area inside the list: clear of the rounded border's corners (the content is never
+// drawn over the border, so nothing has to be drawn over the content), with the scroll bar in the
+// right inset, beside the rows.
+constexpr int AREA_LEFT = 5;
+constexpr int AREA_TOP = 2;
+constexpr int AREA_RIGHT = 7;
+constexpr int AREA_BOTTOM = 2;
+constexpr int BAR_WIDTH = 6;
+// The bar keeps clear of the rounded corners.
+constexpr int BAR_END = 8;
 
 QColor grayAt(qreal opacity)
 {
@@ -28,34 +37,13 @@ QColor grayAt(qreal opacity)
     return colour;
 }
 
-// Drawn over the scroll area: the corners outside the rounded outline in the colour behind the
-// list, then the border, so content scrolled into a corner is cut off by drawing, not masking.
-class FrameOverlay : public QWidget {
-public:
-    explicit FrameOverlay(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF whole = rect();
-        QPainterPath outline;
-        outline.addRoundedRect(whole, RADIUS, RADIUS);
-        QPainterPath corners;
-        corners.addRect(whole);
-        painter.fillPath(corners.subtracted(outline), palette().color(QPalette::Window));
-        QPainterPath border;
-        border.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), RADIUS - 0.5, RADIUS - 0.5);
-        painter.setPen(QPen(grayAt(0.2), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(border);
-    }
-};
+// `over` at `opacity` on top of `under`, as one opaque colour.
+QColor blended(const QColor& under, const QColor& over, qreal opacity)
+{
+    const auto mix = [opacity](float a, float b) { return a + (b - a) * static_cast<float>(opacity); };
+    return QColor::fromRgbF(
+        mix(under.redF(), over.redF()), mix(under.greenF(), over.greenF()), mix(under.blueF(), over.blueF()));
+}
 
 QEasingCurve easeOut()
 {
@@ -77,23 +65,27 @@ TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* play
     , m_player(player)
     , m_scroll(new QScrollArea(this))
     , m_column(new ConversationColumn)
-    , m_frame(new FrameOverlay(this))
+    , m_bar(new QScrollBar(Qt::Vertical, this))
 {
     setFixedWidth(WIDTH);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_column);
-    m_column->setAutoFillBackground(false); // setWidget turns it on
-    // Rows keep one width whether or not the scroll bar shows, so showing it never rewraps text.
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
-    m_column->setRowWidth(WIDTH - 2 * ConversationColumn::INSET - bar);
-    m_frame->raise();
+    // Rows keep one width whatever the scroll bar does, so showing it never rewraps text.
+    m_column->setRowGeometry(ConversationColumn::INSET - AREA_LEFT, ROW_WIDTH);
+    updateTint();
+
+    m_bar->hide();
+    QScrollBar* inner = m_scroll->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, &TavorinScrollView::syncBar);
+    connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
+    connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
     m_scrollAnimation.setStartValue(0.0);
     m_scrollAnimation.setEndValue(1.0);
@@ -120,10 +112,16 @@ TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* play
     });
 
     if (m_session) {
-        connect(m_session, &EditViewModel::messagesChanged, this, [this] {
-            if (m_session)
-                setMessages(m_session->messages());
+        // Each change touches the one row it concerns.
+        connect(m_session, &EditViewModel::messageAppended, this, [this](int index) {
+            if (m_session && index >= 0 && index < m_session->messages().size())
+                appendMessage(m_session->messages().at(index));
         });
+        connect(m_session, &EditViewModel::messageUpdated, this, [this](int index) {
+            if (m_session && index >= 0 && index < m_session->messages().size())
+                updateMessage(m_session->messages().at(index));
+        });
+        connect(m_session, &EditViewModel::messagesCleared, this, &TavorinScrollView::clearMessages);
         setMessages(m_session->messages());
     }
 }
@@ -135,24 +133,98 @@ MessageView* TavorinScrollView::messageView(const QString& id) const
     return m_column->view(id);
 }
 
+QList<Message> TavorinScrollView::messages() const
+{
+    return m_column->messages();
+}
+
 void TavorinScrollView::setMessages(const QList<Message>& messages)
 {
-    const bool countChanged = messages.size() != m_messages.size();
-    m_messages = messages;
+    const bool countChanged = messages.size() != m_column->count();
     m_column->setMessages(messages);
+    if (countChanged)
+        this->countChanged();
+    else
+        m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+}
+
+void TavorinScrollView::appendMessage(const Message& message)
+{
+    const qsizetype before = m_column->count();
+    m_column->appendMessage(message);
+    if (m_column->count() != before)
+        countChanged();
+}
+
+void TavorinScrollView::updateMessage(const Message& message)
+{
+    m_column->updateMessage(message);
+    m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+}
+
+void TavorinScrollView::clearMessages()
+{
+    const bool hadAny = m_column->count() > 0;
+    m_column->clear();
+    if (hadAny)
+        countChanged();
+}
+
+void TavorinScrollView::countChanged()
+{
     m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
     // Off screen nothing is built and nothing scrolls: appearing builds what shows and scrolls.
     if (!isVisible())
         return;
     if (!isScrolling())
         m_column->ensureBuilt(m_scroll->verticalScrollBar()->value(), viewportHeight());
-    if (countChanged && m_autoScroll)
+    if (m_autoScroll)
         scrollToBottom(m_column->lastId());
+}
+
+void TavorinScrollView::syncBar()
+{
+    const QScrollBar* inner = m_scroll->verticalScrollBar();
+    m_bar->setRange(inner->minimum(), inner->maximum());
+    m_bar->setPageStep(viewportHeight());
+    m_bar->setSingleStep(inner->singleStep());
+    m_bar->setValue(inner->value());
+    m_bar->setVisible(inner->maximum() > inner->minimum());
+}
+
+void TavorinScrollView::updateTint()
+{
+    // The column and its rows paint the list's tint as one opaque colour: the tint over what is
+    // behind the list.
+    QPalette palette = m_column->palette();
+    palette.setColor(QPalette::Window, blended(this->palette().color(QPalette::Window), Theme::gray(), 0.05));
+    m_column->setPalette(palette);
+    const QColor handle = grayAt(0.5);
+    m_bar->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px;"
+                       " min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: transparent; }")
+            .arg(BAR_WIDTH)
+            .arg(handle.name(QColor::HexArgb))
+            .arg(BAR_WIDTH / 2));
+}
+
+void TavorinScrollView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        updateTint();
 }
 
 int TavorinScrollView::viewportHeight() const
 {
-    return m_scroll->viewport()->height();
+    // The area has neither frame nor scroll bars: its viewport is all of it (also before a hidden
+    // list has been laid out).
+    return std::max(0, height() - AREA_TOP - AREA_BOTTOM);
 }
 
 int TavorinScrollView::maximumScroll() const
@@ -201,10 +273,11 @@ void TavorinScrollView::scrolled(int value)
 void TavorinScrollView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-    m_frame->setGeometry(rect());
-    m_column->resize(m_scroll->viewport()->width(), m_column->height());
+    m_scroll->setGeometry(rect().adjusted(AREA_LEFT, AREA_TOP, -AREA_RIGHT, -AREA_BOTTOM));
+    m_bar->setGeometry(width() - 1 - BAR_WIDTH, BAR_END, BAR_WIDTH, std::max(0, height() - 2 * BAR_END));
+    m_column->resize(width() - AREA_LEFT - AREA_RIGHT, m_column->height());
     m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+    syncBar();
     if (isVisible() && !isScrolling())
         m_column->ensureBuilt(m_scroll->verticalScrollBar()->value(), viewportHeight());
 }
@@ -228,7 +301,13 @@ void TavorinScrollView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole = rect();
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
+    outline.addRoundedRect(whole, RADIUS, RADIUS);
     painter.fillPath(outline, grayAt(0.05));
+    QPainterPath border;
+    border.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), RADIUS - 0.5, RADIUS - 0.5);
+    painter.setPen(QPen(grayAt(0.2), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
 }

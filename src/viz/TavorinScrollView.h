@@ -12,14 +12,19 @@ class EditViewModel;
 class MessageView;
 class PlayViewModel;
 class QScrollArea;
+class QScrollBar;
 
 // The conversation column of the editing screen: one MessageView per message, oldest at the top,
 // 12 points apart, in a 576-point wide, lightly tinted area with a thin border and corners of
 // radius 8. It keeps the newest message in view: when it comes on screen, and whenever the number
 // of messages changes, it scrolls (0.3 s, easing out) until the last message's bottom edge meets
-// the bottom of the visible area. Rows are keyed by message id and updated in place; a row's
-// boxes are built only when it first comes near the visible area, so long conversations stay
-// cheap.
+// the bottom of the visible area. Rows are keyed by message id and updated in place, one at a
+// time as the session tells of each change; a row's boxes exist only while it is near the visible
+// area, so long conversations stay cheap however far they are scrolled.
+//
+// Rows are 560 points wide whatever the style's scroll bars: a thin scroll bar runs in the right
+// inset. The rows and their column are opaque and nothing lies over the visible area (the
+// rounded border is drawn around it), so scrolling moves pixels instead of painting them again.
 class TavorinScrollView : public QWidget {
     Q_OBJECT
 public:
@@ -30,14 +35,25 @@ public:
     TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent = nullptr);
     ~TavorinScrollView() override;
 
-    const QList<Message>& messages() const { return m_messages; }
+    // The messages shown, oldest first.
+    QList<Message> messages() const;
+    // Shows `messages`: rows of known ids are updated in place, the others made or removed.
     void setMessages(const QList<Message>& messages);
+    // A new last message.
+    void appendMessage(const Message& message);
+    // A newer version of a message shown (same id); only its row changes.
+    void updateMessage(const Message& message);
+    // No messages.
+    void clearMessages();
     // Whether the list scrolls to the newest message by itself (on appearing and on a change of
     // the number of messages); true by default.
     bool autoScroll() const { return m_autoScroll; }
     void setAutoScroll(bool autoScroll) { m_autoScroll = autoScroll; }
 
+    // The visible area and its scrolling; its own scroll bars are never shown.
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The scroll bar shown in the right inset while the messages are taller than the area.
+    QScrollBar* scrollBar() const { return m_bar; }
     ConversationColumn* column() const { return m_column; }
     // The built view of message `id`; none while its row has not been near the visible area.
     MessageView* messageView(const QString& id) const;
@@ -48,6 +64,8 @@ public:
     QVariantAnimation& scrollAnimation() { return m_scrollAnimation; }
 
     static constexpr int WIDTH = 576;
+    // The width of every message row.
+    static constexpr int ROW_WIDTH = 560;
     // The scroll's designed length, run at the app's pace (see Pace).
     static constexpr int SCROLL_MS = 300;
 
@@ -56,24 +74,27 @@ signals:
     void playRequested(const QString& path);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void countChanged();
+    void updateTint();
+    void syncBar();
     void scrollToBottom(const QString& id);
     void scrolled(int value);
     void stepScroll(qreal progress);
     int viewportHeight() const;
     int maximumScroll() const;
 
-    QList<Message> m_messages;
     bool m_autoScroll = true;
     QPointer<EditViewModel> m_session;
     QPointer<PlayViewModel> m_player;
     QScrollArea* m_scroll;
     ConversationColumn* m_column;
-    QWidget* m_frame;
+    QScrollBar* m_bar;
     QVariantAnimation m_scrollAnimation;
     int m_scrollFrom = 0;
     QString m_scrollTarget;

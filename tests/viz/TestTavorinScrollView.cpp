@@ -9,9 +9,14 @@
 #include "viz/FinVideoItem.h"
 #include "viz/LeftVideoFace.h"
 #include "viz/MessageView.h"
+#include "viz/SublineItemList.h"
+#include "viz/SublineItemView.h"
 #include "viz/TavorinScrollView.h"
 #include "viz/clip/ListingBox.h"
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -156,53 +161,114 @@ private slots:
         QCOMPARE(list.scroll(), 0);
         QCOMPARE(
             list.view.column()->rowTop("A"), ConversationColumn::TOP_SPACER + ConversationColumn::SPACING);
-        QCOMPARE(list.view.messageView("A")->geometry().left(), ConversationColumn::INSET);
+        QCOMPARE(list.view.messageView("A")->mapTo(&list.view, QPoint()).x(), ConversationColumn::INSET);
     }
 
-    void withoutAutoScrollNothingMovesByItself()
+    void rowsSpanTheListWhateverItsScrollBar()
     {
-        List list;
-        list.view.setAutoScroll(false);
-        QList<Message> messages = conversation(30);
-        list.view.setMessages(messages);
-        list.view.show();
-        QTest::qWait(400);
-        QCOMPARE(list.scroll(), 0);
-        messages.append(request("NEW"));
-        list.view.setMessages(messages);
-        QTest::qWait(400);
-        QVERIFY(!list.view.isScrolling());
-        QCOMPARE(list.scroll(), 0);
+        // A style with wide scroll bars: the bar still takes nothing from the rows, and the widest
+        // box, a log row, fits whole.
+        class WideBars : public QProxyStyle {
+        public:
+            int pixelMetric(
+                PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+            {
+                return metric == PM_ScrollBarExtent ? 40 : QProxyStyle::pixelMetric(metric, option, widget);
+            }
+        };
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(new WideBars);
+        {
+            List list;
+            list.view.setMessages(conversation(30));
+            QVERIFY(showAndSettle(list.view));
+            QVERIFY(list.view.scrollBar()->isVisible());
+            const QList<MessageView*> rows = list.view.column()->builtViews();
+            QVERIFY(!rows.isEmpty());
+            for (MessageView* row : rows) {
+                const QRect onList(row->mapTo(&list.view, QPoint()), row->size());
+                QCOMPARE(onList.width(), TavorinScrollView::ROW_WIDTH);
+                QCOMPARE(onList.left(), ConversationColumn::INSET);
+                QCOMPARE(TavorinScrollView::WIDTH - 1 - onList.right(), ConversationColumn::INSET);
+                if (SublineItemList* logs = row->sublineItemList()) {
+                    for (SublineItemView* log : logs->rows())
+                        QVERIFY(log->width() >= log->minimumSizeHint().width());
+                }
+            }
+            // The bar runs in the right inset, beside the rows.
+            const QRect bar = list.view.scrollBar()->geometry();
+            QVERIFY(bar.left() >= ConversationColumn::INSET + TavorinScrollView::ROW_WIDTH);
+            QVERIFY(bar.right() < TavorinScrollView::WIDTH - 1);
+        }
+        QApplication::setStyle(before);
     }
 
-    void rowsByIdBuiltOnDemand()
+    void scrollingPaintsOnlyWhatComesIntoView()
     {
-        List list;
-        list.view.setMessages(conversation(2000));
+        // Everything painted in the visible area while it scrolls, in its coordinates.
+        struct Painted : QObject {
+            QWidget* area = nullptr;
+            QRegion region;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                if (event->type() == QEvent::Paint && widget
+                    && (widget == area || area->isAncestorOf(widget)))
+                    region += static_cast<QPaintEvent*>(event)->region().translated(
+                        widget->mapTo(area, QPoint()));
+                return false;
+            }
+        };
+        List list(600);
+        list.view.setMessages(conversation(200));
         QVERIFY(showAndSettle(list.view));
-        QCOMPARE(list.bottomOnScreen("M1999"), list.viewport());
-        // Only the rows near the end were built.
-        const QList<MessageView*> built = list.view.column()->builtViews();
-        QVERIFY2(built.size() < 40, qPrintable(QString::number(built.size())));
-        QVERIFY(list.view.messageView("M1999"));
-        QVERIFY(!list.view.messageView("M1000"));
+        QTest::qWait(100);
+        Painted painted;
+        painted.area = list.view.scrollArea()->viewport();
+        qApp->installEventFilter(&painted);
+        list.setScroll(list.scroll() - 100);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&painted);
+        // The content already on screen moved as it was; only the 100 points that came into
+        // view were painted.
+        QVERIFY(!painted.region.isEmpty());
+        QVERIFY2(painted.region.boundingRect().height() <= 100,
+            qPrintable(QStringLiteral("%1 points painted").arg(painted.region.boundingRect().height())));
+    }
 
-        // Scrolling there builds the rows there.
-        list.setScroll(list.view.column()->rowTop("M1000"));
-        QVERIFY(list.view.messageView("M1000"));
-        QVERIFY(list.view.messageView("M1001")->listingBox());
-        list.setScroll(0);
-        QVERIFY(list.view.messageView("M0000"));
-
-        // Updating keeps each built row's view; removed ids lose theirs, new ones come in order.
-        MessageView* kept = list.view.messageView("M0001");
+    void rowsFarFromViewGoAndComeBack()
+    {
+        List list;
         QList<Message> messages = conversation(2000);
-        messages.removeAt(0);
-        messages.insert(1, request("INSERTED"));
+        messages[0] = finVideo("CARD", "/nowhere/cut.mov", 0.8);
         list.view.setMessages(messages);
-        QCOMPARE(list.view.messageView("M0001"), kept);
-        QVERIFY(!list.view.messageView("M0000"));
-        QVERIFY(list.view.column()->rowTop("INSERTED") > list.view.column()->rowTop("M0001"));
+        QVERIFY(showAndSettle(list.view));
+        // From the bottom to the top, a screen at a time: the rows alive stay a window around the
+        // visible part.
+        QScrollBar* bar = list.view.scrollArea()->verticalScrollBar();
+        const auto scrollTo = [&list, bar](bool top) {
+            int most = 0;
+            while (list.scroll() != (top ? 0 : bar->maximum())) {
+                const int target = top ? 0 : bar->maximum();
+                const int step = std::clamp(target - list.scroll(), -list.viewport(), list.viewport());
+                list.setScroll(list.scroll() + step);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                most = std::max(most, int(list.view.column()->builtViews().size()));
+            }
+            return most;
+        };
+        int most = scrollTo(true);
+        QVERIFY2(most < 40, qPrintable(QString::number(most)));
+        QVERIFY(list.view.messageView("M1999") == nullptr);
+        const QString caption = list.view.messageView("CARD")->finVideoItem()->caption();
+
+        // Back down and up again: the card made anew shows the caption it had.
+        most = std::max(most, scrollTo(false));
+        QVERIFY2(most < 40, qPrintable(QString::number(most)));
+        QVERIFY(list.view.messageView("CARD") == nullptr);
+        QCOMPARE(list.view.column()->rowBottom("M1999") - list.scroll(), list.viewport());
+        scrollTo(true);
+        QCOMPARE(list.view.messageView("CARD")->finVideoItem()->caption(), caption);
     }
 
     void visibleContentStaysWhenRowsAboveAreMeasured()

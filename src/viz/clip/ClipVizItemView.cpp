@@ -106,9 +106,15 @@ void ClipVizItemView::setItem(const ClipVizItem& item)
     update();
 }
 
+void ClipVizItemView::setOnScreen(bool onScreen)
+{
+    m_onScreen = onScreen;
+    updateSpinner();
+}
+
 void ClipVizItemView::updateSpinner()
 {
-    const bool spinning = isVisible()
+    const bool spinning = isVisible() && m_onScreen
         && (m_status == ClipVizStatus::loading || (isFading() && m_previous == ClipVizStatus::loading));
     if (spinning && !m_spin.isActive())
         m_spin.start();

@@ -23,6 +23,10 @@ public:
     // Shows the tile's current value; a state other than the one shown cross-fades the badge,
     // the same state again changes nothing.
     void setItem(const ClipVizItem& item);
+    // Whether the tile shows in its list's visible part: the spinner turns only while it does
+    // and the tile is shown. True until told otherwise.
+    void setOnScreen(bool onScreen);
+    bool isSpinning() const { return m_spin.isActive(); }
     // Whether a cross-fade is running.
     bool isFading() const { return m_fade.state() == QAbstractAnimation::Running; }
     // The cross-fade's animation (its value is the eased progress, 0 to 1), for stepping it by
@@ -49,4 +53,5 @@ private:
     QVariantAnimation m_fade;
     QTimer m_spin;
     int m_spinStep = 0;
+    bool m_onScreen = true;
 };

@@ -75,6 +75,7 @@ void ListingBox::setItems(const QList<ClipVizItem>& items)
             continue;
         }
         auto* tile = new ClipVizItemView(m_items[i], m_content);
+        tile->setOnScreen(m_onScreen);
         // Inside the viewport the top inset is already outside.
         tile->move(cellOrigin(static_cast<int>(i)) - QPoint(0, static_cast<int>(padding)));
         tile->show();
@@ -82,6 +83,13 @@ void ListingBox::setItems(const QList<ClipVizItem>& items)
     }
     m_content->resize(WIDTH, contentHeight(static_cast<int>(m_items.size())) - static_cast<int>(2 * padding));
     updateGeometry();
+}
+
+void ListingBox::setOnScreen(bool onScreen)
+{
+    m_onScreen = onScreen;
+    for (ClipVizItemView* tile : std::as_const(m_tiles))
+        tile->setOnScreen(onScreen);
 }
 
 QSize ListingBox::sizeHint() const

@@ -23,6 +23,9 @@ public:
     void setItems(const QList<ClipVizItem>& items);
     // The tile views in cell order.
     const QList<ClipVizItemView*>& tiles() const { return m_tiles; }
+    // Whether the grid shows in its list's visible part; tiles animate only while it does (see
+    // ClipVizItemView::setOnScreen). True until told otherwise.
+    void setOnScreen(bool onScreen);
 
     static constexpr qreal itemWidth = 90;
     static constexpr qreal itemHeight = 40;
@@ -48,4 +51,5 @@ private:
     QList<ClipVizItemView*> m_tiles;
     QScrollArea* m_scroll;
     QWidget* m_content;
+    bool m_onScreen = true;
 };
