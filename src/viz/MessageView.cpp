@@ -139,7 +139,9 @@ void MessageView::updateAgentMessage()
     } else {
         m_sublines = new SublineItemList(*rows, this);
         m_sublines->setObjectName(m_message.id() + QStringLiteral("-sublines"));
-        m_layout->addWidget(m_sublines, 0, Qt::AlignLeft);
+        // The rows span the message's width: their text column takes what the others leave, and
+        // the rules of the first and the last row run across all of it.
+        m_layout->addWidget(m_sublines);
     }
 }
 

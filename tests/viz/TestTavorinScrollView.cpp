@@ -12,6 +12,7 @@
 #include "viz/SublineItemList.h"
 #include "viz/SublineItemView.h"
 #include "viz/TavorinScrollView.h"
+#include "viz/clip/ClipVizItemView.h"
 #include "viz/clip/ListingBox.h"
 
 #include <QApplication>
@@ -166,8 +167,8 @@ private slots:
 
     void rowsSpanTheListWhateverItsScrollBar()
     {
-        // A style with wide scroll bars: the bar still takes nothing from the rows, and the widest
-        // box, a log row, fits whole.
+        // A style with wide scroll bars: the bar still takes nothing from the rows, and the log
+        // rows (546 points at the least) span the row whole.
         class WideBars : public QProxyStyle {
         public:
             int pixelMetric(
@@ -192,7 +193,7 @@ private slots:
                 QCOMPARE(TavorinScrollView::WIDTH - 1 - onList.right(), ConversationColumn::INSET);
                 if (SublineItemList* logs = row->sublineItemList()) {
                     for (SublineItemView* log : logs->rows())
-                        QVERIFY(log->width() >= log->minimumSizeHint().width());
+                        QCOMPARE(log->width(), TavorinScrollView::ROW_WIDTH);
                 }
             }
             // The bar runs in the right inset, beside the rows.
@@ -234,6 +235,35 @@ private slots:
         QVERIFY(!painted.region.isEmpty());
         QVERIFY2(painted.region.boundingRect().height() <= 100,
             qPrintable(QStringLiteral("%1 points painted").arg(painted.region.boundingRect().height())));
+    }
+
+    void spinnersTurnOnlyInView()
+    {
+        // A grid of loading tiles at the top of a list that is scrolled to its end.
+        QList<Message> messages { listing("GRID", tiles(3, ClipVizStatus::loading)) };
+        for (int i = 0; i < 8; ++i)
+            messages.append(request(QStringLiteral("R%1").arg(i)));
+        List list(300);
+        list.view.setMessages(messages);
+        QVERIFY(showAndSettle(list.view));
+        ListingBox* grid = list.view.messageView("GRID")->listingBox();
+        const auto spinning = [grid] {
+            int count = 0;
+            for (const ClipVizItemView* tile : grid->tiles())
+                count += tile->isSpinning() ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(spinning(), 0);
+        list.setScroll(0);
+        QCOMPARE(spinning(), 3);
+        list.view.hide();
+        QCOMPARE(spinning(), 0);
+        // Shown again where it was, then scrolled to its end once more.
+        list.view.show();
+        QCOMPARE(spinning(), 3);
+        QTRY_VERIFY(list.view.isScrolling());
+        QTRY_VERIFY(!list.view.isScrolling());
+        QCOMPARE(spinning(), 0);
     }
 
     void rowsFarFromViewGoAndComeBack()
