@@ -224,6 +224,30 @@ private slots:
         QVERIFY(preview->statusBox()->text().startsWith(QStringLiteral("正在生成")));
     }
 
+    void statusStripLeavesTheTextInItsColumn()
+    {
+        // The strip keeps its 550 points in the 544-point column of both screens; the text over
+        // it stays within the column, 16 in from the right edge.
+        for (const QString& name : { QStringLiteral("AgentStatusBoxPreview"), QStringLiteral("VIZ_DEMO") }) {
+            std::unique_ptr<QWidget> window = open(name);
+            QVERIFY(window);
+            QCoreApplication::processEvents();
+            const QList<AgentStatusBox*> strips = window->findChildren<AgentStatusBox*>();
+            QVERIFY(!strips.isEmpty());
+            for (const AgentStatusBox* strip : strips) {
+                QCOMPARE(strip->size(), QSize(550, 20));
+                const QWidget* layer = strip->parentWidget();
+                const QRect column(layer->mapTo(window.get(), QPoint()), layer->size());
+                QVERIFY2(column.right() < window->width() - 16,
+                    qPrintable(QStringLiteral("%1: column ends at %2").arg(name).arg(column.right() + 1)));
+                for (const AgentMsgInfoBox* text : layer->findChildren<AgentMsgInfoBox*>()) {
+                    if (text->isVisible())
+                        QCOMPARE(text->mapTo(window.get(), QPoint(text->width(), 0)).x(), column.right() + 1);
+                }
+            }
+        }
+    }
+
     void textBoxPreviewTypesBothTexts()
     {
         std::unique_ptr<QWidget> window = open(QStringLiteral("AgentMsgInfoBoxPreview"));

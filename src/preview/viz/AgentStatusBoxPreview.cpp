@@ -1,11 +1,11 @@
 #include "preview/viz/AgentStatusBoxPreview.h"
 
 #include "preview/PreviewEnvironment.h"
+#include "preview/viz/StatusUnderText.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
 #include "viz/model/AgentManager.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,13 +35,9 @@ AgentStatusBoxPreview::AgentStatusBoxPreview(QWidget* parent)
     column->setSpacing(20);
     column->setContentsMargins(DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET);
     // The text box lies over the status strip, both at the top.
-    auto* layers = new QGridLayout;
-    layers->setContentsMargins(0, 0, 0, 0);
     m_statusBox = new AgentStatusBox(m_agentManager->status(), m_agentManager->dotCount());
     m_infoBox = new AgentMsgInfoBox(m_agentManager->messageContent(), m_agentManager);
-    layers->addWidget(m_statusBox, 0, 0, Qt::AlignTop);
-    layers->addWidget(m_infoBox, 0, 0, Qt::AlignTop);
-    column->addLayout(layers);
+    column->addWidget(new StatusUnderText(m_statusBox, m_infoBox));
     column->addStretch();
     stage->setWidget(content);
 

@@ -4,6 +4,7 @@
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
+#include "preview/viz/StatusUnderText.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
 #include "viz/FinVideoItem.h"
@@ -12,7 +13,6 @@
 #include "viz/clip/ListingBox.h"
 #include "viz/model/AgentManager.h"
 
-#include <QGridLayout>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -86,16 +86,15 @@ void VIZ_DEMO::addPieces(const Message& message)
     case MessageType::agentMessage:
         if (message.agentManager()) {
             // The text box over a status strip that always reads as idle.
-            auto* layers = new QWidget;
-            auto* grid = new QGridLayout(layers);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->addWidget(new AgentStatusBox(AgentStatus::listening, 0), 0, 0, Qt::AlignTop);
-            grid->addWidget(
-                new AgentMsgInfoBox(message.content(), message.agentManager()), 0, 0, Qt::AlignTop);
-            m_list->append(message.id(), layers);
+            m_list->append(message.id(),
+                new StatusUnderText(new AgentStatusBox(AgentStatus::listening, 0),
+                    new AgentMsgInfoBox(message.content(), message.agentManager())));
         }
         if (message.sublineItems()) {
             auto* rows = new QWidget;
+            // The rows keep their 546 points, centred on the 544-point column and running a point
+            // past it on each side, rather than widening the column for every other piece.
+            rows->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto* column = new QVBoxLayout(rows);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
