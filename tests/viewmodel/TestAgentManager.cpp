@@ -12,6 +12,18 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+// The timers of `manager` that are running now.
+int runningTimers(const AgentManager& manager)
+{
+    int running = 0;
+    for (const QTimer* timer : manager.findChildren<QTimer*>())
+        running += timer->isActive() ? 1 : 0;
+    return running;
+}
+} // namespace
 
 class TestAgentManager : public QObject {
     Q_OBJECT
@@ -114,6 +126,8 @@ private slots:
         QList<qint64> counts;
         connect(&manager, &AgentManager::dotCountChanged, &manager, [&] { counts << manager.dotCount(); });
         QCOMPARE(manager.status(), AgentStatus::listening);
+        // At rest nothing of it wakes the app.
+        QCOMPARE(runningTimers(manager), 0);
         QTest::qWait(Pace::ms(1.5));
         QCOMPARE(counts, QList<qint64>());
         manager.setStatus(AgentStatus::generating);
@@ -123,6 +137,7 @@ private slots:
         const qsizetype kept = counts.size();
         QTest::qWait(Pace::ms(1.5));
         QCOMPARE(counts.size(), kept);
+        QCOMPARE(runningTimers(manager), 0);
     }
 
     void demonstrationTypesItsTextAfterTheDots()
@@ -150,6 +165,7 @@ private slots:
         QCOMPARE(manager.status(), AgentStatus::listening);
 
         // The dot timer ended with the dot phase.
+        QTRY_COMPARE(runningTimers(manager), 0);
         manager.setStatus(AgentStatus::generating);
         const qint64 dots = manager.dotCount();
         QTest::qWait(Pace::ms(1.4));
