@@ -1,24 +1,34 @@
 // The main thread's longest stall while the editing screen is shown and a 16-file addition (8
 // camera clips, 8 camera photos) runs against the stand-in server through sampling, planning,
-// fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms. Inputs are
-// made once under $ZELOX_BUILD_DIR/bench-edit and reused.
+// fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms. Measured
+// twice, each in a fresh process: on the machine as it is, then with a parallel build running,
+// which the benchmark stands in for itself with as many busy processes as a "make -j5" keeps
+// running (each one working through a compiler-sized amount of memory), stopped afterwards. The
+// load average is printed with each, and the events that took the main thread longest. Inputs
+// are made once under $ZELOX_BUILD_DIR/bench-edit and reused.
 #include "support/BenchFolder.h"
 #include "support/MediaFixtures.h"
+#include "support/StandinEditSession.h"
 #include "support/StdoutCapture.h"
 #include "view/edit/EditView.h"
-#include "view/edit/StandinEditSession.h"
 #include "view/edit/Toolbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 constexpr int CLIPS = 8;
@@ -28,12 +38,99 @@ constexpr double clipSeconds = 8.0;
 const QSize photoSize(4000, 3000);
 constexpr int TICK_MS = 5;
 constexpr double GOAL_MS = 50.0;
+constexpr int BUILD_JOBS = 5;
+constexpr qsizetype BUILD_JOB_BYTES = 256LL * 1024 * 1024;
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+// One stand-in compiler: works through its memory without end, until it is killed.
+[[noreturn]] void burn()
+{
+    std::vector<unsigned char> memory(static_cast<size_t>(BUILD_JOB_BYTES), 1);
+    unsigned value = 1;
+    for (size_t i = 0;; i = (i + 4099) % memory.size()) {
+        value = value * 1664525u + 1013904223u + memory[i];
+        memory[i] = static_cast<unsigned char>(value >> 24);
+    }
+}
 
 void say(const QString& text)
 {
     std::fputs(qPrintable(text + '\n'), stdout);
     std::fflush(stdout);
 }
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Times every event the main thread handles (outermost deliveries only), to tell which work
+// makes a stall.
+class TimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Slow {
+        double wallMs = 0;
+        double cpuMs = 0;
+        QString what;
+        double atS = 0;
+    };
+    QList<Slow> slowest; // the longest few, longest first
+    QList<Slow> busiest; // the most CPU
+    double totalCpuMs = 0;
+    QElapsedTimer clock;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !clock.isValid())
+            return deliver(receiver, event);
+        const qint64 start = clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        const QString what
+            = QStringLiteral("%1 to %2 \"%3\"")
+                  .arg(int(event->type()))
+                  .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName());
+        const bool result = deliver(receiver, event);
+        const double wall = (clock.nsecsElapsed() - start) / 1e6;
+        const double used = threadCpuMs() - cpu;
+        if (slowest.size() < 8 || wall > slowest.last().wallMs) {
+            slowest.append({ wall, used, what, start / 1e9 });
+            std::sort(slowest.begin(), slowest.end(),
+                [](const Slow& a, const Slow& b) { return a.wallMs > b.wallMs; });
+            if (slowest.size() > 8)
+                slowest.removeLast();
+        }
+        if (busiest.size() < 8 || used > busiest.last().cpuMs) {
+            busiest.append({ wall, used, what, start / 1e9 });
+            std::sort(busiest.begin(), busiest.end(),
+                [](const Slow& a, const Slow& b) { return a.cpuMs > b.cpuMs; });
+            if (busiest.size() > 8)
+                busiest.removeLast();
+        }
+        totalCpuMs += used;
+        return result;
+    }
+
+private:
+    bool deliver(QObject* receiver, QEvent* event)
+    {
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        return result;
+    }
+    int m_depth = 0;
+};
 
 // The inputs, one of each kind made and the others copied, clips and photos taking turns.
 QStringList makeInputs(const QString& folder)
@@ -93,7 +190,7 @@ Result run(const QStringList& inputs)
     });
 
     Result result;
-    QElapsedTimer clock;
+    QElapsedTimer& clock = static_cast<TimedApp*>(qApp)->clock;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(TICK_MS);
@@ -119,49 +216,142 @@ Result run(const QStringList& inputs)
             && (messages.last().type() == MessageType::finVideo
                 || messages.last().content() == EditViewModel::APOLOGY);
     };
-    const bool ended = QTest::qWaitFor(done, 600'000);
+    // Waited for in an event loop that sleeps until something happens, as the app's own does.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    const bool ended = done();
     ticker.stop();
     result.seconds = clock.elapsed() / 1000.0;
     result.finished = ended && s.edit.messages().last().type() == MessageType::finVideo;
     return result;
 }
+
+// One measurement in this process: its lines, the last one "stall-ms".
+int measure(const QStringList& inputs)
+{
+    auto& app = *static_cast<TimedApp*>(qApp);
+    Result result;
+    {
+        StdoutCapture logLines; // the workers' log lines
+        result = run(inputs);
+    }
+    if (!result.finished) {
+        say(QStringLiteral("the addition did not end in a rough cut"));
+        return 1;
+    }
+    say(QStringLiteral("  16-file addition with the editing screen shown: %1 s, %2 ticks of %3 ms; main "
+                       "thread busy in events for %4 ms")
+            .arg(result.seconds, 0, 'f', 1)
+            .arg(result.ticks)
+            .arg(TICK_MS)
+            .arg(app.totalCpuMs, 0, 'f', 0));
+    say(QStringLiteral("  longest stall at %1 s; gaps over %2 ms: %3")
+            .arg(result.longestGapAtS, 0, 'f', 1)
+            .arg(GOAL_MS, 0, 'f', 0)
+            .arg(result.gapsOverGoal));
+    for (const TimedApp::Slow& slow : app.slowest.mid(0, 3))
+        say(QStringLiteral("  longest event at %1 s: %2 ms (%3 ms of it on the CPU), event %4")
+                .arg(slow.atS, 0, 'f', 2)
+                .arg(slow.wallMs, 0, 'f', 1)
+                .arg(slow.cpuMs, 0, 'f', 1)
+                .arg(slow.what));
+    for (const TimedApp::Slow& slow : app.busiest.mid(0, 3))
+        say(QStringLiteral("  busiest event at %1 s: %2 ms on the CPU, event %3")
+                .arg(slow.atS, 0, 'f', 2)
+                .arg(slow.cpuMs, 0, 'f', 1)
+                .arg(slow.what));
+    say(QString::number(result.longestGapMs, 'f', 1));
+    return 0;
+}
+
+// Runs one measurement in a fresh process and prints its lines; the stall, or none.
+std::optional<double> measureApart(const QString& program)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, { QStringLiteral("--measure") });
+    if (!child.waitForFinished(900'000) || child.exitCode() != 0) {
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    const double stall = lines.takeLast().toDouble();
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (line.startsWith("  "))
+            say(QString::fromUtf8(line));
+    }
+    return stall;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--burn") == 0)
+        burn();
     const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-edit"));
     if (!folder)
         return 2;
     const QString root = *folder;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApp app(argc, argv);
 
     try {
         const QStringList inputs = makeInputs(QDir(root).filePath(QStringLiteral("inputs")));
-        Result result;
-        {
-            StdoutCapture logLines; // the workers' log lines
-            result = run(inputs);
+        if (argc == 2 && qstrcmp(argv[1], "--measure") == 0)
+            return measure(inputs);
+
+        const QString program = app.applicationFilePath();
+        bool allMet = true;
+        const auto report = [&allMet](const QString& condition, const std::optional<double>& stall) {
+            if (!stall) {
+                say(QStringLiteral("longest main-thread stall, %1: no result -> MISSED").arg(condition));
+                allMet = false;
+                return;
+            }
+            const bool met = *stall <= GOAL_MS;
+            allMet = allMet && met;
+            say(QStringLiteral("longest main-thread stall, %1: %2 ms (goal: at most %3 ms) -> %4")
+                    .arg(condition)
+                    .arg(*stall, 0, 'f', 1)
+                    .arg(GOAL_MS, 0, 'f', 0)
+                    .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED")));
+        };
+
+        const QString idleLoad = loadAverage();
+        say(QStringLiteral("the machine as it is (load average %1):").arg(idleLoad));
+        const std::optional<double> idle = measureApart(program);
+
+        std::vector<std::unique_ptr<QProcess>> build;
+        for (int job = 0; job < BUILD_JOBS; ++job) {
+            auto burner = std::make_unique<QProcess>();
+            burner->start(program, { QStringLiteral("--burn") });
+            build.push_back(std::move(burner));
         }
-        if (!result.finished) {
-            say(QStringLiteral("the addition did not end in a rough cut"));
-            return 1;
+        QTest::qWait(3000); // the build under way
+        const QString busyLoad = loadAverage();
+        say(QStringLiteral("with a parallel build of %1 jobs running (load average %2):")
+                .arg(BUILD_JOBS)
+                .arg(busyLoad));
+        const std::optional<double> busy = measureApart(program);
+        for (auto& burner : build) {
+            burner->kill();
+            burner->waitForFinished();
         }
-        say(QStringLiteral("16-file addition with the editing screen shown: %1 s, %2 ticks of %3 ms")
-                .arg(result.seconds, 0, 'f', 1)
-                .arg(result.ticks)
-                .arg(TICK_MS));
-        say(QStringLiteral(
-            "longest main-thread stall: %1 ms at %2 s (goal ≤ %3 ms: %4); gaps over the goal: %5")
-                .arg(result.longestGapMs, 0, 'f', 1)
-                .arg(result.longestGapAtS, 0, 'f', 1)
-                .arg(GOAL_MS, 0, 'f', 0)
-                .arg(result.longestGapMs <= GOAL_MS ? QStringLiteral("met") : QStringLiteral("MISSED"))
-                .arg(result.gapsOverGoal));
+
+        report(QStringLiteral("machine as it is (load %1)").arg(idleLoad), idle);
+        report(QStringLiteral("with a parallel build (load %1)").arg(busyLoad), busy);
+        return allMet ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "EditStallBench failed: %s\n", error.what());
         return 1;
     }
-    return 0;
 }
