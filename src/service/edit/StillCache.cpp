@@ -4,8 +4,7 @@
 #include "library/OffThread.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
-#include "service/edit/MediaItem.h"
-#include "service/edit/PathName.h"
+#include "service/edit/MediaType.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -75,9 +74,7 @@ QSize StillCache::fittedSize(QSize picture, QSize box)
 
 StillCache::Still StillCache::decode(const QString& path, QSize box)
 {
-    const bool photo
-        = MediaItem::mediaType(PathName::extension(PathName::lastComponent(path))) == MediaType::image;
-    if (photo) {
+    if (mediaTypeOfPath(path) == MediaType::image) {
         QImage image = ImageFile::read(path, [box](QSize upright) { return fittedSize(upright, box); });
         if (image.isNull())
             return { {}, QStringLiteral("the picture cannot be read") };

@@ -15,8 +15,8 @@ class QThreadPool;
 // Decoded stills for the views (a movie's first frame, a photo scaled down), keyed by file path
 // and the box they were made for, held up to a byte limit with the least recently used dropped
 // first. Stills are decoded on a small pool of the cache's own, so they never wait behind the
-// media work (sampling, fitting) on the media pool. Whether a path is a photo or a movie follows
-// the app's media-kind rule; a movie gives its first frame, upright.
+// media work (sampling, fitting) on the media pool. A path that the app's media-kind rule calls a
+// photo is read as a picture; any other is tried as a movie, which gives its first frame, upright.
 //
 // A request whose receivers are all gone before its decode starts is not decoded; its delivery is
 // dropped. Failures are not held: the next request tries again. Used on the main thread.
