@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/RootContent.h"
 #include "library/Console.h"
+#include "library/Logger.h"
 #include "viewmodel/ViewModeRegister.h"
 
 #include <QApplication>
@@ -36,6 +37,10 @@ int ZeloxApp::main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
+    // Both logs are opened now rather than at their first line: a log file that an earlier run
+    // left readable by others is made private before the session's first request is logged.
+    Logger::client();
+    Logger::biz();
 
     ZeloxApp zelox;
     app.exec();
