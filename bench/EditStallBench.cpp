@@ -282,7 +282,10 @@ std::optional<double> measureApart(const QString& program)
         std::fputs(child.readAllStandardOutput().constData(), stdout);
         return std::nullopt;
     }
-    QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    QByteArray output = child.readAllStandardOutput();
+    while (output.endsWith('\n'))
+        output.chop(1);
+    QList<QByteArray> lines = output.split('\n');
     const double stall = lines.takeLast().toDouble();
     for (const QByteArray& line : std::as_const(lines)) {
         if (line.startsWith("  "))
