@@ -193,7 +193,7 @@ void SublineItemView::paintEvent(QPaintEvent*)
     }
 
     painter.setPen(Theme::primary());
-    m_text->draw(&painter, QPointF(widthLeftBar + widthMiddleID + TEXT_INSET, itemSpacing));
+    m_text->draw(&painter, textRect().topLeft());
 
     // The rules straddle the row's edges; rows stack without gaps, so the half inside each row
     // shows as one line between neighbours.

@@ -142,6 +142,20 @@ private slots:
         const QRectF line = beside.textRect();
         QVERIFY(line.height() > 0 && line.height() < 40);
         QVERIFY(qAbs(line.center().y() - 88) <= 1);
+        // And it is drawn there: nothing of it in the text column above that line.
+        QImage drawn(beside.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        beside.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        int firstInk = -1;
+        for (int y = 2; y < drawn.height() - 2 && firstInk < 0; ++y) {
+            for (int x = int(line.left()); x < int(line.right()); ++x) {
+                if (drawn.pixelColor(x, y).alpha() > 128) {
+                    firstInk = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(firstInk >= int(line.top()) - 1, qPrintable(QString::number(firstInk)));
 
         // A text taller than the picture starts at the top inset and sets the row's height.
         const QString many = QStringLiteral("行\n").repeated(12);
