@@ -1,11 +1,12 @@
 // The main thread's longest stall while the editing screen is shown and a 16-file addition (8
 // camera clips, 8 camera photos) runs against the stand-in server through sampling, planning,
 // fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms. Measured
-// twice, each in a fresh process: on the machine as it is, then with a parallel build running,
-// which the benchmark stands in for itself with as many busy processes as a "make -j5" keeps
-// running (each one working through a compiler-sized amount of memory), stopped afterwards. The
-// load average is printed with each, and the events that took the main thread longest. Inputs
-// are made once under $ZELOX_BUILD_DIR/bench-edit and reused.
+// three times each way, each in a fresh process, the median held against the goal: on the
+// machine as it is, then with a parallel build running, which the benchmark stands in for itself
+// with as many busy processes as a "make -j5" keeps running (each one working through a
+// compiler-sized amount of memory), stopped afterwards. The load average is printed with each,
+// and the events that kept the main thread longest in the worst run. Inputs are made once under
+// $ZELOX_BUILD_DIR/bench-edit and reused.
 #include "support/BenchFolder.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinEditSession.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,9 @@ const QSize photoSize(4000, 3000);
 constexpr int TICK_MS = 5;
 constexpr double GOAL_MS = 50.0;
 constexpr int BUILD_JOBS = 5;
+// Measurements per condition: the median of their longest stalls is held against the goal, so a
+// burst of work elsewhere on a shared machine during one of them does not decide alone.
+constexpr int RUNS = 3;
 constexpr qsizetype BUILD_JOB_BYTES = 256LL * 1024 * 1024;
 
 QString loadAverage()
@@ -92,6 +97,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // Other threads' events (the network's, the workers') are theirs.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (m_depth > 0 || !clock.isValid())
             return deliver(receiver, event);
         const qint64 start = clock.nsecsElapsed();
@@ -124,10 +132,16 @@ public:
 private:
     bool deliver(QObject* receiver, QEvent* event)
     {
-        ++m_depth;
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        return result;
+        // Also when the handler throws.
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d)
+                : depth(++d)
+            {
+            }
+            ~Depth() { --depth; }
+        } nested(m_depth);
+        return QApplication::notify(receiver, event);
     }
     int m_depth = 0;
 };
@@ -272,8 +286,13 @@ int measure(const QStringList& inputs)
     return 0;
 }
 
-// Runs one measurement in a fresh process and prints its lines; the stall, or none.
-std::optional<double> measureApart(const QString& program)
+struct Measured {
+    double stallMs = 0;
+    QStringList lines; // what the measurement told besides
+};
+
+// One measurement in a fresh process; none when it failed (its output printed).
+std::optional<Measured> measureApart(const QString& program)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -286,12 +305,32 @@ std::optional<double> measureApart(const QString& program)
     while (output.endsWith('\n'))
         output.chop(1);
     QList<QByteArray> lines = output.split('\n');
-    const double stall = lines.takeLast().toDouble();
+    Measured measured;
+    measured.stallMs = lines.takeLast().toDouble();
     for (const QByteArray& line : std::as_const(lines)) {
         if (line.startsWith("  "))
-            say(QString::fromUtf8(line));
+            measured.lines << QString::fromUtf8(line);
     }
-    return stall;
+    return measured;
+}
+
+// RUNS measurements, each printed, the worst with what it told; the median stall, or none.
+std::optional<double> measureRuns(const QString& program)
+{
+    QList<Measured> runs;
+    for (int run = 0; run < RUNS; ++run) {
+        const std::optional<Measured> measured = measureApart(program);
+        if (!measured)
+            return std::nullopt;
+        say(QStringLiteral("  run %1: longest stall %2 ms").arg(run + 1).arg(measured->stallMs, 0, 'f', 1));
+        runs << *measured;
+    }
+    std::sort(
+        runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.stallMs < b.stallMs; });
+    say(QStringLiteral("  the worst run:"));
+    for (const QString& line : std::as_const(runs.last().lines))
+        say(QStringLiteral("  ") + line);
+    return runs[runs.size() / 2].stallMs;
 }
 } // namespace
 
@@ -322,8 +361,10 @@ int main(int argc, char** argv)
             }
             const bool met = *stall <= GOAL_MS;
             allMet = allMet && met;
-            say(QStringLiteral("longest main-thread stall, %1: %2 ms (goal: at most %3 ms) -> %4")
+            say(QStringLiteral(
+                "longest main-thread stall, %1, median of %2 runs: %3 ms (goal: at most %4 ms) -> %5")
                     .arg(condition)
+                    .arg(RUNS)
                     .arg(*stall, 0, 'f', 1)
                     .arg(GOAL_MS, 0, 'f', 0)
                     .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED")));
@@ -331,7 +372,7 @@ int main(int argc, char** argv)
 
         const QString idleLoad = loadAverage();
         say(QStringLiteral("the machine as it is (load average %1):").arg(idleLoad));
-        const std::optional<double> idle = measureApart(program);
+        const std::optional<double> idle = measureRuns(program);
 
         std::vector<std::unique_ptr<QProcess>> build;
         for (int job = 0; job < BUILD_JOBS; ++job) {
@@ -344,14 +385,16 @@ int main(int argc, char** argv)
         say(QStringLiteral("with a parallel build of %1 jobs running (load average %2):")
                 .arg(BUILD_JOBS)
                 .arg(busyLoad));
-        const std::optional<double> busy = measureApart(program);
+        const std::optional<double> busy = measureRuns(program);
+        const QString busyLoadAfter = loadAverage();
         for (auto& burner : build) {
             burner->kill();
             burner->waitForFinished();
         }
 
         report(QStringLiteral("machine as it is (load %1)").arg(idleLoad), idle);
-        report(QStringLiteral("with a parallel build (load %1)").arg(busyLoad), busy);
+        report(QStringLiteral("with a parallel build (load %1, at its end %2)").arg(busyLoad, busyLoadAfter),
+            busy);
         return allMet ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "EditStallBench failed: %s\n", error.what());
