@@ -135,6 +135,14 @@ QColor Theme::chatInputBox()
 {
     return Qt::white;
 }
+QColor Theme::tileBadge()
+{
+    return QColor::fromRgbF(0.1f, 0.2f, 0.4f);
+}
+QColor Theme::tileBadgeText()
+{
+    return Qt::white;
+}
 
 QString Theme::styleSheetGradient(const QLinearGradient& gradient)
 {

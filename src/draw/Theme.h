@@ -50,6 +50,8 @@ public:
     static QColor createMark(); // the "+" of the create tile
     static QColor chatInputRing(); // the grey ring around the white chat input
     static QColor chatInputBox(); // the chat input's box and text background, white always
+    static QColor tileBadge(); // the disc behind a media tile's kind letter ("v" or "I")
+    static QColor tileBadgeText(); // that letter
 
     // A gradient as a style sheet writes it (qlineargradient over the widget's box).
     static QString styleSheetGradient(const QLinearGradient& gradient);

@@ -64,13 +64,14 @@ void AgentMsgInfoBoxPreview::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    const int showing = ++m_showing;
+    m_showings.advance();
+    const Epoch::Stamp showing = m_showings.stamp();
     QTimer::singleShot(Pace::ms(0.5), this, [this, showing] {
-        if (showing == m_showing)
+        if (showing.isCurrent())
             reveal(1);
     });
     QTimer::singleShot(Pace::ms(1.5), this, [this, showing] {
-        if (showing == m_showing)
+        if (showing.isCurrent())
             reveal(2);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Epoch.h"
+
 #include <QList>
 #include <QWidget>
 #include <memory>
@@ -33,5 +35,5 @@ private:
     QList<AgentMsgInfoBox*> m_boxes;
     // A new showing starts the schedule over; steps of an earlier one are
     // dropped.
-    int m_showing = 0;
+    Epoch m_showings;
 };

@@ -50,7 +50,8 @@ void TavorinScrollViewPreview::appear()
     // A new showing replays the conversation from the start: the list is emptied
     // and the steps still pending from an earlier showing are dropped, so no
     // message is listed twice.
-    const int showing = ++m_showing;
+    m_showings.advance();
+    const Epoch::Stamp showing = m_showings.stamp();
     m_visibleMessages.clear();
     m_list->clear();
     m_messages = PreviewSamples::conversation(PreviewSamples::singleRowItems(m_singleRowStatuses),
@@ -58,9 +59,9 @@ void TavorinScrollViewPreview::appear()
     QTimer::singleShot(Pace::ms(FIRST_DELAY), this, [this, showing] { printNextMessage(0, showing); });
 }
 
-void TavorinScrollViewPreview::printNextMessage(qsizetype index, int showing)
+void TavorinScrollViewPreview::printNextMessage(qsizetype index, const Epoch::Stamp& showing)
 {
-    if (showing != m_showing || index >= m_messages.size())
+    if (!showing.isCurrent() || index >= m_messages.size())
         return;
     const Message& message = m_messages.at(index);
     m_visibleMessages.append(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Epoch.h"
 #include "service/edit/ClipVizStatus.h"
 #include "viz/model/Message.h"
 
@@ -35,7 +36,7 @@ protected:
 
 private:
     void appear();
-    void printNextMessage(qsizetype index, int showing);
+    void printNextMessage(qsizetype index, const Epoch::Stamp& showing);
     void visibleCountChanged();
     QWidget* pieceFor(const Message& message) const;
 
@@ -44,5 +45,6 @@ private:
     QList<Message> m_messages;
     QList<Message> m_visibleMessages;
     PreviewConversation* m_list;
-    int m_showing = 0;
+    // A new showing starts the conversation over; steps of an earlier one are dropped.
+    Epoch m_showings;
 };

@@ -24,27 +24,6 @@ constexpr int SPIN_FRAME_MS = 1000 / SPOKES;
 constexpr qreal SPINNER_FRAME = 32;
 constexpr qreal SPINNER_SCALE = 0.5;
 
-const QColor& videoTextColor()
-{
-    static const QColor colour(Qt::white);
-    return colour;
-}
-const QColor& videoBackgroundColor()
-{
-    static const QColor colour = QColor::fromRgbF(0.1f, 0.2f, 0.4f);
-    return colour;
-}
-const QColor& imageTextColor()
-{
-    static const QColor colour(Qt::white);
-    return colour;
-}
-const QColor& imageBackgroundColor()
-{
-    static const QColor colour = QColor::fromRgbF(0.1f, 0.2f, 0.4f);
-    return colour;
-}
-
 QColor withOpacity(QColor colour, qreal opacity)
 {
     colour.setAlphaF(colour.alphaF() * opacity);
@@ -188,14 +167,14 @@ void ClipVizItemView::paintBadge(QPainter& painter, ClipVizStatus status, qreal 
         const QRectF disc(
             box.center().x() - diameter / 2, box.center().y() - diameter / 2, diameter, diameter);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(videoStyle ? videoBackgroundColor() : imageBackgroundColor());
+        painter.setBrush(Theme::tileBadge());
         painter.drawEllipse(disc);
         // The letter is clipped to the disc as well.
         QPainterPath clip;
         clip.addEllipse(disc);
         painter.setClipPath(clip, Qt::IntersectClip);
         painter.setFont(font);
-        painter.setPen(videoStyle ? videoTextColor() : imageTextColor());
+        painter.setPen(Theme::tileBadgeText());
         painter.drawText(box, Qt::AlignCenter, letter);
         break;
     }
