@@ -218,11 +218,9 @@ public:
 
         const int parallel = ProcessFigures::cores();
         const int threads = MediaPool::threadsPerJob(inputCount);
-        const CodecJob::Threads ourThreads
-            = CodecJob::threadsFor(inputCount, ProcessFigures::cores(), CodecJob::maxRunning());
         say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; ffmpeg: %7 processes at once, "
-                           "%8 thread(s) each; our fitting: %9 jobs at once, %10 encoder and %11 decoder "
-                           "thread(s) each; best of %12 rounds")
+                           "%8 thread(s) each; our fitting: up to %9 jobs at once sharing the cores; best of "
+                           "%10 rounds")
                 .arg(inputCount)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -232,8 +230,6 @@ public:
                 .arg(parallel)
                 .arg(threads)
                 .arg(CodecJob::maxRunning())
-                .arg(ourThreads.encoder)
-                .arg(ourThreads.decoder)
                 .arg(rounds));
 
         FrameGrabber probe(m_clips.first());

@@ -298,12 +298,9 @@ int main(int argc, char** argv)
         const int rounds = qEnvironmentVariableIsSet("ZELOX_BENCH_ROUNDS")
             ? std::max(1, qEnvironmentVariableIntValue("ZELOX_BENCH_ROUNDS"))
             : 2;
-        const CodecJob::Threads ours = CodecJob::threadsFor(
-            static_cast<int>(inputs.size()), ProcessFigures::cores(), CodecJob::maxRunning());
         say(QStringLiteral("%1 clips %2×%3 %4 s H.264 and %5 photos %6×%7 JPEG through sampling, planning, "
                            "fitting and joining; ffmpeg: %8 processes at once, %9 thread(s) each; our "
-                           "fitting: %10 jobs at once, %11 encoder and %12 decoder thread(s) each; best of "
-                           "%13 rounds")
+                           "fitting: up to %10 jobs at once sharing the cores; best of %11 rounds")
                 .arg(CLIPS)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -314,8 +311,6 @@ int main(int argc, char** argv)
                 .arg(ProcessFigures::cores())
                 .arg(MediaPool::threadsPerJob(static_cast<int>(inputs.size())))
                 .arg(CodecJob::maxRunning())
-                .arg(ours.encoder)
-                .arg(ours.decoder)
                 .arg(rounds));
         const QString loadBefore = ProcessFigures::loadAverage();
 

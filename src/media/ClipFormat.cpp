@@ -26,9 +26,11 @@ const char* ClipFormat::x264Preset()
 const char* ClipFormat::x264Params()
 {
     // stitchable: parameter sets that do not depend on the content or the rate factor.
-    // rc-lookahead: a clip is at most 45 frames; a short look-ahead keeps each encoder small, so
-    // a batch of eight at once stays near 1.2 GB (1.5 GB with 15 frames).
-    return "stitchable=1:rc-lookahead=10";
+    // rc-lookahead: a clip is at most 45 frames. Each frame the encoder looks ahead holds 6.5 MB
+    // at the clip size; 5 frames (a sixth of a second) rather than 10 take 32 MB off each encoder,
+    // so that a batch's encoders at work together stay within CodecJob's budget. Measured on a
+    // fitted camera clip: the same picture quality (PSNR), a 2 % smaller file.
+    return "stitchable=1:rc-lookahead=5";
 }
 
 int ClipFormat::rateFactor(Quality quality)

@@ -1,5 +1,6 @@
 #include "media/CodecJob.h"
 
+#include <QMutex>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -7,7 +8,12 @@
 namespace {
 std::atomic<int> jobsAlive { 0 };
 
-int cores()
+// The jobs whose work runs, and the encoder threads they hold.
+QMutex claimLock;
+int jobsRunning = 0;
+int threadsClaimed = 0;
+
+int machineCores()
 {
     return std::max(1, QThread::idealThreadCount());
 }
@@ -23,9 +29,15 @@ CodecJob::~CodecJob()
     --jobsAlive;
 }
 
+int CodecJob::maxRunning(int cores)
+{
+    return static_cast<int>(std::clamp<qint64>(memoryBudget / jobBytes, 1, std::max(1, cores)));
+}
+
 int CodecJob::maxRunning()
 {
-    return static_cast<int>(std::clamp<qint64>(memoryBudget / jobBytes, 1, cores()));
+    static const int jobs = maxRunning(machineCores());
+    return jobs;
 }
 
 int CodecJob::alive()
@@ -33,18 +45,31 @@ int CodecJob::alive()
     return jobsAlive;
 }
 
-CodecJob::Threads CodecJob::threadsFor(int alive, int cores, int maxRunning)
+CodecJob::Threads CodecJob::threadsFor(int alive, int running, int claimed, int cores, int maxRunning)
 {
-    const int sharing = std::clamp(alive, 1, std::max(1, maxRunning));
-    // Rounded to the nearest: three jobs on eight cores take three threads each rather than
-    // leave two cores idle.
-    const int encoder = std::max(1, (cores + sharing / 2) / sharing);
-    return { encoder, (encoder + 2) / 3 };
+    const int most = std::max(1, maxRunning);
+    const int shared = std::min(cores * 3 / 2, most * jobThreads);
+    // This job and those that start beside it share what the running ones leave free; halves
+    // round up, so that the last of them takes what is left.
+    const int starting = std::max(1, std::min(std::max(alive, 1), most) - running);
+    const int left = std::max(0, shared - claimed);
+    const int encoder = std::clamp((left + starting / 2) / starting, 1, std::max(1, cores));
+    return { encoder, std::max(1, (2 * encoder + 2) / 3) };
 }
 
-CodecJob::Threads CodecJob::threadsNow()
+CodecJob::Claim::Claim()
 {
-    return threadsFor(alive(), cores(), maxRunning());
+    const QMutexLocker locker(&claimLock);
+    threads = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning());
+    ++jobsRunning;
+    threadsClaimed += threads.encoder;
+}
+
+CodecJob::Claim::~Claim()
+{
+    const QMutexLocker locker(&claimLock);
+    --jobsRunning;
+    threadsClaimed -= threads.encoder;
 }
 
 QThreadPool* CodecJob::threads()

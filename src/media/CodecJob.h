@@ -9,16 +9,18 @@
 
 // One file's work with a picture encoder (a fitted clip), the part of the media work that holds
 // the most memory: an encoder of the clip size with its look-ahead and reference frames, a
-// decoder's frames and the pictures in between. Measured fitting 1080p camera clips into the clip
-// size, a job holds about 160 MB with one thread of its own and some 35 MB more for each further
-// thread. Such jobs run on threads of their own, at most maxRunning() at once, so that a batch of
-// any length stays within memoryBudget.
+// decoder's frames and the pictures in between. Such jobs run on threads of their own, at most
+// maxRunning() at once, so that a batch of any length stays within memoryBudget.
 //
 // A batch makes one CodecJob per file when it starts the file, before the first job's work
-// runs, and drops it when the file's codec work is over. The codec threads of a job are settled
-// when its work starts: the cores shared among the jobs that run at once (every job alive, at
-// most maxRunning()). So the jobs of a small batch together use every core, and a job that starts
-// late in a batch, when fewer are left, gets more threads than the first ones got.
+// runs, and drops it when the file's codec work is over. A job's codec threads are settled when
+// its work starts: it takes its share of the encoder threads that the jobs running then leave
+// free, shared with the jobs that are to start beside it (every job alive, up to maxRunning()).
+// The jobs together hold half as many encoder threads again as there are cores: a job's own
+// thread decodes, and its encoder waits for pictures at its start and drains alone at its end, so
+// one thread a core would leave cores idle. So the jobs of a batch keep every core busy, a job
+// that starts when another ends takes over that one's threads, and a small batch gets more
+// threads a job.
 class CodecJob {
 public:
     struct Threads {
@@ -27,27 +29,36 @@ public:
         bool operator==(const Threads&) const = default;
     };
 
-    // The memory the codec jobs running at once may hold together, and what one is reckoned at
-    // (with the two threads each it gets when four share eight cores).
-    static constexpr qint64 memoryBudget = 800LL * 1024 * 1024;
+    // What the codec jobs running at once may hold together, and what a job is reckoned at: a job
+    // fitting a 1080p camera clip into the clip size, with three encoder and two decoder threads,
+    // was measured at about 190 MB (140 MB with one of each; each further encoder thread adds
+    // some 25 MB, each decoder thread some 12 MB).
+    static constexpr qint64 memoryBudget = 850LL * 1024 * 1024;
     static constexpr qint64 jobBytes = 200LL * 1024 * 1024;
+    // The encoder threads a job is reckoned with in jobBytes.
+    static constexpr int jobThreads = 3;
 
     CodecJob();
     ~CodecJob();
     CodecJob(const CodecJob&) = delete;
     CodecJob& operator=(const CodecJob&) = delete;
 
-    // How many jobs run at once: as many as memoryBudget holds, at least one, at most one a core.
+    // How many jobs run at once on `cores` cores: as many as memoryBudget holds, at least one, at
+    // most one a core.
+    static int maxRunning(int cores);
+    // maxRunning() for this machine.
     static int maxRunning();
     // Jobs made and not yet dropped, in the whole process.
     static int alive();
-    // The threads of a job that starts while `alive` jobs are alive, on `cores` cores with at most
-    // `maxRunning` jobs at once. The encoder gets the job's share of the cores; the decoder a
-    // third of that (at least one), as decoding and scaling a camera clip cost about a third of
-    // what encoding its clip costs, and each decoder thread holds frames of its own.
-    static Threads threadsFor(int alive, int cores, int maxRunning);
-    // threadsFor() for the jobs alive now on this machine.
-    static Threads threadsNow();
+
+    // The threads of a job that starts while `alive` jobs are alive and `running` others run with
+    // `claimed` encoder threads among them, on `cores` cores with at most `maxRunning` jobs at
+    // once. The running jobs' encoders may hold half as many threads again as there are cores,
+    // but no more than jobThreads a job when maxRunning run (what the memory is reckoned with).
+    // The encoder takes its share of what is free: at least one thread, at most one a core. The
+    // decoder gets two thirds of that (at least one): it must keep up with the encoder from the
+    // job's own thread, where it also scales the pictures.
+    static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning);
 
     // Runs `work(Threads)` on the codec job threads once fewer than maxRunning() jobs' work runs,
     // with the threads settled as it starts; yields what it returns or throws what it throws.
@@ -55,10 +66,22 @@ public:
     template <typename Work>
     QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(Work&& work) const
     {
-        auto started = [work = std::forward<Work>(work)]() mutable { return work(threadsNow()); };
+        auto started = [work = std::forward<Work>(work)]() mutable {
+            const Claim claim;
+            return work(claim.threads);
+        };
         return MediaPool::runOn(threads(), std::move(started));
     }
 
 private:
+    // The cores a running job's encoder holds, from its start to its end.
+    struct Claim {
+        Claim();
+        ~Claim();
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+        Threads threads;
+    };
+
     static QThreadPool* threads();
 };

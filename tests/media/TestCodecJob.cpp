@@ -33,33 +33,60 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
 class TestCodecJob : public QObject {
     Q_OBJECT
 private slots:
-    void threadsShareTheCores_data()
+    void jobsAtOnceFitTheMemory_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("eight cores") << 8 << 4;
+        QTest::newRow("more cores, no more jobs") << 16 << 4;
+        QTest::newRow("two cores") << 2 << 2;
+        QTest::newRow("one core") << 1 << 1;
+    }
+
+    void jobsAtOnceFitTheMemory()
+    {
+        QFETCH(int, cores);
+        QFETCH(int, jobs);
+        QCOMPARE(CodecJob::maxRunning(cores), jobs);
+    }
+
+    void threadsShareTheFreeCores_data()
     {
         QTest::addColumn<int>("alive");
+        QTest::addColumn<int>("running");
+        QTest::addColumn<int>("claimed");
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("maxRunning");
         QTest::addColumn<int>("encoder");
         QTest::addColumn<int>("decoder");
-        QTest::newRow("a long batch: four at once") << 16 << 8 << 4 << 2 << 1;
-        QTest::newRow("as many as run at once") << 4 << 8 << 4 << 2 << 1;
-        QTest::newRow("three left: rounded up") << 3 << 8 << 4 << 3 << 1;
-        QTest::newRow("two left") << 2 << 8 << 4 << 4 << 2;
-        QTest::newRow("the last one takes every core") << 1 << 8 << 4 << 8 << 3;
-        QTest::newRow("none counted is one") << 0 << 8 << 4 << 8 << 3;
-        QTest::newRow("five of eight: rounded down") << 5 << 8 << 8 << 2 << 1;
-        QTest::newRow("more jobs than cores") << 16 << 2 << 4 << 1 << 1;
-        QTest::newRow("one core") << 1 << 1 << 1 << 1 << 1;
-        QTest::newRow("many cores, one job") << 1 << 16 << 4 << 16 << 6;
+        // Eight cores: the running jobs' encoders hold twelve threads together.
+        QTest::newRow("first of a long batch") << 16 << 0 << 0 << 8 << 4 << 3 << 2;
+        QTest::newRow("second of four") << 16 << 1 << 3 << 8 << 4 << 3 << 2;
+        QTest::newRow("takes over the threads of one that ended") << 15 << 3 << 9 << 8 << 4 << 3 << 2;
+        QTest::newRow("the last of four takes what is left") << 16 << 3 << 10 << 8 << 4 << 2 << 2;
+        QTest::newRow("nothing free: still one") << 16 << 4 << 12 << 8 << 4 << 1 << 1;
+        QTest::newRow("three share twelve") << 3 << 0 << 0 << 8 << 4 << 4 << 3;
+        QTest::newRow("a small batch") << 2 << 0 << 0 << 8 << 4 << 6 << 4;
+        QTest::newRow("the second of two") << 2 << 1 << 6 << 8 << 4 << 6 << 4;
+        QTest::newRow("alone: one a core") << 1 << 0 << 0 << 8 << 4 << 8 << 6;
+        QTest::newRow("none counted is one") << 0 << 0 << 0 << 8 << 4 << 8 << 6;
+        QTest::newRow("one core") << 1 << 0 << 0 << 1 << 1 << 1 << 1;
+        QTest::newRow("four cores") << 16 << 0 << 0 << 4 << 4 << 2 << 2;
+        // More cores than the memory lets four jobs use.
+        QTest::newRow("sixteen cores, a long batch") << 16 << 0 << 0 << 16 << 4 << 3 << 2;
+        QTest::newRow("sixteen cores, alone") << 1 << 0 << 0 << 16 << 4 << 12 << 8;
     }
 
-    void threadsShareTheCores()
+    void threadsShareTheFreeCores()
     {
         QFETCH(int, alive);
+        QFETCH(int, running);
+        QFETCH(int, claimed);
         QFETCH(int, cores);
         QFETCH(int, maxRunning);
         QFETCH(int, encoder);
         QFETCH(int, decoder);
-        const CodecJob::Threads threads = CodecJob::threadsFor(alive, cores, maxRunning);
+        const CodecJob::Threads threads = CodecJob::threadsFor(alive, running, claimed, cores, maxRunning);
         QCOMPARE(threads.encoder, encoder);
         QCOMPARE(threads.decoder, decoder);
     }
@@ -67,20 +94,36 @@ private slots:
     void threadsAreSettledWhenAJobStarts()
     {
         QCOMPARE(CodecJob::alive(), 0);
-        QCOMPARE(CodecJob::maxRunning(),
-            std::clamp(static_cast<int>(CodecJob::memoryBudget / CodecJob::jobBytes), 1, cores()));
+        const int most = CodecJob::maxRunning();
+        QCOMPARE(most, CodecJob::maxRunning(cores()));
 
         // A batch of sixteen counts all of them from the start, and its first job shares the
-        // cores with as many as run at once...
+        // cores with as many as run at once.
         std::vector<std::unique_ptr<CodecJob>> batch;
         for (int i = 0; i < 16; ++i)
             batch.push_back(std::make_unique<CodecJob>());
-        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(16, cores(), CodecJob::maxRunning()));
+        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(16, 0, 0, cores(), most));
 
-        // ...while one that starts once the others are over gets every core.
+        // Of two, the one that starts while the other runs takes the cores that one left free...
+        batch.resize(2);
+        if (most >= 2) {
+            QSemaphore gate;
+            std::atomic<int> firstEncoder { 0 };
+            auto holding = [&](CodecJob::Threads threads) {
+                firstEncoder = threads.encoder;
+                gate.acquire();
+            };
+            QCoro::Task<> running = batch[0]->run(std::move(holding));
+            QTRY_VERIFY(firstEncoder > 0);
+            QCOMPARE(firstEncoder.load(), CodecJob::threadsFor(2, 0, 0, cores(), most).encoder);
+            QCOMPARE(threadsGiven(*batch[1]), CodecJob::threadsFor(2, 1, firstEncoder, cores(), most));
+            gate.release();
+            TaskRunner::run(std::move(running));
+        }
+
+        // ...and one that starts once the others are over gets every core.
         batch.resize(1);
-        QCOMPARE(CodecJob::alive(), 1);
-        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(1, cores(), CodecJob::maxRunning()));
+        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(1, 0, 0, cores(), most));
         batch.clear();
         QCOMPARE(CodecJob::alive(), 0);
     }
