@@ -1,8 +1,8 @@
-// The media workers against the ffmpeg program doing the same work with the same settings:
-// fitting 16 camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into clips, and
-// sampling a frame of each (uploads and descriptions served by the stand-in server). ffmpeg runs
-// one process per core at once, one thread each; ours runs as the app does. Then our fitting of
-// 8 and of 4 clips alone, for how a smaller batch uses the cores. Inputs are made once under
+// The media workers against the ffmpeg program doing the same work with the same settings and the
+// same parallelism (fitting also against one ffmpeg process a core, ffmpeg's fastest): fitting 16
+// camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into clips, and sampling a frame of
+// each (uploads and descriptions served by the stand-in server). Then our fitting of 8 and of 4
+// clips alone, for how a smaller batch uses the cores. Inputs are made once under
 // $ZELOX_BUILD_DIR/bench-media and reused. Prints a table, then one line per goal, each ending in
 // "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak memory of a 16-file fitting
 // batch, the share of all cores busy while 16 clips are fitted, and 4 clips' time against 8's.
@@ -153,14 +153,25 @@ template <typename T> T wait(QCoro::Task<T>&& task)
         return std::move(*result);
 }
 
+// How ffmpeg runs a task's commands: this many processes at once, with this many threads each.
+struct Way {
+    int parallel = 1;
+    int threads = 1;
+    QString text() const
+    {
+        return QStringLiteral("%1 at once, %2 thread(s) each").arg(parallel).arg(threads);
+    }
+};
+
 struct Measure {
     QString task;
     double goal = 0.0; // the ratio not to exceed; 0 for ours alone
+    QList<Way> ways; // ffmpeg's, the first with our own parallelism
     double ours = 0.0; // best of the rounds, seconds
-    double ffmpeg = 0.0;
+    QList<double> ffmpeg {}; // best of the rounds, seconds, one per way
     double busy = 0.0; // the share of all cores our process kept busy in its best round
     double peak = 0.0; // MB, the largest of the rounds
-    double ratio() const { return ours / ffmpeg; }
+    double ratio(qsizetype way = 0) const { return ours / ffmpeg[way]; }
 };
 
 class Bench {
@@ -216,20 +227,23 @@ public:
         sampleAll(sample, m_photos.mid(0, 1));
         setupLines.finish();
 
-        const int parallel = ProcessFigures::cores();
-        const int threads = MediaPool::threadsPerJob(inputCount);
-        say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; ffmpeg: %7 processes at once, "
-                           "%8 thread(s) each; our fitting: up to %9 jobs at once sharing the cores; best of "
-                           "%10 rounds")
+        // ffmpeg runs each task as we do: fitting as many files at once as our codec jobs, with
+        // the threads each of those gets in a long batch; sampling one file a core, one thread each.
+        // Fitting is also compared with ffmpeg's one process a core, its fastest on this machine.
+        const int cores = ProcessFigures::cores();
+        const Way ourFitting { CodecJob::maxRunning(),
+            CodecJob::threadsFor(inputCount, 0, 0, cores, CodecJob::maxRunning()).encoder };
+        const Way ourSampling { MediaPool::pool()->maxThreadCount(), MediaPool::threadsPerJob(inputCount) };
+        const Way perCore { cores, 1 };
+        say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; our fitting and ffmpeg's: %7; "
+                           "sampling: %8; best of %9 rounds")
                 .arg(inputCount)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
                 .arg(clipSeconds)
                 .arg(photoSize.width())
                 .arg(photoSize.height())
-                .arg(parallel)
-                .arg(threads)
-                .arg(CodecJob::maxRunning())
+                .arg(ourFitting.text(), ourSampling.text())
                 .arg(rounds));
 
         FrameGrabber probe(m_clips.first());
@@ -242,15 +256,15 @@ public:
         // Fitting may be no slower against ffmpeg than before its memory was capped (0.78 and
         // 0.73 then); sampling takes at most half of ffmpeg's time.
         QList<Measure> measures {
-            { QStringLiteral("fit videos"), 0.78 },
-            { QStringLiteral("fit photos"), 0.73 },
-            { QStringLiteral("sample videos"), 0.5 },
-            { QStringLiteral("sample photos"), 0.5 },
-            { QStringLiteral("fit 8 videos"), 0.0 },
-            { QStringLiteral("fit 4 videos"), 0.0 },
+            { QStringLiteral("fit videos"), 0.78, { ourFitting, perCore } },
+            { QStringLiteral("fit photos"), 0.73, { ourFitting, perCore } },
+            { QStringLiteral("sample videos"), 0.5, { ourSampling } },
+            { QStringLiteral("sample photos"), 0.5, { ourSampling } },
+            { QStringLiteral("fit 8 videos"), 0.0, {} },
+            { QStringLiteral("fit 4 videos"), 0.0, {} },
         };
-        const QList<std::function<QList<QStringList>()>> ffmpegCommands {
-            [&] {
+        const QList<std::function<QList<QStringList>(int threads)>> ffmpegCommands {
+            [&](int threads) {
                 QList<QStringList> commands;
                 for (int i = 0; i < inputCount; ++i)
                     commands << (QStringList { "-v", "error", "-y", "-filter_threads",
@@ -262,7 +276,7 @@ public:
                             output(QStringLiteral("FIT_clip%1.mov").arg(i)) });
                 return commands;
             },
-            [&] {
+            [&](int threads) {
                 QList<QStringList> commands;
                 for (int i = 0; i < inputCount; ++i)
                     commands << (QStringList { "-v", "error", "-y", "-filter_threads",
@@ -275,7 +289,7 @@ public:
                         + QStringList { output(QStringLiteral("FIT_photo%1.mov").arg(i)) });
                 return commands;
             },
-            [&] {
+            [&](int threads) {
                 QList<QStringList> commands;
                 for (int i = 0; i < inputCount; ++i)
                     commands << QStringList { "-v", "error", "-y", "-threads", QString::number(threads),
@@ -286,7 +300,7 @@ public:
                         "-q:v", "2", output(QStringLiteral("SMPL_clip%1.jpg").arg(i)) };
                 return commands;
             },
-            [&] {
+            [&](int threads) {
                 QList<QStringList> commands;
                 for (int i = 0; i < inputCount; ++i)
                     commands << QStringList { "-v", "error", "-y", "-threads", QString::number(threads), "-i",
@@ -309,8 +323,9 @@ public:
         for (int round = 0; round < rounds; ++round) {
             for (qsizetype m = 0; m < measures.size(); ++m) {
                 Measure& measure = measures[m];
-                const bool compared = m < ffmpegCommands.size();
-                const double theirs = compared ? runFfmpeg(ffmpegCommands[m](), parallel) : 0.0;
+                QList<double> theirs;
+                for (const Way& way : measure.ways)
+                    theirs << runFfmpeg(ffmpegCommands[m](way.threads), way.parallel);
                 QElapsedTimer timer;
                 resetPeak();
                 StdoutCapture quiet; // our log lines
@@ -327,13 +342,18 @@ public:
                         .arg(measure.task)
                         .arg(mine, 0, 'f', 3)
                         .arg(busy * 100, 0, 'f', 0)
-                        .arg(compared ? QStringLiteral("ffmpeg %1 s, ").arg(theirs, 0, 'f', 3) : QString())
+                        .arg(ffmpegTimes(measure.ways, theirs))
                         .arg(peak, 0, 'f', 0));
                 if (round == 0 || mine < measure.ours) {
                     measure.ours = mine;
                     measure.busy = busy;
                 }
-                measure.ffmpeg = round == 0 ? theirs : std::min(measure.ffmpeg, theirs);
+                for (qsizetype w = 0; w < theirs.size(); ++w) {
+                    if (round == 0)
+                        measure.ffmpeg << theirs[w];
+                    else
+                        measure.ffmpeg[w] = std::min(measure.ffmpeg[w], theirs[w]);
+                }
                 measure.peak = std::max(measure.peak, peak);
             }
         }
@@ -342,6 +362,14 @@ public:
 
 private:
     QString output(const QString& name) const { return QDir(m_ffmpegOut).filePath(name); }
+
+    static QString ffmpegTimes(const QList<Way>& ways, const QList<double>& seconds)
+    {
+        QString text;
+        for (qsizetype w = 0; w < ways.size(); ++w)
+            text += QStringLiteral("ffmpeg %1 s (%2), ").arg(seconds[w], 0, 'f', 3).arg(ways[w].text());
+        return text;
+    }
 
     static QList<MediaItem> items(const QStringList& paths)
     {
@@ -396,24 +424,29 @@ int main(int argc, char** argv)
         const QString loadBefore = ProcessFigures::loadAverage();
         const QList<Measure> measures = bench.run(rounds);
 
-        say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                 .arg(QStringLiteral("task"), -15)
                 .arg(QStringLiteral("ours s"), 8)
                 .arg(QStringLiteral("busy %"), 7)
                 .arg(QStringLiteral("ffmpeg s"), 9)
                 .arg(QStringLiteral("ratio"), 6)
-                .arg(QStringLiteral("goal"), 6)
+                .arg(QStringLiteral("1/core s"), 9)
+                .arg(QStringLiteral("ratio"), 6)
                 .arg(QStringLiteral("peak MB"), 8));
+        const auto figure = [](const Measure& measure, qsizetype way, bool ratio) {
+            if (way >= measure.ffmpeg.size())
+                return QStringLiteral("-");
+            return QString::number(ratio ? measure.ratio(way) : measure.ffmpeg[way], 'f', ratio ? 2 : 3);
+        };
         for (const Measure& measure : measures) {
-            const bool compared = measure.goal > 0.0;
-            say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                     .arg(measure.task, -15)
                     .arg(measure.ours, 8, 'f', 3)
                     .arg(measure.busy * 100, 7, 'f', 0)
-                    .arg(compared ? QString::number(measure.ffmpeg, 'f', 3) : QStringLiteral("-"), 9)
-                    .arg(compared ? QString::number(measure.ratio(), 'f', 2) : QStringLiteral("-"), 6)
-                    .arg(compared ? QStringLiteral("≤ %1").arg(measure.goal, 0, 'f', 2) : QStringLiteral("-"),
-                        6)
+                    .arg(figure(measure, 0, false), 9)
+                    .arg(figure(measure, 0, true), 6)
+                    .arg(figure(measure, 1, false), 9)
+                    .arg(figure(measure, 1, true), 6)
                     .arg(measure.peak, 8, 'f', 0));
         }
         say(QStringLiteral("load average before %1, after %2")
@@ -421,12 +454,13 @@ int main(int argc, char** argv)
 
         using ProcessFigures::verdict;
         for (const Measure& measure : measures) {
-            if (measure.goal > 0.0)
-                say(QStringLiteral("%1: ours %2 × ffmpeg's time (goal ≤ %3 ×): %4")
+            for (qsizetype way = 0; way < measure.ffmpeg.size(); ++way)
+                say(QStringLiteral("%1: ours %2 × ffmpeg's time, ffmpeg %3 (goal ≤ %4 ×): %5")
                         .arg(measure.task)
-                        .arg(measure.ratio(), 0, 'f', 2)
+                        .arg(measure.ratio(way), 0, 'f', 2)
+                        .arg(measure.ways[way].text())
                         .arg(measure.goal, 0, 'f', 2)
-                        .arg(verdict(measure.ratio() <= measure.goal)));
+                        .arg(verdict(measure.ratio(way) <= measure.goal)));
         }
         constexpr double peakGoal = 1000.0;
         const Measure& videos = measures[0];

@@ -1,8 +1,8 @@
 // The whole road of a 16-file rough cut (8 camera clips of 20 s at 1080p, 8 photos of
 // 4000 × 3000) in one process, as the app goes it once the files are added: sampling (frames
 // stored and described by the stand-in server), planning against the stand-in, fitting and
-// joining. Against it, road-ffmpeg.sh runs the ffmpeg program for the same media steps, one
-// process per core at once (one thread each). Also the stand-in's answer time to a small request.
+// joining. Against it, road-ffmpeg.sh runs the ffmpeg program for the same media steps with the
+// same parallelism. Also the stand-in's answer time to a small request.
 // Prints the figures, then one line per goal, each ending in "met" or "MISSED": the ratio of our
 // time to the script's, the peak memory, the memory at rest 10 s after the road against the
 // memory before the first addition, and the stand-in's answer time. Inputs are made once under
@@ -164,6 +164,29 @@ QString size(QSize value)
     return QStringLiteral("%1:%2").arg(value.width()).arg(value.height());
 }
 
+// How many files a step works on at once, with how many threads each.
+struct Way {
+    int parallel = 1;
+    int threads = 1;
+    QString text() const
+    {
+        return QStringLiteral("%1 at once, %2 thread(s) each").arg(parallel).arg(threads);
+    }
+};
+
+// Ours: sampling on the media pool with one decoder thread a video; fitting as the codec jobs of a
+// batch of this many files start.
+Way sampling(int files)
+{
+    return { MediaPool::pool()->maxThreadCount(), MediaPool::threadsPerJob(files) };
+}
+
+Way fitting(int files)
+{
+    return { CodecJob::maxRunning(),
+        CodecJob::threadsFor(files, 0, 0, ProcessFigures::cores(), CodecJob::maxRunning()).encoder };
+}
+
 struct ScriptRun {
     double seconds = 0.0;
     QString steps; // the script's own step times
@@ -173,8 +196,11 @@ ScriptRun runScript(const QStringList& inputs, const QString& out)
 {
     const double sampled = clipSeconds * Sample::videoSamplePos(clipSeconds).first().toDouble();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PARALLEL", QString::number(ProcessFigures::cores()));
-    environment.insert("THREADS", QString::number(MediaPool::threadsPerJob(static_cast<int>(inputs.size()))));
+    const int files = static_cast<int>(inputs.size());
+    environment.insert("SAMPLE_PARALLEL", QString::number(sampling(files).parallel));
+    environment.insert("SAMPLE_THREADS", QString::number(sampling(files).threads));
+    environment.insert("FIT_PARALLEL", QString::number(fitting(files).parallel));
+    environment.insert("FIT_THREADS", QString::number(fitting(files).threads));
     environment.insert("SAMPLE_SECONDS", QString::number(sampled, 'f', 6));
     environment.insert(
         "SAMPLE_VIDEO_SIZE", size(Sample::scaledSize(clipSize, SampleConfig::SAMPLE_PIXEL / 2)));
@@ -298,9 +324,10 @@ int main(int argc, char** argv)
         const int rounds = qEnvironmentVariableIsSet("ZELOX_BENCH_ROUNDS")
             ? std::max(1, qEnvironmentVariableIntValue("ZELOX_BENCH_ROUNDS"))
             : 2;
-        say(QStringLiteral("%1 clips %2×%3 %4 s H.264 and %5 photos %6×%7 JPEG through sampling, planning, "
-                           "fitting and joining; ffmpeg: %8 processes at once, %9 thread(s) each; our "
-                           "fitting: up to %10 jobs at once sharing the cores; best of %11 rounds")
+        const int files = static_cast<int>(inputs.size());
+        say(QStringLiteral(
+            "%1 clips %2×%3 %4 s H.264 and %5 photos %6×%7 JPEG through sampling, planning, "
+            "fitting and joining; ours and ffmpeg's: sampling %8, fitting %9; best of %10 rounds")
                 .arg(CLIPS)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -308,9 +335,7 @@ int main(int argc, char** argv)
                 .arg(PHOTOS)
                 .arg(photoSize.width())
                 .arg(photoSize.height())
-                .arg(ProcessFigures::cores())
-                .arg(MediaPool::threadsPerJob(static_cast<int>(inputs.size())))
-                .arg(CodecJob::maxRunning())
+                .arg(sampling(files).text(), fitting(files).text())
                 .arg(rounds));
         const QString loadBefore = ProcessFigures::loadAverage();
 
