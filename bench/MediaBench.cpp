@@ -157,6 +157,7 @@ template <typename T> T wait(QCoro::Task<T>&& task)
 struct Way {
     int parallel = 1;
     int threads = 1;
+    bool operator==(const Way&) const = default;
     QString text() const
     {
         return QStringLiteral("%1 at once, %2 thread(s) each").arg(parallel).arg(threads);
@@ -235,6 +236,9 @@ public:
             CodecJob::threadsFor(inputCount, 0, 0, cores, CodecJob::maxRunning()).encoder };
         const Way ourSampling { MediaPool::pool()->maxThreadCount(), MediaPool::threadsPerJob(inputCount) };
         const Way perCore { cores, 1 };
+        // Where our fitting runs one job a core, one thread each, the two are one.
+        const QList<Way> fittingWays
+            = ourFitting == perCore ? QList<Way> { ourFitting } : QList<Way> { ourFitting, perCore };
         say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; our fitting and ffmpeg's: %7; "
                            "sampling: %8; best of %9 rounds")
                 .arg(inputCount)
@@ -256,8 +260,8 @@ public:
         // Fitting may be no slower against ffmpeg than before its memory was capped (0.78 and
         // 0.73 then); sampling takes at most half of ffmpeg's time.
         QList<Measure> measures {
-            { QStringLiteral("fit videos"), 0.78, { ourFitting, perCore } },
-            { QStringLiteral("fit photos"), 0.73, { ourFitting, perCore } },
+            { QStringLiteral("fit videos"), 0.78, fittingWays },
+            { QStringLiteral("fit photos"), 0.73, fittingWays },
             { QStringLiteral("sample videos"), 0.5, { ourSampling } },
             { QStringLiteral("sample photos"), 0.5, { ourSampling } },
             { QStringLiteral("fit 8 videos"), 0.0, {} },

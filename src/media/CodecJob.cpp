@@ -48,10 +48,13 @@ int CodecJob::alive()
 CodecJob::Threads CodecJob::threadsFor(int alive, int running, int claimed, int cores, int maxRunning)
 {
     const int most = std::max(1, maxRunning);
-    const int shared = std::min(cores * 3 / 2, most * jobThreads);
+    const int together = std::min(std::max(alive, 1), most);
+    const qint64 spare = std::max<qint64>(0, memoryBudget - together * jobBytes);
+    const int affordable = together + static_cast<int>(spare / threadBytes);
+    const int shared = std::min(std::max(together, cores * 3 / 2), affordable);
     // This job and those that start beside it share what the running ones leave free; halves
     // round up, so that the last of them takes what is left.
-    const int starting = std::max(1, std::min(std::max(alive, 1), most) - running);
+    const int starting = std::max(1, together - running);
     const int left = std::max(0, shared - claimed);
     const int encoder = std::clamp((left + starting / 2) / starting, 1, std::max(1, cores));
     return { encoder, std::max(1, (2 * encoder + 2) / 3) };

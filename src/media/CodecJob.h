@@ -16,11 +16,12 @@
 // runs, and drops it when the file's codec work is over. A job's codec threads are settled when
 // its work starts: it takes its share of the encoder threads that the jobs running then leave
 // free, shared with the jobs that are to start beside it (every job alive, up to maxRunning()).
-// The jobs together hold half as many encoder threads again as there are cores: a job's own
-// thread decodes, and its encoder waits for pictures at its start and drains alone at its end, so
-// one thread a core would leave cores idle. So the jobs of a batch keep every core busy, a job
-// that starts when another ends takes over that one's threads, and a small batch gets more
-// threads a job.
+// A long batch runs one job a core with one encoder thread each, the fastest way through many
+// files. With fewer jobs than that, the memory they leave unused pays for more threads a job:
+// the jobs together then hold up to half as many encoder threads again as there are cores, since
+// a job's own thread decodes, and its encoder waits for pictures at its start and drains alone at
+// its end, so one thread a core would leave cores idle. So a job that starts when another ends
+// takes over that one's threads, and a small batch keeps every core busy.
 class CodecJob {
 public:
     struct Threads {
@@ -30,13 +31,12 @@ public:
     };
 
     // What the codec jobs running at once may hold together, and what a job is reckoned at: a job
-    // fitting a 1080p camera clip into the clip size, with three encoder and two decoder threads,
-    // was measured at about 190 MB (140 MB with one of each; each further encoder thread adds
-    // some 25 MB, each decoder thread some 12 MB).
-    static constexpr qint64 memoryBudget = 850LL * 1024 * 1024;
-    static constexpr qint64 jobBytes = 200LL * 1024 * 1024;
-    // The encoder threads a job is reckoned with in jobBytes.
-    static constexpr int jobThreads = 3;
+    // fitting a 1080p camera clip into the clip size with one encoder and one decoder thread was
+    // measured at about 110 MB; each further encoder thread, with its share of decoder threads,
+    // adds some 25 MB.
+    static constexpr qint64 memoryBudget = 880LL * 1024 * 1024;
+    static constexpr qint64 jobBytes = 110LL * 1024 * 1024;
+    static constexpr qint64 threadBytes = 25LL * 1024 * 1024;
 
     CodecJob();
     ~CodecJob();
@@ -53,11 +53,11 @@ public:
 
     // The threads of a job that starts while `alive` jobs are alive and `running` others run with
     // `claimed` encoder threads among them, on `cores` cores with at most `maxRunning` jobs at
-    // once. The running jobs' encoders may hold half as many threads again as there are cores,
-    // but no more than jobThreads a job when maxRunning run (what the memory is reckoned with).
-    // The encoder takes its share of what is free: at least one thread, at most one a core. The
-    // decoder gets two thirds of that (at least one): it must keep up with the encoder from the
-    // job's own thread, where it also scales the pictures.
+    // once. The encoders of the jobs that run together hold one thread each, and beyond that as
+    // many as memoryBudget pays for, up to half as many again as there are cores. The encoder
+    // takes its share of what is free: at least one thread, at most one a core. The decoder gets
+    // two thirds of that (at least one): it must keep up with the encoder from the job's own
+    // thread, where it also scales the pictures.
     static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning);
 
     // Runs `work(Threads)` on the codec job threads once fewer than maxRunning() jobs' work runs,

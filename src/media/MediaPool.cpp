@@ -7,6 +7,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 // Work handed over and not yet ended.
@@ -28,6 +31,16 @@ void allocateLargeBlocksApart()
 #endif
 }
 
+// The encoder asks for huge pages for its frames and rounds each of them up to whole 2 MB pages,
+// all resident as soon as touched: some 40 MB more over a batch's encoders, for no time measured
+// back.
+void allocateSmallPagesOnly()
+{
+#ifdef __linux__
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
+}
+
 void giveMemoryBack()
 {
 #ifdef __GLIBC__
@@ -42,6 +55,7 @@ QThreadPool* MediaPool::pool()
 {
     static QThreadPool* instance = [] {
         allocateLargeBlocksApart();
+        allocateSmallPagesOnly();
         auto* created = new QThreadPool; // lives as long as the process
         created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         return created;

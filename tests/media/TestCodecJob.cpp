@@ -37,8 +37,8 @@ private slots:
     {
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("jobs");
-        QTest::newRow("eight cores") << 8 << 4;
-        QTest::newRow("more cores, no more jobs") << 16 << 4;
+        QTest::newRow("eight cores") << 8 << 8;
+        QTest::newRow("more cores, no more jobs") << 16 << 8;
         QTest::newRow("two cores") << 2 << 2;
         QTest::newRow("one core") << 1 << 1;
     }
@@ -59,22 +59,26 @@ private slots:
         QTest::addColumn<int>("maxRunning");
         QTest::addColumn<int>("encoder");
         QTest::addColumn<int>("decoder");
-        // Eight cores: the running jobs' encoders hold twelve threads together.
-        QTest::newRow("first of a long batch") << 16 << 0 << 0 << 8 << 4 << 3 << 2;
-        QTest::newRow("second of four") << 16 << 1 << 3 << 8 << 4 << 3 << 2;
-        QTest::newRow("takes over the threads of one that ended") << 15 << 3 << 9 << 8 << 4 << 3 << 2;
-        QTest::newRow("the last of four takes what is left") << 16 << 3 << 10 << 8 << 4 << 2 << 2;
-        QTest::newRow("nothing free: still one") << 16 << 4 << 12 << 8 << 4 << 1 << 1;
-        QTest::newRow("three share twelve") << 3 << 0 << 0 << 8 << 4 << 4 << 3;
-        QTest::newRow("a small batch") << 2 << 0 << 0 << 8 << 4 << 6 << 4;
-        QTest::newRow("the second of two") << 2 << 1 << 6 << 8 << 4 << 6 << 4;
-        QTest::newRow("alone: one a core") << 1 << 0 << 0 << 8 << 4 << 8 << 6;
-        QTest::newRow("none counted is one") << 0 << 0 << 0 << 8 << 4 << 8 << 6;
+        // Eight cores: a long batch runs eight jobs of one encoder thread each.
+        QTest::newRow("first of a long batch") << 16 << 0 << 0 << 8 << 8 << 1 << 1;
+        QTest::newRow("last of the first eight") << 16 << 7 << 7 << 8 << 8 << 1 << 1;
+        QTest::newRow("nothing free: still one") << 16 << 8 << 8 << 8 << 8 << 1 << 1;
+        // Fewer jobs than that: the memory they leave pays for twelve threads together.
+        QTest::newRow("first of four") << 4 << 0 << 0 << 8 << 8 << 3 << 2;
+        QTest::newRow("second of four") << 4 << 1 << 3 << 8 << 8 << 3 << 2;
+        QTest::newRow("the last of four takes what is left") << 4 << 3 << 10 << 8 << 8 << 2 << 2;
+        QTest::newRow("three share twelve") << 3 << 0 << 0 << 8 << 8 << 4 << 3;
+        QTest::newRow("a small batch") << 2 << 0 << 0 << 8 << 8 << 6 << 4;
+        QTest::newRow("the second of two") << 2 << 1 << 6 << 8 << 8 << 6 << 4;
+        QTest::newRow("the end of a long batch takes over the threads of those that ended")
+            << 6 << 5 << 5 << 8 << 8 << 7 << 5;
+        QTest::newRow("alone: one a core") << 1 << 0 << 0 << 8 << 8 << 8 << 6;
+        QTest::newRow("none counted is one") << 0 << 0 << 0 << 8 << 8 << 8 << 6;
         QTest::newRow("one core") << 1 << 0 << 0 << 1 << 1 << 1 << 1;
         QTest::newRow("four cores") << 16 << 0 << 0 << 4 << 4 << 2 << 2;
-        // More cores than the memory lets four jobs use.
-        QTest::newRow("sixteen cores, a long batch") << 16 << 0 << 0 << 16 << 4 << 3 << 2;
-        QTest::newRow("sixteen cores, alone") << 1 << 0 << 0 << 16 << 4 << 12 << 8;
+        // More cores than the memory lets eight jobs use.
+        QTest::newRow("sixteen cores, a long batch") << 16 << 0 << 0 << 16 << 8 << 1 << 1;
+        QTest::newRow("sixteen cores, alone") << 1 << 0 << 0 << 16 << 8 << 16 << 11;
     }
 
     void threadsShareTheFreeCores()
