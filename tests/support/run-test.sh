@@ -13,8 +13,16 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/.runtime
 unset DBUS_SESSION_BUS_ADDRESS
 if [ $secrets = 1 ]; then
-  exec dbus-run-session -- bash -c \
-    'eval "$(echo -n zelox | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"; exec "$@"' \
-    run-test "$@"
+  # The daemon claims its name on the bus after it has answered; on a busy machine the test could
+  # ask before that, so wait (30 s at most) until the secret service is there.
+  exec dbus-run-session -- bash -c '
+    eval "$(echo -n zelox | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+    for _ in $(seq 300); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
+        | grep -q "boolean true" && break
+      sleep 0.1
+    done
+    exec "$@"' run-test "$@"
 fi
 exec "$@"
