@@ -8,7 +8,6 @@
 // and the events that kept the main thread longest in the worst run. Inputs are made once under
 // $ZELOX_BUILD_DIR/bench-edit and reused.
 #include "support/BenchFolder.h"
-#include "support/MediaFixtures.h"
 #include "support/StandinEditSession.h"
 #include "support/StdoutCapture.h"
 #include "view/edit/EditView.h"
@@ -145,38 +144,6 @@ private:
     }
     int m_depth = 0;
 };
-
-// The inputs, one of each kind made and the others copied, clips and photos taking turns.
-QStringList makeInputs(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QStringList clips;
-    QStringList photos;
-    for (int i = 0; i < CLIPS; ++i)
-        clips << QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
-    for (int i = 0; i < PHOTOS; ++i)
-        photos << QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-    if (!QFile::exists(clips.last()) || !QFile::exists(photos.last())) {
-        say(QStringLiteral("making the inputs in %1 (once)").arg(folder));
-        for (const QString& path : clips + photos)
-            QFile::remove(path);
-        if (!MediaFixtures::makeCameraVideo(clips.first(), clipSize, clipSeconds)
-            || !MediaFixtures::makeCameraPhoto(photos.first(), photoSize))
-            throw std::runtime_error("could not make the inputs");
-        for (int i = 1; i < CLIPS; ++i)
-            QFile::copy(clips.first(), clips[i]);
-        for (int i = 1; i < PHOTOS; ++i)
-            QFile::copy(photos.first(), photos[i]);
-    }
-    QStringList inputs;
-    for (int i = 0; i < std::max(CLIPS, PHOTOS); ++i) {
-        if (i < CLIPS)
-            inputs << clips[i];
-        if (i < PHOTOS)
-            inputs << photos[i];
-    }
-    return inputs;
-}
 
 struct Result {
     double longestGapMs = 0.0;
@@ -347,7 +314,8 @@ int main(int argc, char** argv)
     TimedApp app(argc, argv);
 
     try {
-        const QStringList inputs = makeInputs(QDir(root).filePath(QStringLiteral("inputs")));
+        const QStringList inputs = BenchFolder::cameraInputs(
+            QDir(root).filePath(QStringLiteral("inputs")), CLIPS, PHOTOS, clipSize, clipSeconds, photoSize);
         if (argc == 2 && qstrcmp(argv[1], "--measure") == 0)
             return measure(inputs);
 

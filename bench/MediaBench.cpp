@@ -422,9 +422,7 @@ int main(int argc, char** argv)
     try {
         Bench bench(root);
         bench.makeInputs();
-        const int rounds = qEnvironmentVariableIsSet("ZELOX_BENCH_ROUNDS")
-            ? std::max(1, qEnvironmentVariableIntValue("ZELOX_BENCH_ROUNDS"))
-            : 3;
+        const int rounds = BenchFolder::rounds(3);
         const QString loadBefore = ProcessFigures::loadAverage();
         const QList<Measure> measures = bench.run(rounds);
 

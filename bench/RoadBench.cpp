@@ -25,7 +25,6 @@
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
 #include "support/BenchFolder.h"
-#include "support/MediaFixtures.h"
 #include "support/ProcessFigures.h"
 #include "support/StandinServer.h"
 #include "support/StdoutCapture.h"
@@ -71,38 +70,6 @@ void say(const QString& text)
 QString megabytes(double value)
 {
     return QStringLiteral("%1 MB").arg(value, 0, 'f', 0);
-}
-
-// The inputs, one of each kind made and the others copied, clips and photos taking turns.
-QStringList makeInputs(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QStringList clips;
-    QStringList photos;
-    for (int i = 0; i < CLIPS; ++i)
-        clips << QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
-    for (int i = 0; i < PHOTOS; ++i)
-        photos << QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-    if (!QFile::exists(clips.last()) || !QFile::exists(photos.last())) {
-        say(QStringLiteral("making the inputs in %1 (once)").arg(folder));
-        for (const QString& path : clips + photos)
-            QFile::remove(path);
-        if (!MediaFixtures::makeCameraVideo(clips.first(), clipSize, clipSeconds)
-            || !MediaFixtures::makeCameraPhoto(photos.first(), photoSize))
-            throw std::runtime_error("could not make the inputs");
-        for (int i = 1; i < CLIPS; ++i)
-            QFile::copy(clips.first(), clips[i]);
-        for (int i = 1; i < PHOTOS; ++i)
-            QFile::copy(photos.first(), photos[i]);
-    }
-    QStringList inputs;
-    for (int i = 0; i < std::max(CLIPS, PHOTOS); ++i) {
-        if (i < CLIPS)
-            inputs << clips[i];
-        if (i < PHOTOS)
-            inputs << photos[i];
-    }
-    return inputs;
 }
 
 // Sleeps in the event loop, as the app's main thread does between events.
@@ -320,10 +287,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     try {
-        const QStringList inputs = makeInputs(QDir(root).filePath(QStringLiteral("inputs")));
-        const int rounds = qEnvironmentVariableIsSet("ZELOX_BENCH_ROUNDS")
-            ? std::max(1, qEnvironmentVariableIntValue("ZELOX_BENCH_ROUNDS"))
-            : 2;
+        const QStringList inputs = BenchFolder::cameraInputs(
+            QDir(root).filePath(QStringLiteral("inputs")), CLIPS, PHOTOS, clipSize, clipSeconds, photoSize);
+        const int rounds = BenchFolder::rounds(2);
         const int files = static_cast<int>(inputs.size());
         say(QStringLiteral(
             "%1 clips %2×%3 %4 s H.264 and %5 photos %6×%7 JPEG through sampling, planning, "

@@ -142,15 +142,7 @@ private slots:
         QVERIFY(FittedClips::makeFlatPhoto(files[2], QSize(300, 400), MediaFixtures::markerColour(3)));
 
         EditView view(s.edit, s.project, s.player, s.profile);
-        view.resize(1280, 860);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.toolbox()->setChooseFiles([files](QWidget*, Toolbox::Chosen chosen) {
-            QList<QUrl> urls;
-            for (const QString& file : files)
-                urls << QUrl::fromLocalFile(file);
-            chosen(urls);
-        });
+        showWithFiles(view, files);
         QList<QList<ClipVizStatus>> states;
         connect(
             &s.edit, &EditViewModel::vizItemStatesChanged, &view, [&] { states << s.edit.vizItemStates(); });
