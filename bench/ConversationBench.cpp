@@ -10,11 +10,11 @@
 //   - timer wake-ups during the rest: none.
 #include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
+#include "viewmodel/conversation/AgentManager.h"
+#include "viewmodel/conversation/Message.h"
 #include "viz/ConversationColumn.h"
 #include "viz/MessageView.h"
 #include "viz/TavorinScrollView.h"
-#include "viz/model/AgentManager.h"
-#include "viz/model/Message.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "preview/PreviewEnvironment.h"
 #include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viewmodel/edit/PlayViewModel.h"
-#include "viz/model/AgentManager.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viz/model/ClipVizItem.h"
-#include "viz/model/Message.h"
-#include "viz/model/SublineItem.h"
+#include "viewmodel/conversation/ClipVizItem.h"
+#include "viewmodel/conversation/Message.h"
+#include "viewmodel/conversation/SublineItem.h"
 
 #include <QList>
 #include <QString>

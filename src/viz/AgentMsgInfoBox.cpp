@@ -1,7 +1,7 @@
 #include "viz/AgentMsgInfoBox.h"
 
 #include "draw/Theme.h"
-#include "viz/model/AgentManager.h"
+#include "viewmodel/conversation/AgentManager.h"
 
 #include <QPainter>
 #include <QTextLayout>

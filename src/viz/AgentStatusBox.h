@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viz/model/AgentStatus.h"
+#include "viewmodel/conversation/AgentStatus.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "viz/ConversationColumn.h"
 
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/FinVideoItem.h"
 #include "viz/RequestBox.h"
 #include "viz/clip/ListingBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <algorithm>
 #include <cmath>

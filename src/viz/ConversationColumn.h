@@ -1,7 +1,7 @@
 #pragma once
 
+#include "viewmodel/conversation/Message.h"
 #include "viz/MessageView.h"
-#include "viz/model/Message.h"
 
 #include <QHash>
 #include <QList>

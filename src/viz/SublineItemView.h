@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viz/model/SublineItem.h"
+#include "viewmodel/conversation/SublineItem.h"
 
 #include <QWidget>
 #include <memory>

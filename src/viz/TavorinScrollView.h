@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/Message.h"
 
 #include <QList>
 #include <QPointer>

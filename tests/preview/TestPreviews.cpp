@@ -33,6 +33,7 @@
 #include "view/project/ProjectCard.h"
 #include "view/project/ProjectCardList.h"
 #include "view/user/ProfileView.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
 #include "viz/FinVideoItem.h"
@@ -43,7 +44,6 @@
 #include "viz/SublineItemView.h"
 #include "viz/clip/ClipVizItemView.h"
 #include "viz/clip/ListingBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QFileInfo>
 #include <QImage>

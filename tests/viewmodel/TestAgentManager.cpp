@@ -2,10 +2,10 @@
 // interruptions, the dot counter, the demonstration sequence, and what happens once a manager is
 // gone. Also the conversation record that shares it.
 #include "support/ScopedPace.h"
-#include "viz/model/AgentManager.h"
-#include "viz/model/AgentStatus.h"
-#include "viz/model/Message.h"
-#include "viz/model/MessageType.h"
+#include "viewmodel/conversation/AgentManager.h"
+#include "viewmodel/conversation/AgentStatus.h"
+#include "viewmodel/conversation/Message.h"
+#include "viewmodel/conversation/MessageType.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -17,10 +17,10 @@
 #include "support/StandinClients.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
-#include "viz/model/AgentManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viz/model/AgentManager.h"
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/AgentManager.h"
+#include "viewmodel/conversation/Message.h"
 
 #include <QList>
 #include <QString>

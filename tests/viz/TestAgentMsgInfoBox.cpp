@@ -1,8 +1,8 @@
 // The assistant text box: each typed line becomes a bullet, sub-bullet, numbered or plain row by
 // its exact beginning; the box shows what its manager has typed (not the entry's text) and grows
 // as more is typed.
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 
 #include "library/Pace.h"
 #include "preview/PreviewEnvironment.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QScrollArea>
 #include <QShowEvent>

@@ -2,9 +2,9 @@
 
 #include "preview/PreviewEnvironment.h"
 #include "preview/viz/StatusUnderText.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

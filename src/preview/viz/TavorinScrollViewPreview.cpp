@@ -4,11 +4,11 @@
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/FinVideoItem.h"
 #include "viz/RequestBox.h"
 #include "viz/clip/ListingBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QShowEvent>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "library/Epoch.h"
 #include "service/edit/ClipVizStatus.h"
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/Message.h"
 
 #include <QList>
 #include <QWidget>

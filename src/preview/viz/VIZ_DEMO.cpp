@@ -5,13 +5,13 @@
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
 #include "preview/viz/StatusUnderText.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
 #include "viz/FinVideoItem.h"
 #include "viz/RequestBox.h"
 #include "viz/SublineItemView.h"
 #include "viz/clip/ListingBox.h"
-#include "viz/model/AgentManager.h"
 
 #include <QShowEvent>
 #include <QTimer>

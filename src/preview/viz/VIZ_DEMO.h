@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/edit/ClipVizStatus.h"
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/Message.h"
 
 #include <QList>
 #include <QWidget>

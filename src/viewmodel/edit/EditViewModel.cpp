@@ -8,9 +8,9 @@
 #include "service/edit/ErrorText.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/sample/Sample.h"
+#include "viewmodel/conversation/AgentManager.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
-#include "viz/model/AgentManager.h"
 
 #include <QFileInfo>
 #include <QPointer>

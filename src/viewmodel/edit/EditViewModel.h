@@ -4,8 +4,8 @@
 #include "service/edit/ClipVizStatus.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/RehearsalItem.h"
-#include "viz/model/ClipVizItem.h"
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/ClipVizItem.h"
+#include "viewmodel/conversation/Message.h"
 
 #include <QList>
 #include <QObject>

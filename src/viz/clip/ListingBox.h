@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viz/model/ClipVizItem.h"
+#include "viewmodel/conversation/ClipVizItem.h"
 
 #include <QList>
 #include <QWidget>

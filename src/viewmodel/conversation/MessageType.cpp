@@ -1,4 +1,4 @@
-#include "viz/model/MessageType.h"
+#include "viewmodel/conversation/MessageType.h"
 
 #include <QHashFunctions>
 

@@ -1,6 +1,6 @@
-#include "viz/model/Message.h"
+#include "viewmodel/conversation/Message.h"
 
-#include "viz/model/AgentManager.h"
+#include "viewmodel/conversation/AgentManager.h"
 
 #include <QUuid>
 

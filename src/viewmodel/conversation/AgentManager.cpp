@@ -1,4 +1,4 @@
-#include "viz/model/AgentManager.h"
+#include "viewmodel/conversation/AgentManager.h"
 
 #include "library/Pace.h"
 

@@ -1,4 +1,4 @@
-#include "viz/model/AgentStatus.h"
+#include "viewmodel/conversation/AgentStatus.h"
 
 #include <QHashFunctions>
 
