@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 // Work that runs on a pool and hands its result back to the main thread: `deliver` runs there
 // with what `work` returned, in a later turn of the main event loop, and only if `receiver` (a
-// main-thread object) still exists by then. With no receiver the result is always delivered.
-// `deliver` and what it holds are only ever called on the main thread; `work` must not throw.
+// main-thread object) still exists by then. When the receiver is gone before the work starts, the
+// work does not run at all. With no receiver the work always runs and its result is delivered
+// while the application exists. Called on the main thread; `deliver` and what it holds are only
+// ever called there; `work` must not throw.
 class OffThread {
 public:
     OffThread() = delete;
@@ -20,19 +25,29 @@ public:
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return; // no main thread to deliver to
+        using Result = std::invoke_result_t<Work&>;
+        using Outcome = std::optional<Result>;
         const bool bound = receiver != nullptr;
-        auto job = [app, bound, guard = QPointer<QObject>(receiver), work = std::move(work),
-                       deliver = std::move(deliver)]() mutable {
-            auto result = work();
-            auto handOver = [bound, guard = std::move(guard), deliver = std::move(deliver),
-                                result = std::move(result)]() mutable {
-                if (bound && !guard)
-                    return;
-                deliver(std::move(result));
-            };
-            QMetaObject::invokeMethod(app, std::move(handOver), Qt::QueuedConnection);
+        // The result comes back through a watcher that lives on the main thread beside the
+        // receiver (or the application) and goes with it. The pooled thread only reports into the
+        // future, which hands over to the watcher under the future's own lock, so it never touches
+        // an object that may be gone meanwhile.
+        auto* watcher = new QFutureWatcher<Outcome>(bound ? receiver : app);
+        auto job = [bound, guard = QPointer<QObject>(receiver), work = std::move(work)]() mutable -> Outcome {
+            if (bound && guard.isNull())
+                return std::nullopt;
+            return work();
         };
-        // The future is not kept: the job reports through its queued delivery.
-        (void)QtConcurrent::run(pool, std::move(job));
+        auto handOver = [watcher, deliver = std::move(deliver)]() mutable {
+            watcher->deleteLater();
+            QFuture<Outcome> future = watcher->future();
+            if (future.isCanceled() || future.resultCount() < 1)
+                return; // never ran (its pool was cleared)
+            Outcome outcome = future.takeResult();
+            if (outcome)
+                deliver(std::move(*outcome));
+        };
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, std::move(handOver));
+        watcher->setFuture(QtConcurrent::run(pool, std::move(job)));
     }
 };

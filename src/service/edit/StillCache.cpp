@@ -6,6 +6,7 @@
 #include "media/ImageFile.h"
 #include "service/edit/MediaType.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
@@ -104,17 +105,30 @@ QImage StillCache::find(const QString& path, QSize box)
     return m_held.front().image;
 }
 
+void StillCache::deliverLater(QObject* receiver, Delivery deliver, const Still& still)
+{
+    const bool bound = receiver != nullptr;
+    auto later = [bound, guard = QPointer<QObject>(receiver), deliver = std::move(deliver), still] {
+        if (!bound || guard)
+            deliver(still);
+    };
+    QMetaObject::invokeMethod(this, std::move(later), Qt::QueuedConnection);
+}
+
 void StillCache::request(const QString& path, QSize box, QObject* receiver, Delivery deliver)
 {
     const QString key = keyOf(path, box);
     if (const QImage held = find(path, box); !held.isNull()) {
-        const bool bound = receiver != nullptr;
-        auto later = [bound, guard = QPointer<QObject>(receiver), deliver = std::move(deliver), held] {
-            if (!bound || guard)
-                deliver({ held, {} });
-        };
-        QMetaObject::invokeMethod(this, std::move(later), Qt::QueuedConnection);
+        deliverLater(receiver, std::move(deliver), { held, {} });
         return;
+    }
+    if (const auto failed = m_failures.constFind(path); failed != m_failures.constEnd()) {
+        // Decoding the same file again would fail the same way, on every show of its view.
+        if (QFileInfo(path).lastModified() == failed->modified) {
+            deliverLater(receiver, std::move(deliver), { {}, failed->error });
+            return;
+        }
+        m_failures.erase(failed);
     }
 
     std::shared_ptr<Job>& slot = m_jobs[key];
@@ -138,15 +152,17 @@ void StillCache::request(const QString& path, QSize box, QObject* receiver, Deli
     if (!start)
         return;
 
-    auto work = [job, path, box, decodes = m_decodes]() -> std::optional<Still> {
+    auto work = [job, path, box, decodes = m_decodes]() -> std::optional<Outcome> {
         if (!job->wanted.load())
             return std::nullopt;
         ++*decodes;
-        return decode(path, box);
+        // Taken before the decode: a file that changes while it is read is tried again.
+        const QDateTime modified = QFileInfo(path).lastModified();
+        return Outcome { decode(path, box), modified };
     };
-    auto done = [this, key, job](std::optional<Still> still) {
-        if (still)
-            finish(key, job, *still);
+    auto done = [this, path, key, job](std::optional<Outcome> outcome) {
+        if (outcome)
+            finish(path, key, job, *outcome);
     };
     OffThread::run(m_pool.get(), this, std::move(work), std::move(done));
 }
@@ -165,12 +181,16 @@ void StillCache::forget(const QString& key, const std::shared_ptr<Job>& job, QOb
         m_jobs.remove(key);
 }
 
-void StillCache::finish(const QString& key, const std::shared_ptr<Job>& job, const Still& still)
+void StillCache::finish(
+    const QString& path, const QString& key, const std::shared_ptr<Job>& job, const Outcome& outcome)
 {
+    const Still& still = outcome.still;
     if (m_jobs.value(key) == job)
         m_jobs.remove(key);
     if (!still.image.isNull())
         hold(key, still.image);
+    else
+        m_failures.insert(path, { outcome.modified, still.error });
     // A delivery may ask again: work on a list of its own.
     const std::vector<Job::Waiter> waiters = std::move(job->waiters);
     job->waiters.clear();
@@ -212,4 +232,5 @@ void StillCache::clear()
     m_held.clear();
     m_index.clear();
     m_heldBytes = 0;
+    m_failures.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -19,7 +20,9 @@ class QThreadPool;
 // photo is read as a picture; any other is tried as a movie, which gives its first frame, upright.
 //
 // A request whose receivers are all gone before its decode starts is not decoded; its delivery is
-// dropped. Failures are not held: the next request tries again. Used on the main thread.
+// dropped. A failure is remembered for its file while the file's modification time stays the
+// same: requests meanwhile are told the same failure without a decode, and a changed file (or
+// one that has appeared) is tried again. Used on the main thread.
 class StillCache : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +59,7 @@ public:
     int heldCount() const { return static_cast<int>(m_held.size()); }
     // How many decodes have been started since the cache was made.
     qint64 decodeCount() const { return m_decodes->load(); }
-    // Drops every held still (decodes under way still deliver).
+    // Drops every held still and remembered failure (decodes under way still deliver).
     void clear();
 
     // What a still of a `picture`-sized frame made for `box` measures.
@@ -68,10 +71,21 @@ private:
         QString key;
         QImage image;
     };
+    // What a decode gave, with the modification time its file had when the decode began.
+    struct Outcome {
+        Still still;
+        QDateTime modified;
+    };
+    struct Failure {
+        QDateTime modified; // invalid: the file did not exist
+        QString error;
+    };
 
     static QString keyOf(const QString& path, QSize box);
     static Still decode(const QString& path, QSize box);
-    void finish(const QString& key, const std::shared_ptr<Job>& job, const Still& still);
+    void deliverLater(QObject* receiver, Delivery deliver, const Still& still);
+    void finish(
+        const QString& path, const QString& key, const std::shared_ptr<Job>& job, const Outcome& outcome);
     void forget(const QString& key, const std::shared_ptr<Job>& job, QObject* receiver);
     void hold(const QString& key, const QImage& image);
     void trim();
@@ -83,6 +97,8 @@ private:
     QHash<QString, std::list<Entry>::iterator> m_index;
     qint64 m_heldBytes = 0;
     QHash<QString, std::shared_ptr<Job>> m_jobs;
+    // By path.
+    QHash<QString, Failure> m_failures;
     // Decodes actually run (a request dropped before its decode starts is none).
     std::shared_ptr<std::atomic<qint64>> m_decodes;
 };

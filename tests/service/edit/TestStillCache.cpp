@@ -1,10 +1,11 @@
 // The still cache: a still is decoded once for its path and box and then held, up to a byte limit
 // with the least recently used going first; asks for a still being decoded share that decode; a
-// still whose receivers are all gone before its decode starts is not decoded; failures are
-// delivered but not held.
+// still whose receivers are all gone before its decode starts is not decoded; a failure is
+// decoded once while its file is unchanged.
 #include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -113,16 +114,43 @@ private slots:
         QCOMPARE(cache.decodeCount(), 1);
     }
 
-    void failuresAreToldNotHeld()
+    // A failure is told each time but decoded once while its file stays as it was; a file that
+    // changes, or appears, is tried again.
+    void aFailureIsDecodedOnceWhileItsFileIsUnchanged_data()
     {
+        QTest::addColumn<bool>("existsFirst");
+        QTest::newRow("unreadable, then replaced") << true;
+        QTest::newRow("missing, then made") << false;
+    }
+
+    void aFailureIsDecodedOnceWhileItsFileIsUnchanged()
+    {
+        QFETCH(bool, existsFirst);
+        const QString path = m_dir.filePath(existsFirst ? "broken.mp4" : "missing.mp4");
+        if (existsFirst) {
+            QFile broken(path);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            QCOMPARE(broken.write("not a movie at all"), qint64(18));
+        }
         StillCache cache;
-        const QString missing = m_dir.filePath("missing.mp4");
-        const Delivered delivered = fetch(cache, missing, QSize(64, 64));
-        QCOMPARE(delivered.calls, 1);
-        QVERIFY(delivered.still.image.isNull());
-        QVERIFY(!delivered.still.error.isEmpty());
+        for (int ask = 0; ask < 3; ++ask) {
+            const Delivered delivered = fetch(cache, path, QSize(64, 64));
+            QCOMPARE(delivered.calls, 1);
+            QVERIFY(delivered.still.image.isNull());
+            QVERIFY(!delivered.still.error.isEmpty());
+        }
+        QCOMPARE(cache.decodeCount(), 1);
         QCOMPARE(cache.heldCount(), 0);
-        QVERIFY(fetch(cache, missing, QSize(64, 64)).still.image.isNull());
+
+        // The movie arrives under that name, later than the file that failed.
+        QFile::remove(path);
+        QVERIFY(QFile::copy(movie(), path));
+        QFile moved(path);
+        QVERIFY(moved.open(QIODevice::ReadWrite));
+        QVERIFY(
+            moved.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        moved.close();
+        QCOMPARE(fetch(cache, path, QSize(64, 64)).still.image.size(), QSize(64, 36));
         QCOMPARE(cache.decodeCount(), 2);
     }
 
