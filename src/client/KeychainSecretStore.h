@@ -3,14 +3,17 @@
 #include "client/MemorySecretStore.h"
 #include "client/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
-// Secrets in the system secret service (through QtKeychain). When no secret service can be
-// reached, a secret lives in memory for this process only and the client log says so once.
+// Secrets in the system secret service (through QtKeychain), filed under `service`: by default
+// the program's name, so a tool of its own (the gallery) never meets the app's secrets. When no
+// secret service can be reached, a secret lives in memory for this process only and the client
+// log says so once.
 class KeychainSecretStore : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service = QStringLiteral("ZeloX"));
+    explicit KeychainSecretStore(QString service = QCoreApplication::applicationName());
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

@@ -5,6 +5,7 @@
 #include "library/NotificationCenter.h"
 #include "library/PrivateFile.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 
 namespace {
@@ -22,8 +23,10 @@ QCoro::Task<> detached(QCoro::Task<> task)
 
 SessionManager& SessionManager::shared()
 {
-    static QSettings settings(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"));
+    // Named after the program (set before anything reads the session): the app's own file, and a
+    // file of its own for a tool such as the gallery, whose screens must never sign the app out.
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+        QCoreApplication::organizationName(), QCoreApplication::applicationName());
     // The file holds the mobile number and the user id. Settings rewrite it through a temporary
     // file that takes over the mode of the one it replaces, so setting it once here holds.
     static const bool restricted = PrivateFile::restrict(settings.fileName());

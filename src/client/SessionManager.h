@@ -16,7 +16,8 @@ public:
     static SessionManager& shared();
 
     // A store over the given settings and secret store (not owned); the shared instance uses the
-    // app's settings file and the system secret service.
+    // settings file and the system secret service under the program's names (QCoreApplication's
+    // organisation and application names).
     SessionManager(QSettings& settings, SecretStore& secrets);
 
     // Reads the session token from the secret store into memory. Runs once before the start-up

@@ -1,11 +1,18 @@
 #include "preview/PreviewEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 QString g_mediaDir;
 } // namespace
+
+void PreviewEnvironment::nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ZeloX Gallery"));
+    QCoreApplication::setOrganizationName(QStringLiteral("ZeloX"));
+}
 
 QRandomGenerator& PreviewEnvironment::random()
 {

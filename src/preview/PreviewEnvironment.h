@@ -27,6 +27,11 @@ public:
     // A number from low to high.
     static double uniformReal(double low, double high);
 
+    // Names the program as the gallery, before anything reads the settings or the secret store:
+    // its screens then keep a session and settings of their own, so a preview's sign-out never
+    // signs out the app on the same machine.
+    static void nameTheProgram();
+
     // The folder of sample media. Movies and images are told apart by the app's one rule
     // (mediaTypeOfPath), so the gallery shows what the app would take.
     static void setMediaDir(const QString& dir);

@@ -65,6 +65,9 @@ private slots:
     void initTestCase()
     {
         m_server = std::make_unique<StandinServer>();
+        // As the app names itself, before anything reads the session: its settings file and secrets.
+        QCoreApplication::setOrganizationName(QStringLiteral("ZeloX"));
+        QCoreApplication::setApplicationName(QStringLiteral("ZeloX"));
         // Before anything makes the client registry.
         qputenv("ZELOX_API_BASE_URL", m_server->baseUrl().toUtf8());
     }

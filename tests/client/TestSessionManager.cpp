@@ -272,6 +272,8 @@ private slots:
     {
         // The app's own file, left readable by everyone by an earlier run. Settings rewrite it
         // through a temporary file and a rename on every write: the mode must survive that.
+        QCoreApplication::setOrganizationName(QStringLiteral("ZeloX")); // as the app names itself
+        QCoreApplication::setApplicationName(QStringLiteral("ZeloX"));
         const QString path = QSettings(
             QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"))
                                  .fileName();

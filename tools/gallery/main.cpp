@@ -70,9 +70,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    // Settings apart from the app's own, so no preview touches the signed-in session.
-    QApplication::setApplicationName(QStringLiteral("ZeloX Gallery"));
-    QApplication::setOrganizationName(QStringLiteral("ZeloX"));
+    // Settings and secrets apart from the app's own, so no preview touches the signed-in session.
+    PreviewEnvironment::nameTheProgram();
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
