@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-bool isBidiControl(QChar c)
+bool DisplayText::isBidiControl(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
 }
-} // namespace
 
 QString DisplayText::showingBidiControls(const QString& text)
 {

@@ -14,4 +14,7 @@ public:
     // U+202E, the isolates U+2066 to U+2069, the marks U+200E and U+200F) written as "\u" and its
     // four hexadecimal digits, e.g. "\u202e".
     static QString showingBidiControls(const QString& text);
+    // Whether `c` is one of those bidirectional controls. The console and the logs escape the
+    // same characters the same way.
+    static bool isBidiControl(QChar c);
 };

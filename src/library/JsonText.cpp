@@ -1,5 +1,7 @@
 #include "library/JsonText.h"
 
+#include "library/DisplayText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,7 +193,7 @@ QString JsonText::quote(const QString& text)
             out += QStringLiteral("\\f");
             break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || DisplayText::isBidiControl(c))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;

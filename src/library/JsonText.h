@@ -6,7 +6,8 @@
 
 // Writes a value as compact JSON text the way the logs show bodies: keys of every object in
 // ascending order, no added blanks, a bare string or number accepted at the top level, "/" inside
-// strings written as "\/", and characters beyond ASCII written as they are.
+// strings written as "\/", and characters beyond ASCII written as they are, but for the
+// bidirectional controls, escaped ("\u202e") as the views and the other log values show them.
 class JsonText {
 public:
     // Accepts QJsonValue/QJsonObject/QJsonArray, QVariantMap/QVariantHash/QVariantList, strings,

@@ -47,7 +47,9 @@ public:
     static QString timeText();
     // `value` with every control character written as an escape ("\\n", "\\r", "\\t", "\\u001b"),
     // so a logged value (a file name, a server text) can never start a line of its own: one entry
-    // is one line, but for the request and response blocks' own layout.
+    // is one line, but for the request and response blocks' own layout. The bidirectional
+    // controls are written as the views show them ("\\u202e"), and a backslash as "\\\\", so every
+    // escaped text reads back as the one value it came from.
     static QString escapeControls(const QString& value);
 
 private:

@@ -1,3 +1,4 @@
+#include "library/Console.h"
 #include "library/JsonText.h"
 #include "library/Logger.h"
 #include "support/StdoutCapture.h"
@@ -207,8 +208,53 @@ private slots:
             QStringList({ QStringLiteral("POST https://h/p\\nX"), QStringLiteral("Headers:"),
                 QStringLiteral("  Name: v\\nw"), QStringLiteral("Body: raw\\nbody"),
                 QStringLiteral("===============") }));
-        QCOMPARE(
-            Logger::escapeControls(QStringLiteral("plain 文本 \\ / é")), QStringLiteral("plain 文本 \\ / é"));
+        QCOMPARE(Logger::escapeControls(QStringLiteral("plain 文本 / é")), QStringLiteral("plain 文本 / é"));
+    }
+
+    // Every escaped value reads back as the one it came from: a backslash written by the name
+    // itself cannot pass for an escape, and the bidirectional controls read as the views show them.
+    void escapingReadsBack_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("backslash and n") << QStringLiteral("a\\nb.mp4") << QStringLiteral("a\\\\nb.mp4");
+        QTest::newRow("line feed") << QStringLiteral("a\nb.mp4") << QStringLiteral("a\\nb.mp4");
+        QTest::newRow("written escape") << QStringLiteral("a\\u001b.mp4") << QStringLiteral("a\\\\u001b.mp4");
+        QTest::newRow("escape character") << QStringLiteral("a\x1b.mp4") << QStringLiteral("a\\u001b.mp4");
+        QTest::newRow("trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\\\");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("evil\u202Egpj.mp4") << QStringLiteral("evil\\u202egpj.mp4");
+        QTest::newRow("isolate and mark")
+            << QStringLiteral("\u2066x\u200F") << QStringLiteral("\\u2066x\\u200f");
+    }
+    void escapingReadsBack()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, escaped);
+        QCOMPARE(Logger::escapeControls(value), escaped);
+        // The reading a person (or a script) would do.
+        QString read;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped.at(i) != QLatin1Char('\\')) {
+                read += escaped.at(i);
+                continue;
+            }
+            const QChar kind = escaped.at(++i);
+            if (kind == QLatin1Char('u')) {
+                read += QChar(escaped.mid(i + 1, 4).toUShort(nullptr, 16));
+                i += 4;
+            } else {
+                read += kind == QLatin1Char('n') ? QChar(u'\n')
+                    : kind == QLatin1Char('r')   ? QChar(u'\r')
+                    : kind == QLatin1Char('t')   ? QChar(u'\t')
+                                                 : kind;
+            }
+        }
+        QCOMPARE(read, value);
+        // A console line is escaped the same way.
+        StdoutCapture capture;
+        Console::printLine(value);
+        QCOMPARE(capture.finish(), (escaped + QLatin1Char('\n')).toUtf8());
     }
 
     void bodyText_data()
@@ -217,6 +263,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("text with escapes") << QVariant(QStringLiteral("a\"b\\c\n\t\x01/é"))
                                            << QStringLiteral("\"a\\\"b\\\\c\\n\\t\\u0001\\/é\"");
+        QTest::newRow("bidirectional controls") << QVariant(QStringLiteral("evil\u202Egpj\u2066.mp4"))
+                                                << QStringLiteral("\"evil\\u202egpj\\u2066.mp4\"");
         QTest::newRow("whole number") << QVariant(42) << QStringLiteral("42");
         QTest::newRow("fraction") << QVariant(0.25) << QStringLiteral("0.25");
         QTest::newRow("large whole double") << QVariant(1700000000000.0) << QStringLiteral("1700000000000");
