@@ -1,10 +1,12 @@
 // The editing screen's player: playing a rough cut (again from its start when asked twice),
-// resetting, and what a file that cannot be played leaves behind.
+// resetting, a movie that is gone, and what a file that does not play leaves behind.
 #include "library/Logger.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "viewmodel/edit/PlayViewModel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,11 +56,54 @@ private slots:
         QVERIFY(LogLines::read(logger).isEmpty());
     }
 
-    void anUnplayableFileIsTakenAndLogged()
+    // A movie that is gone is not played: the player is left empty and stopped, and the cause
+    // goes to the log, also after another movie was playing.
+    void aMovieThatIsGoneLeavesThePlayerEmpty_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "moved-away.mov"
+                                 << "No such file or directory";
+        QTest::newRow("a folder") << "folder.mov"
+                                  << "Is a directory";
+    }
+    void aMovieThatIsGoneLeavesThePlayerEmpty()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.mov")));
+        const QString movie = dir.filePath(QStringLiteral("cut.mov"));
+        QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(96, 160), .seconds = 3.0 }));
+        Logger logger(Logger::LogType::biz, dir.path());
+        PlayViewModel vm(&logger);
+        QMediaPlayer* const player = vm.player();
+        vm.playVideo(movie);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 500, 30'000);
+
+        QSignalSpy changes(&vm, &PlayViewModel::currentItemChanged);
+        const QString gone = dir.filePath(name);
+        vm.playVideo(gone);
+        QVERIFY(!vm.currentItem());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(player->source(), QUrl());
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        QTRY_COMPARE_WITH_TIMEOUT(player->position(), qint64(0), 30'000);
+        QCOMPARE(player->duration(), qint64(0));
+        QCOMPARE(LogLines::read(logger),
+            QStringList {
+                QStringLiteral("ERROR PLAYER play video fail! ") + gone + QStringLiteral(": ") + cause });
+    }
+
+    // A file that opens but is no movie is loaded like any other; its playback error is logged.
+    void aFileThatDoesNotPlayIsTakenAndLogged()
     {
         Logger logger(Logger::LogType::biz, m_dir.path());
         PlayViewModel vm(&logger);
-        const QString photo = m_dir.filePath(QStringLiteral("missing.JPG"));
+        const QString photo = m_dir.filePath(QStringLiteral("not-a-movie.JPG"));
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") == 13);
+        file.close();
         vm.playVideo(photo);
         QCOMPARE(vm.currentItem()->type, MediaType::image);
         QCOMPARE(vm.player()->source(), QUrl::fromLocalFile(photo));

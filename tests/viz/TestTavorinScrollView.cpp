@@ -16,11 +16,13 @@
 #include "viz/clip/ListingBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPaintEvent>
 #include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ConversationSamples;
@@ -347,10 +349,16 @@ private slots:
 
     void finishedMovieClickPlaysIt()
     {
+        // A file that is there (a movie that is gone is not loaded at all).
+        QTemporaryDir dir;
+        const QString movie = dir.filePath(QStringLiteral("cut.mov"));
+        QFile file(movie);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
         PlayViewModel player;
         TavorinScrollView view(nullptr, &player);
         view.resize(TavorinScrollView::WIDTH, 500);
-        view.setMessages({ request("R"), finVideo("F", "/nowhere/cut.mov", 0.8) });
+        view.setMessages({ request("R"), finVideo("F", movie, 0.8) });
         QVERIFY(showAndSettle(view));
         FinVideoItem* card = view.messageView("F")->finVideoItem();
         const QString caption = card->caption();

@@ -149,7 +149,8 @@ QString PlayerView::timeText(qint64 milliseconds)
 
 void PlayerView::showCurrentPage()
 {
-    // Only whether an item is loaded decides: a movie that cannot be read still gets the player.
+    // Only whether an item is loaded decides: a movie that opens but does not play still gets the
+    // player (a movie that is gone is never loaded).
     m_pages->setCurrentIndex(m_viewModel.currentItem().has_value() ? 1 : 0);
 }
 

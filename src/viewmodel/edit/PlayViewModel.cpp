@@ -3,6 +3,8 @@
 #include "library/Logger.h"
 
 #include <QAudioOutput>
+#include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -17,14 +19,29 @@ PlayViewModel::PlayViewModel(Logger* logger, QObject* parent)
         [this](QMediaPlayer::Error error, const QString& errorString) {
             if (error == QMediaPlayer::NoError)
                 return;
-            Logger& log = m_logger ? *m_logger : Logger::biz();
-            log.logError(QStringLiteral("PLAYER"),
+            this->logger().logError(QStringLiteral("PLAYER"),
                 QStringLiteral("play video fail! ") + m_player->source().toLocalFile() + QStringLiteral(": ")
                     + errorString);
         });
 }
 
 PlayViewModel::~PlayViewModel() = default;
+
+Logger& PlayViewModel::logger() const
+{
+    return m_logger ? *m_logger : Logger::biz();
+}
+
+std::optional<QString> PlayViewModel::unreadable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("Is a directory");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
+}
 
 void PlayViewModel::setCurrentItem(std::optional<MediaItem> item)
 {
@@ -34,6 +51,14 @@ void PlayViewModel::setCurrentItem(std::optional<MediaItem> item)
 
 void PlayViewModel::playVideo(const QString& path)
 {
+    // A movie that is gone (moved, deleted, unreadable) is not handed to the player: it would
+    // look like playing, over the last movie's position, for good. The player is left empty.
+    if (const std::optional<QString> cause = unreadable(path)) {
+        reset();
+        logger().logError(QStringLiteral("PLAYER"),
+            QStringLiteral("play video fail! ") + path + QStringLiteral(": ") + *cause);
+        return;
+    }
     const QUrl url = QUrl::fromLocalFile(path);
     setCurrentItem(MediaItem::fromUrl(url));
     // Clearing first makes the player load the file afresh, so the same movie starts over.

@@ -31,8 +31,9 @@ public:
     bool hasCurrentItem() const { return m_currentItem.has_value(); }
 
     // Loads the movie at the local file `path` and plays it from its start, also when that movie
-    // is already loaded. The file is not checked: a missing one still becomes the current item
-    // and its playback error goes to the log.
+    // is already loaded. A file that cannot be opened (gone, a folder, unreadable) is not loaded:
+    // the player is emptied as by reset() and "play video fail!" with the path and the cause goes
+    // to the log. A file that opens but does not play is loaded, and its playback error logged.
     void playVideo(const QString& path);
     // Stops playback and empties the player.
     void reset();
@@ -42,6 +43,9 @@ signals:
 
 private:
     void setCurrentItem(std::optional<MediaItem> item);
+    Logger& logger() const;
+    // Why the file at `path` cannot be read; none when it can.
+    static std::optional<QString> unreadable(const QString& path);
 
     Logger* m_logger;
     QMediaPlayer* m_player;

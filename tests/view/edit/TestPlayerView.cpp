@@ -47,8 +47,7 @@ private slots:
         QVERIFY(hint->isVisible());
         Shots::save(view.grab(), QStringLiteral("player-hint"));
 
-        // A file that is not there still gets the player, not the hint.
-        viewModel.playVideo(m_dir.filePath(QStringLiteral("missing.mov")));
+        viewModel.playVideo(m_movie);
         QVERIFY(view.showsPlayer());
         QVERIFY(!hint->isVisible());
         QVERIFY(view.findChild<QVideoWidget*>(QStringLiteral("video"))->isVisible());
@@ -56,6 +55,31 @@ private slots:
         viewModel.reset();
         QVERIFY(!view.showsPlayer());
         QVERIFY(hint->isVisible());
+    }
+
+    // A card whose movie was moved away: after another movie played for a while, the column
+    // shows the hint again, its player stopped at 00:00 / 00:00, not "playing" over the old
+    // position.
+    void aMovieThatIsGoneShowsTheHint()
+    {
+        PlayViewModel viewModel;
+        PlayerView view(viewModel);
+        view.resize(600, 800);
+        view.show();
+        auto* hint = view.findChild<QLabel*>(QStringLiteral("hint"));
+        auto* time = view.findChild<QLabel*>(QStringLiteral("time"));
+        auto* playPause = view.findChild<QToolButton*>(QStringLiteral("playPause"));
+        QMediaPlayer* player = viewModel.player();
+        viewModel.playVideo(m_movie);
+        QVERIFY(QTest::qWaitFor([&] { return time->text().startsWith(QStringLiteral("00:01 / ")); }, 30'000));
+
+        viewModel.playVideo(m_dir.filePath(QStringLiteral("moved-away.mov")));
+        QVERIFY(!view.showsPlayer());
+        QVERIFY(hint->isVisible());
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(QTest::qWaitFor([&] { return time->text() == QStringLiteral("00:00 / 00:00"); }, 30'000));
+        QCOMPARE(playPause->toolTip(), QStringLiteral("播放"));
+        Shots::save(view.grab(), QStringLiteral("player-movie-gone"));
     }
 
     void playsTheMovieIntoItsVideoWidgetWithWorkingControls()
