@@ -56,8 +56,8 @@ public:
             name, QString(), {}, {}, QUrl::fromLocalFile(QStringLiteral("/movies/") + name + ".mov"));
     }
 
-    QCoro::Task<RehearsalItem> process(
-        QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation = {}) override
+    QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems,
+        Cancellation cancellation = {}, SkipCallback = {}) override
     {
         userIds << userId;
         clipCounts << clipItems.size();
@@ -497,6 +497,86 @@ private slots:
         QVERIFY(LogLines::read(f.logger).contains(
             QStringLiteral("ERROR EDIT add media fail! no project is open")));
         QVERIFY(f.scripted.userIds.isEmpty());
+    }
+
+    // A file of no known kind (a name typed into the chooser) fails at once and is never sampled,
+    // whatever it holds; the other files go on.
+    void unknownKindsAreRefusedAtTheDoor_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text") << "notes.txt";
+        QTest::newRow("heic") << "photo.heic";
+        QTest::newRow("no extension") << "clip";
+        QTest::newRow("last extension counts") << "park.mp4.bak";
+    }
+    void unknownKindsAreRefusedAtTheDoor()
+    {
+        QFETCH(QString, name);
+        Fixture f;
+        // A movie inside: before, any unknown name was tried as one.
+        const QString unknown = f.dir.filePath(name);
+        QVERIFY(QFile::copy(m_video1, unknown));
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        QList<ClipVizStatus> seen;
+        connect(&vm.edit, &EditViewModel::vizItemStatesChanged, this,
+            [&] { seen.append(vm.edit.vizItemStates().value(0)); });
+        add(vm.edit, { unknown, m_photo1 });
+
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen, QList<ClipVizStatus>(seen.size(), ClipVizStatus::failed));
+        QCOMPARE(
+            vm.edit.vizItemStates(), (QList<ClipVizStatus> { ClipVizStatus::failed, ClipVizStatus::done }));
+        QCOMPARE((*vm.edit.messages()[1].items()).first(),
+            (ClipVizItem { ClipVizType::image, ClipVizStatus::failed, name }));
+        QCOMPARE(contents(vm.edit).at(2), QStringLiteral("素材采样分析结果如下：\n- 图片采样：1个文件"));
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::finVideo);
+        const QStringList lines = LogLines::read(f.logger);
+        QVERIFY(lines.filter(unknown).filter("SMPL").isEmpty());
+        QCOMPARE(lines.filter("EDIT"),
+            QStringList {
+                QStringLiteral("ERROR EDIT add media: not a photo or a movie, left out: ") + unknown });
+    }
+
+    // A chosen file that cannot be fitted (here removed after its sampling) is left out of the
+    // first cut: its tile fails, whether the cut goes on without it or ends in the apology, and
+    // the log says why.
+    void aClipLeftOutOfTheCutShowsItsFailure_data()
+    {
+        QTest::addColumn<bool>("withAPhoto");
+        QTest::newRow("the cut goes on") << true;
+        QTest::newRow("no clip is left") << false;
+    }
+    void aClipLeftOutOfTheCutShowsItsFailure()
+    {
+        QFETCH(bool, withAPhoto);
+        Fixture f;
+        const QString gone = f.dir.filePath(QStringLiteral("gone.mp4"));
+        QVERIFY(QFile::copy(m_video1, gone));
+        ViewModels vm(f.session, f.sample, f.rehearsal, f.logger);
+        vm.project.openProject(f.projId);
+        connect(&vm.edit, &EditViewModel::vizItemStatesChanged, this, [&] {
+            if (vm.edit.vizItemStates().value(0) == ClipVizStatus::done)
+                QFile::remove(gone);
+        });
+        add(vm.edit, withAPhoto ? QStringList { gone, m_photo1 } : QStringList { gone });
+
+        QVERIFY(!QFile::exists(gone));
+        const QList<ClipVizStatus> states = withAPhoto
+            ? QList<ClipVizStatus> { ClipVizStatus::failed, ClipVizStatus::done }
+            : QList<ClipVizStatus> { ClipVizStatus::failed };
+        QCOMPARE(vm.edit.vizItemStates(), states);
+        QList<ClipVizStatus> drawn;
+        for (const ClipVizItem& tile : *vm.edit.messages()[1].items())
+            drawn << tile.status;
+        QCOMPARE(drawn, states);
+        QCOMPARE(
+            vm.edit.messages().last().type(), withAPhoto ? MessageType::finVideo : MessageType::agentMessage);
+        QCOMPARE(vm.edit.hasCurrentRehearsal(), withAPhoto);
+        if (!withAPhoto)
+            QCOMPARE(vm.edit.messages().last().content(), APOLOGY);
+        QVERIFY(
+            LogLines::read(f.logger).contains(QStringLiteral("ERROR REHEARSAL 跳过处理失败的视频: ") + gone));
     }
 
     void clipsWithoutADescribedFrameGetEmptyRows()

@@ -19,7 +19,7 @@ MediaItem MediaItem::fromUrl(const QUrl& url)
 
 MediaType MediaItem::mediaType(const QString& extension)
 {
-    return mediaTypeOfExtension(extension) == MediaType::image ? MediaType::image : MediaType::video;
+    return mediaTypeOfExtension(extension);
 }
 
 QJsonValue MediaItem::toJson() const

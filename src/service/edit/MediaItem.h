@@ -19,8 +19,8 @@ struct MediaItem {
     // A new item for a file address: fresh id, fields from the address's text alone (the file
     // is not touched).
     static MediaItem fromUrl(const QUrl& url);
-    // The photos of mediaTypeOfExtension() are images; every other extension, the empty one
-    // included, is tried as a video.
+    // The one media-kind rule, mediaTypeOfExtension(): the chooser offers the same extensions,
+    // and a file of any other (the empty one included) is unknown and never sampled.
     static MediaType mediaType(const QString& extension);
 
     bool operator==(const MediaItem& other) const { return id == other.id; }

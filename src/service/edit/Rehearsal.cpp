@@ -46,8 +46,8 @@ Rehearsal::Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir
 {
 }
 
-QCoro::Task<RehearsalItem> Rehearsal::process(
-    QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation)
+QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QList<ClipItem> clipItems,
+    Cancellation cancellation, SkipCallback skipped)
 {
     cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("开始生成Rehearsal"));
@@ -56,7 +56,8 @@ QCoro::Task<RehearsalItem> Rehearsal::process(
         QStringLiteral("Rehearsal_") + DecimalText::of(created), QString(), {}, {}, QUrl());
     const QList<SmplStep> plan = co_await genSteps(projId, clipItems);
     cancellation.check();
-    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation);
+    RehearsalItem result
+        = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation, std::move(skipped));
     m_logger.logInfo(REHEARSAL, QStringLiteral("生成成功Rehearsal"));
     co_return result;
 }
@@ -71,15 +72,18 @@ QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
     m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
     // Only steps of the current plan can be chosen again.
     const QList<SmplStep> plan = matchSteps(stepIds(reply.content), rehearsal.smplSteps);
-    RehearsalItem result = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation);
+    // A revision has no tiles: the log line tells of a source left out.
+    SkipCallback skipped;
+    RehearsalItem result
+        = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation, std::move(skipped));
     m_logger.logInfo(REHEARSAL, QStringLiteral("完成调整更新"));
     co_return result;
 }
 
-QCoro::Task<RehearsalItem> Rehearsal::compose(
-    RehearsalItem rehearsal, QString userId, QString projId, QList<SmplStep> plan, Cancellation cancellation)
+QCoro::Task<RehearsalItem> Rehearsal::compose(RehearsalItem rehearsal, QString userId, QString projId,
+    QList<SmplStep> plan, Cancellation cancellation, SkipCallback skipped)
 {
-    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan, cancellation);
+    const QList<FitStep> clips = co_await genFitSteps(userId, projId, plan, cancellation, std::move(skipped));
     cancellation.check();
     const QUrl movie = co_await rough(clips, cancellation);
     rehearsal.smplSteps = plan;
@@ -115,7 +119,7 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(QString projId, QList<ClipItem>
 }
 
 QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(
-    QString userId, QString projId, QList<SmplStep> steps, Cancellation cancellation)
+    QString userId, QString projId, QList<SmplStep> steps, Cancellation cancellation, SkipCallback skipped)
 {
     // Each source once, in the order of its first step, whose id its clip carries.
     QList<MediaItem> sources;
@@ -135,6 +139,8 @@ QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(
         const std::optional<FitItem> clip = fitted.value(source.path);
         if (!clip) {
             m_logger.logError(REHEARSAL, QStringLiteral("跳过处理失败的视频: ") + source.path);
+            if (skipped)
+                skipped(source.path);
             continue;
         }
         clipOf.insert(source.path, FitStep(firstSeqId.value(source.path), *clip));

@@ -29,6 +29,9 @@ class NarvoClient;
 class Rehearsal {
 public:
     using Clock = std::function<QDateTime()>;
+    // Called with the path of a chosen source whose fitting failed, as the cut goes on without it
+    // (or ends, when no clip is left). Runs on the calling thread.
+    using SkipCallback = std::function<void(const QString& path)>;
 
     // The process-wide composer: the registry's planning client, the shared fitting worker,
     // movies in the Movies folder, the business log and the system clock.
@@ -40,11 +43,12 @@ public:
     Rehearsal& operator=(const Rehearsal&) = delete;
 
     // The first rough cut of `clipItems`, whose samples the sampling worker has described.
-    // `projId` goes to the service and, with `userId`, names the fit folder. Fails with the
-    // planning call's error, with domain "RehearsalService" code 11 when no chosen source could
-    // be fitted (or nothing was chosen), or with the renderer's error.
-    virtual QCoro::Task<RehearsalItem> process(
-        QString userId, QString projId, QList<ClipItem> clipItems, Cancellation cancellation = {});
+    // `projId` goes to the service and, with `userId`, names the fit folder. `skipped` hears of
+    // every chosen source left out because it could not be fitted. Fails with the planning call's
+    // error, with domain "RehearsalService" code 11 when no chosen source could be fitted (or
+    // nothing was chosen), or with the renderer's error.
+    virtual QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems,
+        Cancellation cancellation = {}, SkipCallback skipped = {});
     // `rehearsal` revised by the user's wish `text`: the new plan, clips and movie, its title and
     // narrative kept. The caller's rough cut is replaced by the result only on success, so a
     // failure leaves it as it was. Fails like process, or with the planning call's error.
@@ -56,13 +60,14 @@ private:
     QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items);
     // Fits each distinct source of `steps` once and yields one clip per step whose source was
     // fitted, in plan order, so a repeated step or two steps of one source repeat the clip.
-    QCoro::Task<QList<FitStep>> genFitSteps(
-        QString userId, QString projId, QList<SmplStep> steps, Cancellation cancellation);
+    // `skipped` hears of each source that was not fitted.
+    QCoro::Task<QList<FitStep>> genFitSteps(QString userId, QString projId, QList<SmplStep> steps,
+        Cancellation cancellation, SkipCallback skipped);
     // Renders the clips into one movie on the media pool and yields its address.
     QCoro::Task<QUrl> rough(QList<FitStep> fitSteps, Cancellation cancellation);
     // Fits and renders `plan` and yields `rehearsal` carrying the plan, its clips and the movie.
     QCoro::Task<RehearsalItem> compose(RehearsalItem rehearsal, QString userId, QString projId,
-        QList<SmplStep> plan, Cancellation cancellation);
+        QList<SmplStep> plan, Cancellation cancellation, SkipCallback skipped);
 
     // The ids a reply's content names, in order.
     static QStringList stepIds(const QString& content);

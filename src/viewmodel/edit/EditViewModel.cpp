@@ -309,6 +309,19 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     QList<ClipItem> clips;
     for (const MediaItem& item : addition->mediaItems)
         clips.append(ClipItem(item));
+    // A file of no known kind (a name typed into the chooser) is refused at the door: its tile
+    // fails at once and it is neither sampled nor fitted.
+    QList<ClipItem> known;
+    QList<qsizetype> knownIndexes;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (clips.at(i).type == MediaType::unknown) {
+            logger().logError(QStringLiteral("EDIT"),
+                QStringLiteral("add media: not a photo or a movie, left out: ") + clips.at(i).origin.path);
+            continue;
+        }
+        known.append(clips.at(i));
+        knownIndexes.append(i);
+    }
 
     post(agentText(INTRO, std::make_shared<AgentManager>()), epoch);
     // Whatever the reveal set off may have reset the session already.
@@ -316,7 +329,8 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         co_return;
 
     for (const MediaItem& item : addition->mediaItems)
-        addition->states.append(waitingStatus(item));
+        addition->states.append(
+            item.type == MediaType::unknown ? ClipVizStatus::failed : waitingStatus(item));
     m_latestAddition = addition;
     setVizItemStates(addition->states);
     addition->listingBoxMessageId = Message::newId();
@@ -331,8 +345,8 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     };
     std::exception_ptr failure;
     try {
-        clips = co_await m_sampleShared->batchSample(
-            userId, *projId, clips, std::move(callback), epoch.cancellation());
+        known = co_await m_sampleShared->batchSample(
+            userId, *projId, known, std::move(callback), epoch.cancellation());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -346,6 +360,9 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
+
+    for (qsizetype i = 0; i < known.size() && i < knownIndexes.size(); ++i)
+        clips[knownIndexes.at(i)] = known.at(i);
 
     // Only the files whose frames are stored and described count: the others cannot be planned.
     qsizetype videos = 0;
@@ -381,9 +398,15 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     announcer->setStatus(AgentStatus::generating);
     post(agentText(PROCESSING, announcer), epoch);
 
+    // A chosen file that could not be fitted is not in the movie: its tile must not say done.
+    Rehearsal::SkipCallback skipped = [self, epoch, addition](const QString& path) {
+        if (!epoch.isCurrent())
+            return;
+        self->progress(*addition, path, ClipVizStatus::failed);
+    };
     std::optional<RehearsalItem> cut;
     try {
-        cut = co_await rehearsal().process(userId, *projId, clips, epoch.cancellation());
+        cut = co_await rehearsal().process(userId, *projId, clips, epoch.cancellation(), std::move(skipped));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -36,7 +36,9 @@ class SessionManager;
 // render under way leaves no movie), and they and the reveals post nothing more, store no rough cut
 // and touch no tile. The same happens when the session goes.
 //
-// A file that could not be sampled shows a failed tile; when an addition fails, its tiles still
+// A file that could not be sampled shows a failed tile, and so does a file of no known kind (at
+// once: it is not sampled) and one the first cut was made without because it could not be fitted;
+// when an addition fails, its tiles still
 // loading go back to waiting, and the error that ended an addition or a revision is logged (the
 // user reads only the apology). Every assignment of a property is announced, also when the value
 // stays the same. Used on the main thread.

@@ -51,16 +51,16 @@ private slots:
                              << "mov" << MediaType::video;
         QTest::newRow("heic") << "/m/photo.heic"
                               << "photo.heic"
-                              << "heic" << MediaType::video;
+                              << "heic" << MediaType::unknown;
         QTest::newRow("gif") << "/m/anim.gif"
                              << "anim.gif"
-                             << "gif" << MediaType::video;
+                             << "gif" << MediaType::unknown;
         QTest::newRow("tiff") << "/m/scan.tiff"
                               << "scan.tiff"
-                              << "tiff" << MediaType::video;
+                              << "tiff" << MediaType::unknown;
         QTest::newRow("no extension") << "/m/clip"
                                       << "clip"
-                                      << "" << MediaType::video;
+                                      << "" << MediaType::unknown;
         QTest::newRow("last extension") << "/m/a.b.Png"
                                         << "a.b.Png"
                                         << "png" << MediaType::image;
@@ -80,29 +80,28 @@ private slots:
     }
 
     // One rule sorts files for the chooser, sampling, the row thumbnails and the gallery: a movie
-    // of any offered extension is sampled as a video, and an unknown name is tried as one.
+    // of any offered extension is sampled as a video, and a file of any other name is unknown.
     void oneKindRule_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<MediaType>("kind");
-        QTest::addColumn<MediaType>("sampledAs");
-        QTest::newRow("mkv") << "/m/a.mkv" << MediaType::video << MediaType::video;
-        QTest::newRow("upper-case WEBM") << "/m/a.WEBM" << MediaType::video << MediaType::video;
-        QTest::newRow("m4v") << "/m/a.m4v" << MediaType::video << MediaType::video;
-        QTest::newRow("avi") << "/m/a.Avi" << MediaType::video << MediaType::video;
-        QTest::newRow("png") << "/m/a.Png" << MediaType::image << MediaType::image;
-        QTest::newRow("heic") << "/m/a.heic" << MediaType::unknown << MediaType::video;
-        QTest::newRow("last extension counts") << "/m/a.mp4.txt" << MediaType::unknown << MediaType::video;
-        QTest::newRow("dot file has none") << "/m/.mp4" << MediaType::unknown << MediaType::video;
-        QTest::newRow("folder dot") << "/m.mp4/clip" << MediaType::unknown << MediaType::video;
-        QTest::newRow("empty") << "" << MediaType::unknown << MediaType::video;
+        QTest::newRow("mkv") << "/m/a.mkv" << MediaType::video;
+        QTest::newRow("upper-case WEBM") << "/m/a.WEBM" << MediaType::video;
+        QTest::newRow("m4v") << "/m/a.m4v" << MediaType::video;
+        QTest::newRow("avi") << "/m/a.Avi" << MediaType::video;
+        QTest::newRow("png") << "/m/a.Png" << MediaType::image;
+        QTest::newRow("heic") << "/m/a.heic" << MediaType::unknown;
+        QTest::newRow("last extension counts") << "/m/a.mp4.txt" << MediaType::unknown;
+        QTest::newRow("dot file has none") << "/m/.mp4" << MediaType::unknown;
+        QTest::newRow("folder dot") << "/m.mp4/clip" << MediaType::unknown;
+        QTest::newRow("empty") << "" << MediaType::unknown;
     }
     void oneKindRule()
     {
         QFETCH(QString, path);
         QFETCH(MediaType, kind);
         QCOMPARE(mediaTypeOfPath(path), kind);
-        QTEST(MediaItem::fromUrl(QUrl::fromLocalFile(path)).type, "sampledAs");
+        QCOMPARE(MediaItem::fromUrl(QUrl::fromLocalFile(path)).type, kind);
         for (const MediaType type : { MediaType::image, MediaType::video }) {
             for (const QString& extension : mediaExtensions(type))
                 QCOMPARE(mediaTypeOfExtension(extension.toUpper()), type);

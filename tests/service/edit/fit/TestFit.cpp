@@ -23,9 +23,14 @@
 #include <QTimer>
 
 namespace {
+// The worker's record of `path`. A name of no known kind (the app refuses those before they get
+// here) is handed over as a movie: what the file holds is what these tests try.
 MediaItem item(const QString& path)
 {
-    return MediaItem::fromUrl(QUrl::fromLocalFile(path));
+    MediaItem media = MediaItem::fromUrl(QUrl::fromLocalFile(path));
+    if (media.type == MediaType::unknown)
+        media.type = MediaType::video;
+    return media;
 }
 
 // A worker of its own: Documents folder and business log in a fresh temporary folder.

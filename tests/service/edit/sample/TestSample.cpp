@@ -174,9 +174,14 @@ struct Harness {
     QStringList lines() const { return LogLines::read(logger); }
 };
 
+// The worker's record of `path`. A name of no known kind (the app refuses those before they get
+// here) is handed over as a movie: what the file holds is what these tests try.
 ClipItem clip(const QString& path)
 {
-    return ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(path)));
+    MediaItem media = MediaItem::fromUrl(QUrl::fromLocalFile(path));
+    if (media.type == MediaType::unknown)
+        media.type = MediaType::video;
+    return ClipItem(media);
 }
 
 QList<ClipItem> clips(const QStringList& paths)
