@@ -42,8 +42,8 @@ FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
             emit contentChanged();
         });
     } else if (m_kind == Kind::image) {
-        m_image = StillCache::shared().find(m_mediaPath, photoBox());
-        m_imageRequested = !m_image.isNull();
+        m_picture.setSource(StillCache::shared().find(m_mediaPath, photoBox()));
+        m_imageRequested = !m_picture.isNull();
     }
 }
 
@@ -66,8 +66,8 @@ qreal FitItemView::aspectRatio() const
     case Kind::video:
         return m_video->aspectRatio();
     case Kind::image:
-        if (!m_image.isNull() && m_image.height() > 0)
-            return qreal(m_image.width()) / m_image.height();
+        if (const QImage& photo = m_picture.source(); !photo.isNull() && photo.height() > 0)
+            return qreal(photo.width()) / photo.height();
         return m_imageFailed ? PHOTO_SYMBOL_ASPECT : EMPTY_ASPECT;
     case Kind::other:
         break;
@@ -103,7 +103,7 @@ void FitItemView::loadImage()
 {
     m_imageRequested = true;
     StillCache::shared().request(m_mediaPath, photoBox(), this, [this](const StillCache::Still& still) {
-        m_image = still.image;
+        m_picture.setSource(still.image);
         m_imageFailed = still.image.isNull();
         updateGeometry();
         update();
@@ -115,7 +115,6 @@ void FitItemView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
     QColor background = Theme::gray();
@@ -125,10 +124,8 @@ void FitItemView::paintEvent(QPaintEvent*)
     if (m_kind != Kind::image)
         return;
     const QRectF area = rect();
-    if (!m_image.isNull()) {
-        const QSizeF shown = QSizeF(m_image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        painter.drawImage(
-            QRectF(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
+    if (!m_picture.isNull()) {
+        m_picture.draw(painter, area, devicePixelRatioF());
     } else if (m_imageFailed) {
         const int side = static_cast<int>(std::min(area.width(), area.height()));
         const QPixmap icon = Theme::icon(QStringLiteral("photo"), Theme::gray(), QSize(side, side));

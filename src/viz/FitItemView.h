@@ -1,5 +1,7 @@
 #pragma once
 
+#include "draw/ScaledPicture.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -25,7 +27,9 @@ public:
     // The movie branch; none for other kinds.
     VideoThumbnailView* videoView() const { return m_video; }
     // The photo once read (null before, and when it cannot be read).
-    const QImage& image() const { return m_image; }
+    const QImage& image() const { return m_picture.source(); }
+    // The photo as drawn: scaled once to the tile.
+    const ScaledPicture& picture() const { return m_picture; }
     // Whether the photo was tried and could not be read.
     bool imageFailed() const { return m_imageFailed; }
 
@@ -49,7 +53,7 @@ private:
     QString m_mediaPath;
     Kind m_kind;
     VideoThumbnailView* m_video = nullptr;
-    QImage m_image;
+    ScaledPicture m_picture;
     bool m_imageFailed = false;
     bool m_imageRequested = false;
 };

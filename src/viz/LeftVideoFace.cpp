@@ -14,8 +14,8 @@ constexpr int SYMBOL_SIZE = 30;
 LeftVideoFace::LeftVideoFace(const QString& videoPath, QWidget* parent)
     : QWidget(parent)
     , m_videoPath(videoPath)
-    , m_thumbnail(VIZKit::Thumbnail::cached(videoPath))
 {
+    m_picture.setSource(VIZKit::Thumbnail::cached(videoPath));
 }
 
 void LeftVideoFace::setClipShape(const QRectF& box, qreal radius)
@@ -29,10 +29,10 @@ void LeftVideoFace::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A still made before (by this side or another view) is shown at once; otherwise it is asked
     // for.
-    if (!m_thumbnail.isNull())
+    if (!m_picture.isNull())
         return;
     VIZKit::Thumbnail::generate(m_videoPath, this, [this](const QImage& image) {
-        m_thumbnail = image;
+        m_picture.setSource(image);
         update();
         emit thumbnailChanged();
     });
@@ -42,14 +42,11 @@ void LeftVideoFace::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(m_clip.path(QRectF(rect())));
     const QRectF area = rect();
-    if (!m_thumbnail.isNull()) {
+    if (!m_picture.isNull()) {
         // Fill the side, cutting what overflows.
-        const QSizeF shown = QSizeF(m_thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(
-            QRectF(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_thumbnail);
+        m_picture.draw(painter, area, devicePixelRatioF());
         return;
     }
     QColor fill = Theme::gray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "draw/CardClip.h"
+#include "draw/ScaledPicture.h"
 
 #include <QImage>
 #include <QString>
@@ -16,7 +17,9 @@ public:
     explicit LeftVideoFace(const QString& videoPath, QWidget* parent = nullptr);
 
     const QString& videoPath() const { return m_videoPath; }
-    const QImage& thumbnail() const { return m_thumbnail; }
+    const QImage& thumbnail() const { return m_picture.source(); }
+    // The still as drawn: scaled once to the side.
+    const ScaledPicture& picture() const { return m_picture; }
     // The rounded outline of the card's box, in this side's coordinates, which clips the drawing.
     void setClipShape(const QRectF& box, qreal radius);
 
@@ -29,6 +32,6 @@ protected:
 
 private:
     QString m_videoPath;
-    QImage m_thumbnail;
+    ScaledPicture m_picture { Qt::KeepAspectRatioByExpanding };
     CardClip m_clip;
 };

@@ -15,15 +15,16 @@ constexpr qreal SYMBOL_ASPECT = 1.5;
 VideoThumbnailView::VideoThumbnailView(const QString& path, QWidget* parent)
     : QWidget(parent)
     , m_path(path)
-    , m_thumbnail(VIZKit::Thumbnail::cached(path))
 {
+    m_picture.setSource(VIZKit::Thumbnail::cached(path));
 }
 
 qreal VideoThumbnailView::aspectRatio() const
 {
-    if (m_thumbnail.isNull() || m_thumbnail.height() == 0)
+    const QImage& still = m_picture.source();
+    if (still.isNull() || still.height() == 0)
         return SYMBOL_ASPECT;
-    return qreal(m_thumbnail.width()) / m_thumbnail.height();
+    return qreal(still.width()) / still.height();
 }
 
 void VideoThumbnailView::setCornerRadius(qreal radius)
@@ -36,10 +37,10 @@ void VideoThumbnailView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A still made before (by this view or another) is shown at once; otherwise it is asked for.
-    if (!m_thumbnail.isNull())
+    if (!m_picture.isNull())
         return;
     VIZKit::Thumbnail::generate(m_path, this, [this](const QImage& image) {
-        m_thumbnail = image;
+        m_picture.setSource(image);
         update();
         emit thumbnailChanged();
     });
@@ -48,7 +49,6 @@ void VideoThumbnailView::showEvent(QShowEvent* event)
 void VideoThumbnailView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
     if (m_cornerRadius > 0) {
@@ -56,10 +56,8 @@ void VideoThumbnailView::paintEvent(QPaintEvent*)
         shape.addRoundedRect(area, m_cornerRadius, m_cornerRadius);
         painter.setClipPath(shape);
     }
-    if (!m_thumbnail.isNull()) {
-        const QSizeF shown = QSizeF(m_thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        const QRectF target(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
-        painter.drawImage(target, m_thumbnail);
+    if (!m_picture.isNull()) {
+        m_picture.draw(painter, area, devicePixelRatioF());
         return;
     }
     QSizeF symbol(area.width(), area.width() / SYMBOL_ASPECT);

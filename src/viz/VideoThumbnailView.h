@@ -1,5 +1,7 @@
 #pragma once
 
+#include "draw/ScaledPicture.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -13,7 +15,9 @@ public:
     explicit VideoThumbnailView(const QString& path, QWidget* parent = nullptr);
 
     const QString& path() const { return m_path; }
-    const QImage& thumbnail() const { return m_thumbnail; }
+    const QImage& thumbnail() const { return m_picture.source(); }
+    // The still as drawn: scaled once to the view.
+    const ScaledPicture& picture() const { return m_picture; }
     // Width over height of what it shows: the still's, or the symbol's.
     qreal aspectRatio() const;
     // Clips what it draws to corners of this radius (none by default), for a rounded container.
@@ -29,6 +33,6 @@ protected:
 
 private:
     QString m_path;
-    QImage m_thumbnail;
+    ScaledPicture m_picture;
     qreal m_cornerRadius = 0;
 };

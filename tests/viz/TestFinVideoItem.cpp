@@ -1,6 +1,7 @@
 // The finished-video card: the picture side's width by aspect ratio, the length/size/date
-// formatters, the facts read from a real movie, the failure lines of a missing file, a movie
-// whose length is not known (printed, "00:00" kept), and the click area (the box, not the caption).
+// formatters, the facts read from a real movie and its still scaled once, the failure lines of a missing
+// file, a movie whose length is not known (printed, "00:00" kept), and the click area (the box, not the
+// caption).
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "viz/FinVideoItem.h"
@@ -91,6 +92,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(facts->duration(), QStringLiteral("00:02"), 30'000);
         QTRY_VERIFY_WITH_TIMEOUT(!card.leftVideoFace()->thumbnail().isNull(), 30'000);
         QCOMPARE(card.leftVideoFace()->thumbnail().size(), QSize(256, 320));
+        // The still is scaled to the side once, not at every paint.
+        for (int i = 0; i < 3; ++i)
+            card.grab();
+        QCOMPARE(card.leftVideoFace()->picture().scaleCount(), 1);
     }
 
     void missingFileKeepsItsPlaceholders()

@@ -108,6 +108,13 @@ private slots:
         QCOMPARE(otherContainer.heightForWidth(72), 120); // 96:160
         QTest::qWait(100);
         QVERIFY(brokenMovie.videoView()->thumbnail().isNull());
+        // Each picture is scaled to its tile once, not at every paint.
+        for (int i = 0; i < 3; ++i) {
+            photo.grab();
+            movie.grab();
+        }
+        QCOMPARE(photo.picture().scaleCount(), 1);
+        QCOMPARE(movie.videoView()->picture().scaleCount(), 1);
     }
 
     void idTilesUnderThePicture()
