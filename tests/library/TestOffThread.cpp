@@ -1,7 +1,7 @@
 // Work handed to a pool with its result brought back to the main thread: the work of a receiver
 // that is gone before it starts never runs, a result whose receiver went meanwhile is dropped, and
 // a work that outlives the application ends without touching it (the sanitizer build checks the
-// memory).
+// memory; see below).
 #include "library/OffThread.h"
 
 #include <QAtomicInt>
@@ -10,6 +10,16 @@
 #include <QThread>
 #include <QThreadPool>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed memory is filled, so that a read of it inside the toolkit, which is not instrumented,
+// fails loudly instead of finding the values it held.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options();
+extern "C" const char* __asan_default_options()
+{
+    return "max_free_fill_size=4096:free_fill_byte=255";
+}
+#endif
 
 namespace {
 // Keeps the pool's one thread busy until opened.
