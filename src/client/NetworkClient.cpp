@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 #include <memory>
@@ -18,7 +19,6 @@
 
 namespace {
 const QString CATEGORY = QStringLiteral("NETWORK");
-constexpr int REQUEST_TIMEOUT_MS = 60'000;
 constexpr int HTTP_UNAUTHORIZED = 401;
 
 QVariant bodyForLog(const std::optional<QByteArray>& body)
@@ -85,14 +85,25 @@ QByteArray NetworkClient::encodeBody(const QJsonValue& value)
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArray> body)
+QString NetworkClient::timeoutText(int timeoutMs)
+{
+    return QStringLiteral("timed out after %1 s").arg(timeoutMs / 1000.0);
+}
+
+QCoro::Task<QByteArray> NetworkClient::send(
+    QString path, std::optional<QByteArray> body, Cancellation cancellation)
 {
     const QUrl url(m_baseURL + m_apiPrefix + path, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !isAcceptableOrigin(url))
         throw APIError::invalidResponse();
 
+    co_await m_slots.acquire(cancellation);
+    const RequestSlots::Held slot(m_slots);
+    // Work called off while it waited sends nothing.
+    cancellation.check();
+
     QNetworkRequest request(url);
-    request.setTransferTimeout(REQUEST_TIMEOUT_MS);
+    request.setTransferTimeout(m_timeoutMs);
     // The cookie is set from the stored token on every call; the manager neither keeps nor adds
     // cookies of its own.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -119,11 +130,27 @@ QCoro::Task<QByteArray> NetworkClient::send(QString path, std::optional<QByteArr
 
     // Without a body the POST still says "Content-Length: 0": servers refuse a POST of unknown length.
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.post(request, body.value_or(QByteArray())));
-    co_await qCoro(reply.get()).waitForFinished();
+    {
+        // Called off: the request is aborted where it stands (from the event loop, since the flag
+        // may be set anywhere) and its answer dropped.
+        QPointer<QNetworkReply> aborted(reply.get());
+        const Cancellation::Subscription subscription = cancellation.whenCancelled([aborted] {
+            if (QNetworkReply* target = aborted.data())
+                QMetaObject::invokeMethod(
+                    target, [target] { target->abort(); }, Qt::QueuedConnection);
+        });
+        co_await qCoro(reply.get()).waitForFinished();
+    }
+    cancellation.check();
 
     // No status means no HTTP reply came at all; error statuses are handled below.
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    // Nobody but the transfer time-out aborts a request that was not called off.
+    if (error == QNetworkReply::OperationCanceledError) {
+        throw APIError::requestFailed(DomainError(
+            QStringLiteral("QNetworkReply"), QNetworkReply::TimeoutError, timeoutText(m_timeoutMs)));
+    }
     if (!statusAttribute.isValid() || brokeOff(error)) {
         throw APIError::requestFailed(
             DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(error), reply->errorString()));

@@ -3,6 +3,8 @@
 #include "client/APIError.h"
 #include "client/BaseResponse.h"
 #include "client/JsonCodec.h"
+#include "client/RequestSlots.h"
+#include "library/Cancellation.h"
 #include "library/DecodingError.h"
 
 #include <QByteArray>
@@ -19,7 +21,9 @@ class SessionManager;
 // session cookie when a token is stored, logged to the client log, and the reply envelope
 // unwrapped into its data or an APIError. A 401 to a request that carried the cookie ends the
 // stored session (SessionManager::sessionRejected), which announces the sign-out to everyone.
-// Used on the main thread.
+// At most six requests are in flight at once; the others wait their turn here, and a request's
+// 60 s time-out counts from when it is sent. A request whose cancellation is set is not sent, or
+// is aborted where it stands, and throws Cancellation::Cancelled. Used on the main thread.
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash); by default the origin
@@ -35,24 +39,35 @@ public:
     const QString& baseURL() const { return m_baseURL; }
     const QString& apiPrefix() const { return m_apiPrefix; }
 
-    template <typename T, typename B> QCoro::Task<T> request(QString path, std::optional<B> body)
+    template <typename T, typename B>
+    QCoro::Task<T> request(QString path, std::optional<B> body, Cancellation cancellation = {})
     {
         std::optional<QByteArray> bytes;
         if (body)
             bytes = encodeBody(JsonCodec<B>::encode(*body));
-        const QByteArray reply = co_await send(path, std::move(bytes));
+        const QByteArray reply = co_await send(path, std::move(bytes), std::move(cancellation));
         co_return decodeEnvelope<T>(reply);
     }
 
-    template <typename T, typename B> QCoro::Task<T> request(QString path, B body)
+    template <typename T, typename B>
+    QCoro::Task<T> request(QString path, B body, Cancellation cancellation = {})
     {
         std::optional<B> present(std::move(body));
-        co_return co_await request<T, B>(std::move(path), std::move(present));
+        co_return co_await request<T, B>(std::move(path), std::move(present), std::move(cancellation));
     }
 
-    // Steps up to the status test: sends, logs both blocks, and yields the reply body of a 2xx
-    // reply; throws APIError otherwise.
-    QCoro::Task<QByteArray> send(QString path, std::optional<QByteArray> body);
+    // Steps up to the status test: waits for its turn, sends, logs both blocks, and yields the
+    // reply body of a 2xx reply; throws APIError otherwise (a time-out as a requestFailed whose
+    // description says so), or Cancellation::Cancelled once `cancellation` is set.
+    QCoro::Task<QByteArray> send(
+        QString path, std::optional<QByteArray> body, Cancellation cancellation = {});
+
+    // How long a request may go without a byte moving, from its send.
+    static constexpr int REQUEST_TIMEOUT_MS = 60'000;
+    // The description of a request that timed out.
+    static QString timeoutText(int timeoutMs);
+    // A shorter time-out, for tests.
+    void setRequestTimeout(int ms) { m_timeoutMs = ms; }
 
     // Compact JSON bytes of a request body.
     static QByteArray encodeBody(const QJsonValue& value);
@@ -85,5 +100,7 @@ private:
     QString m_baseURL;
     QString m_apiPrefix = QStringLiteral("/api/v0");
     SessionManager* m_session;
+    int m_timeoutMs = REQUEST_TIMEOUT_MS;
     QNetworkAccessManager m_manager;
+    RequestSlots m_slots;
 };

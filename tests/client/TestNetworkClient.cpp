@@ -4,6 +4,7 @@
 #include "client/SessionManager.h"
 #include "library/NotificationCenter.h"
 #include "support/LogMark.h"
+#include "support/ReplyGate.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 
@@ -73,6 +74,19 @@ class TestNetworkClient : public QObject {
     NetworkClient client(const QString& baseURL = {})
     {
         return NetworkClient(baseURL.isEmpty() ? m_server->baseUrl() : baseURL, m_session.get());
+    }
+
+    // Runs `request` on by itself; its end goes into `ends` at `index`: "true", "cancelled" or the
+    // error.
+    static QCoro::Task<> track(int index, QCoro::Task<bool> request, std::shared_ptr<QStringList> ends)
+    {
+        try {
+            (*ends)[index] = (co_await std::move(request)) ? QStringLiteral("true") : QStringLiteral("false");
+        } catch (const Cancellation::Cancelled&) {
+            (*ends)[index] = QStringLiteral("cancelled");
+        } catch (const std::exception& e) {
+            (*ends)[index] = QString::fromUtf8(e.what());
+        }
     }
 
     template <typename T = bool> APIError failure(NetworkClient& client, const QString& path = CHECK_LOGIN)
@@ -435,6 +449,58 @@ private slots:
         QCOMPARE(signOuts.size(), 0);
         QVERIFY(m_session->isLoggedIn());
         QCOMPARE(m_session->getUserConfig().sessionToken(), std::optional<QString>("TOKEN-B"));
+    }
+
+    // Work called off sends nothing more: requests waiting their turn stay unsent, and those in
+    // flight are aborted at once instead of waiting for the server.
+    void calledOffRequestsAreAbortedOrNeverSent()
+    {
+        ReplyGate gate;
+        m_server->setHandler([&gate](const TestHttpServer::Request&) -> std::optional<TestHttpServer::Reply> {
+            gate.wait();
+            return TestHttpServer::json(R"({"requestId":"r","data":true})");
+        });
+        auto transport = client();
+        const Cancellation cancellation;
+        auto ends = std::make_shared<QStringList>();
+        for (int i = 0; i < 8; ++i) {
+            ends->append(QStringLiteral("running"));
+            track(i, transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {}, cancellation), ends);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 6, 30'000);
+        cancellation.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("cancelled")), 8, 30'000);
+        gate.open();
+        QTest::qWait(200);
+        QCOMPARE(m_server->requests().size(), 6);
+    }
+
+    // The time-out counts from the send, and says what it was.
+    void theTimeOutCountsFromTheSend()
+    {
+        m_server->setHandler(
+            [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                auto reply = TestHttpServer::json(R"({"requestId":"r","data":true})");
+                reply.delayMs = request.body.contains("late") ? 5000 : 2000;
+                return reply;
+            });
+        auto transport = client();
+        transport.setRequestTimeout(3000);
+        auto ends = std::make_shared<QStringList>();
+        for (int i = 0; i < 13; ++i) {
+            ends->append(QStringLiteral("running"));
+            track(i, transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {}, Cancellation()), ends);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("running")), 0, 60'000);
+        QCOMPARE(ends->count(QStringLiteral("true")), 13);
+
+        try {
+            TaskRunner::run(transport.send(CHECK_LOGIN, QByteArray("\"late\"")));
+            QFAIL("no time-out");
+        } catch (const APIError& e) {
+            QCOMPARE(e.underlying()->text(),
+                QStringLiteral("Error Domain=QNetworkReply Code=4 \"timed out after 3 s\""));
+        }
     }
 
     void baseAddressComesFromTheEnvironment()

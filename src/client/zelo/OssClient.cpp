@@ -13,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -21,7 +22,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-constexpr int TRANSFER_TIMEOUT_MS = 60'000;
 const QString INVALID_ADDRESS = QStringLiteral("the storage address is invalid or not allowed");
 
 // The wrapper reports its failures and its credential saves on standard output, not in a log.
@@ -199,57 +199,71 @@ QCoro::Task<std::optional<StsCredentialResponse>> OssClient::loadStsToken(QStrin
     }
 }
 
-QCoro::Task<std::optional<StsCredentialResponse>> OssClient::getStsToken(QString userId)
+QCoro::Task<OssClient::Fetched> OssClient::getStsToken(QString userId)
 {
     try {
         if (auto cached = co_await loadStsToken(userId))
-            co_return cached;
+            co_return Fetched { cached, {} };
         const EmptyBody body;
-        const auto record
-            = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(credentialPath, body);
+        const Cancellation sessionWork = m_sessionWork;
+        const auto record = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(
+            credentialPath, body, sessionWork);
         // The user signed out (or someone else signed in) while the request was out: the
         // credentials are nobody's now and are not kept.
         if (session().getUserConfig().userId() != userId)
-            co_return std::nullopt;
+            co_return Fetched { std::nullopt, QStringLiteral("the user changed meanwhile") };
         co_await saveStsToken(record, userId);
-        co_return record;
+        co_return Fetched { record, {} };
+    } catch (const Cancellation::Cancelled&) {
+        // Signed out: nothing to report.
+        co_return Fetched { std::nullopt, QStringLiteral("signed out") };
     } catch (const std::exception& e) {
         print(QStringLiteral("获取STS Token失败: ") + describe(e));
-        co_return std::nullopt;
+        co_return Fetched { std::nullopt, describe(e) };
     }
 }
 
-QCoro::Task<bool> OssClient::lazyInitClient()
+QCoro::Task<OssClient::Signing> OssClient::liveClient(QString userId)
 {
-    const QString userId = session().getUserConfig().userId();
-    if (m_client && m_client->userId != userId)
-        dropClient();
-    if (m_expiredTime && now() >= *m_expiredTime)
-        dropClient();
-    if (m_client)
-        co_return true;
+    if (m_client && m_client->userId == userId && now() < m_client->usableUntil)
+        co_return Signing { m_client, {} };
 
+    QString failure;
     if (m_pendingInit) {
+        // One credential request at a time: whoever needs them meanwhile waits for its outcome.
         const auto pending = m_pendingInit;
         co_await qCoro(pending.get(), &PendingClientInit::finished);
-        co_return pending->isReady();
+        failure = pending->failure();
+    } else {
+        const auto pending = std::make_shared<PendingClientInit>();
+        m_pendingInit = pending;
+        Fetched fetched = co_await getStsToken(userId);
+        // Credentials read for a user who has signed out meanwhile (or someone else signed in)
+        // serve no upload.
+        if (fetched.record && session().getUserConfig().userId() != userId) {
+            fetched.record.reset();
+            fetched.failure = QStringLiteral("the user changed meanwhile");
+        }
+        if (fetched.record) {
+            // Until new ones are in, the credentials held stay: an address may still be signed
+            // with them.
+            const auto expiry = parseExpiry(fetched.record->expiredTime);
+            const QDateTime end = expiry ? *expiry : now().addSecs(UNPARSED_EXPIRY_LIFETIME_SECONDS);
+            m_client = StorageClient { *fetched.record, userId, end,
+                expiry ? end.addSecs(-EXPIRY_MARGIN_SECONDS) : end };
+            m_expiredTime = m_client->usableUntil;
+        }
+        failure = fetched.failure;
+        m_pendingInit.reset();
+        pending->finish(failure);
     }
-    const auto pending = std::make_shared<PendingClientInit>();
-    m_pendingInit = pending;
-    auto record = co_await getStsToken(userId);
-    // Credentials read for a user who has signed out meanwhile (or someone else signed in) serve
-    // no upload.
-    if (record && session().getUserConfig().userId() != userId)
-        record.reset();
-    if (record) {
-        m_client = StorageClient { *record, userId };
-        const auto expiry = parseExpiry(record->expiredTime);
-        m_expiredTime = expiry ? expiry->addSecs(-EXPIRY_MARGIN_SECONDS)
-                               : now().addSecs(UNPARSED_EXPIRY_LIFETIME_SECONDS);
-    }
-    m_pendingInit.reset();
-    pending->finish(record.has_value());
-    co_return record.has_value();
+    // Fresh credentials serve as they come, however little they have left (the server gives no
+    // longer ones), as long as they have not expired.
+    if (m_client && m_client->userId == userId && now() < m_client->expiry)
+        co_return Signing { m_client, {} };
+    if (failure.isEmpty())
+        failure = QStringLiteral("the credentials expired on arrival");
+    co_return Signing { std::nullopt, failure };
 }
 
 void OssClient::dropClient()
@@ -286,6 +300,10 @@ void OssClient::forgetAllCredentials()
     userIds.removeDuplicates();
     for (const QString& userId : userIds)
         removeCachedCredentials(userId); // runs on by itself and catches its own failures
+    // What runs for the session that ended stops where it stands.
+    const Cancellation ended = m_sessionWork;
+    m_sessionWork = Cancellation();
+    ended.cancel();
 }
 
 std::optional<QUrl> OssClient::objectUrl(const StsWorkspace& workspace, const QString& fullKey) const
@@ -317,7 +335,6 @@ std::optional<QNetworkRequest> OssClient::signedRequest(
     if (!url)
         return std::nullopt;
     QNetworkRequest request(*url);
-    request.setTransferTimeout(TRANSFER_TIMEOUT_MS);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // The signature and the security token travel wherever a followed redirect points, so one that
@@ -330,19 +347,38 @@ std::optional<QNetworkRequest> OssClient::signedRequest(
     }
     const auto headers
         = OssV4Signer::authorize(signing, signingCredentials(client.credentials), workspace.region, now());
+    request.setTransferTimeout(m_timeoutMs);
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     return request;
 }
 
-QCoro::Task<QString> OssClient::outcome(QNetworkReply& reply, QByteArray body, StorageClient client)
+std::pair<Cancellation::Subscription, Cancellation::Subscription> OssClient::abortWhenCalledOff(
+    QNetworkReply* reply, const Cancellation& cancellation, const Cancellation& sessionWork)
+{
+    // From the event loop: the flag may be set anywhere, and aborting finishes the reply at once.
+    QPointer<QNetworkReply> target(reply);
+    auto abort = [target] {
+        if (QNetworkReply* live = target.data())
+            QMetaObject::invokeMethod(
+                live, [live] { live->abort(); }, Qt::QueuedConnection);
+    };
+    return { cancellation.whenCancelled(abort), sessionWork.whenCancelled(abort) };
+}
+
+QCoro::Task<OssClient::Outcome> OssClient::outcome(
+    QNetworkReply& reply, QByteArray body, StorageClient client)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Nothing but the transfer time-out aborts a request that was not called off.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        co_return Outcome { NetworkClient::timeoutText(m_timeoutMs), false };
     if (!status.isValid())
-        co_return reply.errorString();
+        co_return Outcome { reply.errorString(), false };
     const int code = status.toInt();
     if (code >= 200 && code <= 299)
-        co_return reply.error() == QNetworkReply::NoError ? QString() : reply.errorString();
+        co_return Outcome { reply.error() == QNetworkReply::NoError ? QString() : reply.errorString(),
+            false };
 
     const StorageError error = parseStorageError(body);
     QString description = QStringLiteral("HTTP %1").arg(code);
@@ -350,55 +386,87 @@ QCoro::Task<QString> OssClient::outcome(QNetworkReply& reply, QByteArray body, S
         description += QLatin1Char(' ') + error.code;
     if (!error.message.isEmpty())
         description += QStringLiteral(": ") + error.message;
-    if (meansCredentialsUnusable(error) && m_client
-        && m_client->credentials.accessKeyId == client.credentials.accessKeyId) {
+    const bool refused = meansCredentialsUnusable(error);
+    if (refused && m_client && m_client->credentials.accessKeyId == client.credentials.accessKeyId) {
         dropClient();
         co_await removeCachedCredentials(client.userId);
     }
-    co_return description;
+    co_return Outcome { description, refused };
 }
 
 QCoro::Task<QString> OssClient::pubObject(QString key, QByteArray data, Progress onProgress)
 {
-    if (!co_await lazyInitClient())
-        co_return QString();
-    if (!m_client) {
-        print(QStringLiteral("init sts client fail"));
+    try {
+        const Cancellation none;
+        Stored stored = co_await putObject(std::move(key), std::move(data), none, std::move(onProgress));
+        co_return stored.fullKey;
+    } catch (const Cancellation::Cancelled&) {
         co_return QString();
     }
-    const StorageClient client = *m_client;
-    const QString fullKey = client.credentials.workspace.prefix + QLatin1Char('/') + key;
+}
+
+QCoro::Task<OssClient::Stored> OssClient::putObject(
+    QString key, QByteArray data, Cancellation cancellation, Progress onProgress)
+{
+    const Cancellation sessionWork = m_sessionWork;
+    const QString userId = session().getUserConfig().userId();
+    co_await m_slots.acquire(cancellation);
+    const RequestSlots::Held slot(m_slots);
     // The transport always sends a content type with a body; name the one the service would infer
     // from the key.
     const QString contentType = QMimeDatabase().mimeTypeForFile(key, QMimeDatabase::MatchExtension).name();
-    const auto request = signedRequest(QStringLiteral("PUT"), client, fullKey, contentType);
-    if (!request) {
-        print(QStringLiteral("上传文件失败: ") + INVALID_ADDRESS);
-        co_return QString();
-    }
+    // Credentials refused as expired are replaced and the upload sent once more.
+    for (int attempt = 0;; ++attempt) {
+        cancellation.check();
+        sessionWork.check();
+        const Signing signing = co_await liveClient(userId);
+        cancellation.check();
+        sessionWork.check();
+        // The cause of a failed credential request is printed where it failed.
+        if (!signing.client)
+            co_return Stored { {}, QStringLiteral("credentials request failed: ") + signing.failure };
+        const StorageClient client = *signing.client;
+        const QString fullKey = client.credentials.workspace.prefix + QLatin1Char('/') + key;
+        const auto request = signedRequest(QStringLiteral("PUT"), client, fullKey, contentType);
+        if (!request) {
+            print(QStringLiteral("上传文件失败: ") + INVALID_ADDRESS);
+            co_return Stored { {}, INVALID_ADDRESS };
+        }
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.put(*request, data));
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-        [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
-    co_await qCoro(reply.get()).waitForFinished();
-    QByteArray body = reply->readAll();
-    const QString error = co_await outcome(*reply, std::move(body), client);
-    if (!error.isEmpty()) {
-        print(QStringLiteral("上传文件失败: ") + error);
-        co_return QString();
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.put(*request, data));
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+            [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
+        {
+            const auto calledOff = abortWhenCalledOff(reply.get(), cancellation, sessionWork);
+            co_await qCoro(reply.get()).waitForFinished();
+        }
+        cancellation.check();
+        sessionWork.check();
+        QByteArray body = reply->readAll();
+        const Outcome result = co_await outcome(*reply, std::move(body), client);
+        if (result.error.isEmpty())
+            co_return Stored { fullKey, {} };
+        if (result.refused && attempt == 0)
+            continue;
+        print(QStringLiteral("上传文件失败: ") + result.error);
+        co_return Stored { {}, result.error };
     }
-    co_return fullKey;
 }
 
 QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress onProgress)
 {
-    if (!co_await lazyInitClient())
-        co_return false;
-    if (!m_client) {
-        print(QStringLiteral("init sts client fail"));
+    const Cancellation sessionWork = m_sessionWork;
+    const QString userId = session().getUserConfig().userId();
+    try {
+        co_await m_slots.acquire(sessionWork);
+    } catch (const Cancellation::Cancelled&) {
         co_return false;
     }
-    const StorageClient client = *m_client;
+    const RequestSlots::Held slot(m_slots);
+    const Signing signing = co_await liveClient(userId);
+    if (!signing.client)
+        co_return false;
+    const StorageClient client = *signing.client;
     const QString fullKey = client.credentials.workspace.prefix + QLatin1Char('/') + key;
     const auto request = signedRequest(QStringLiteral("GET"), client, fullKey, QString());
     if (!request) {
@@ -429,12 +497,20 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
     QObject::connect(raw, &QNetworkReply::readyRead, raw, consume);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
         [onProgress](qint64 received, qint64 total) { reportProgress(onProgress, received, total); });
-    co_await qCoro(raw).waitForFinished();
+    {
+        const Cancellation none;
+        const auto calledOff = abortWhenCalledOff(raw, none, sessionWork);
+        co_await qCoro(raw).waitForFinished();
+    }
     consume();
+    if (sessionWork.isCancelled()) {
+        file.cancelWriting();
+        co_return false;
+    }
 
     QString error = file.errorString();
     if (!writeFailed)
-        error = co_await outcome(*raw, errorBody, client);
+        error = (co_await outcome(*raw, errorBody, client)).error;
     if (error.isEmpty() && !file.commit())
         error = file.errorString();
     if (!error.isEmpty()) {
@@ -447,9 +523,11 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
 
 QString OssClient::getObjectUrl(const QString& key)
 {
-    if (!m_client)
-        return QString();
-    const StsCredentialResponse& credentials = m_client->credentials;
+    return m_client ? presignedUrl(m_client->credentials, key) : QString();
+}
+
+QString OssClient::presignedUrl(const StsCredentialResponse& credentials, const QString& key) const
+{
     const auto url = objectUrl(credentials.workspace, key);
     if (!url)
         return QString();
@@ -458,4 +536,16 @@ QString OssClient::getObjectUrl(const QString& key)
     const auto query = OssV4Signer::presign(signing, signingCredentials(credentials),
         credentials.workspace.region, now(), PRESIGNED_URL_LIFETIME_SECONDS);
     return url->toString(QUrl::FullyEncoded) + QLatin1Char('?') + OssV4Signer::canonicalQuery(query);
+}
+
+QCoro::Task<QString> OssClient::objectAddress(QString fullKey, Cancellation cancellation)
+{
+    const Cancellation sessionWork = m_sessionWork;
+    cancellation.check();
+    const Signing signing = co_await liveClient(session().getUserConfig().userId());
+    cancellation.check();
+    sessionWork.check();
+    if (!signing.client)
+        co_return QString();
+    co_return presignedUrl(signing.client->credentials, fullKey);
 }

@@ -1,7 +1,7 @@
 #include "client/zelo/PendingClientInit.h"
 
-void PendingClientInit::finish(bool ready)
+void PendingClientInit::finish(QString failure)
 {
-    m_ready = ready;
+    m_failure = std::move(failure);
     emit finished();
 }

@@ -54,7 +54,7 @@ QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QL
     const double created = static_cast<double>(m_clock().toMSecsSinceEpoch()) / 1000.0;
     RehearsalItem rehearsal(
         QStringLiteral("Rehearsal_") + DecimalText::of(created), QString(), {}, {}, QUrl());
-    const QList<SmplStep> plan = co_await genSteps(projId, clipItems);
+    const QList<SmplStep> plan = co_await genSteps(projId, clipItems, cancellation);
     cancellation.check();
     RehearsalItem result
         = co_await compose(std::move(rehearsal), userId, projId, plan, cancellation, std::move(skipped));
@@ -67,7 +67,7 @@ QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
 {
     cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("开始调整更新"));
-    const ChatResponse reply = co_await m_narvoClient.botRegenSteps(projId, text);
+    const ChatResponse reply = co_await m_narvoClient.botRegenSteps(projId, text, cancellation);
     cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
     // Only steps of the current plan can be chosen again.
@@ -92,7 +92,8 @@ QCoro::Task<RehearsalItem> Rehearsal::compose(RehearsalItem rehearsal, QString u
     co_return rehearsal;
 }
 
-QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(QString projId, QList<ClipItem> items)
+QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(
+    QString projId, QList<ClipItem> items, Cancellation cancellation)
 {
     QList<SmplStep> candidates;
     QString text;
@@ -107,7 +108,9 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(QString projId, QList<ClipItem>
     }
     ChatResponse reply;
     try {
-        reply = co_await m_narvoClient.genSteps(projId, text);
+        reply = co_await m_narvoClient.genSteps(projId, text, cancellation);
+    } catch (const Cancellation::Cancelled&) {
+        throw;
     } catch (...) {
         // Passed on: a failed request is no empty plan.
         m_logger.logError(

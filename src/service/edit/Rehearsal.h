@@ -57,7 +57,7 @@ public:
 
 private:
     // The numbered candidates of `items` and the service's plan from them, in the reply's order.
-    QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items);
+    QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items, Cancellation cancellation);
     // Fits each distinct source of `steps` once and yields one clip per step whose source was
     // fitted, in plan order, so a repeated step or two steps of one source repeat the clip.
     // `skipped` hears of each source that was not fitted.

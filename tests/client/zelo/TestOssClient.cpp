@@ -5,6 +5,7 @@
 #include "client/SessionManager.h"
 #include "client/zelo/OssClient.h"
 #include "client/zelo/OssV4Signer.h"
+#include "support/ReplyGate.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <memory>
+#include <vector>
 
 namespace {
 const QString CREDENTIALS = QStringLiteral("/api/v0/storage/oss/stsCredential");
@@ -120,6 +123,37 @@ struct Fixture : TestSession {
             settings.setValue(OssClient::stsExpireTimeKey + QLatin1Char('_') + userId, *expiry);
     }
 
+    // Every PUT waits at `gate` before it is answered 200.
+    void holdUploads(ReplyGate& gate)
+    {
+        server.setHandler(
+            [&gate](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.method != QLatin1String("PUT"))
+                    return std::nullopt;
+                gate.wait();
+                return TestHttpServer::Reply { 200, {}, "text/plain", {}, 0 };
+            });
+    }
+    // Starts `count` uploads P1/0.jpg ... with `cancellation`; each ends in `ends` as it ends
+    // ("U1/P1/<i>.jpg", "" or "cancelled").
+    void startUploads(int count, const Cancellation& cancellation, std::shared_ptr<QStringList> ends)
+    {
+        for (int i = 0; i < count; ++i) {
+            ends->append(QStringLiteral("running"));
+            track(i, oss.putObject(QStringLiteral("P1/%1.jpg").arg(i), QByteArray("x"), cancellation), ends);
+        }
+    }
+    static QCoro::Task<> track(
+        int index, QCoro::Task<OssClient::Stored> upload, std::shared_ptr<QStringList> ends)
+    {
+        try {
+            const OssClient::Stored stored = co_await std::move(upload);
+            (*ends)[index] = stored.fullKey;
+        } catch (const Cancellation::Cancelled&) {
+            (*ends)[index] = QStringLiteral("cancelled");
+        }
+    }
+
     TestHttpServer server;
     QDateTime now = START;
     NetworkClient api { server.baseUrl(), &session };
@@ -196,16 +230,16 @@ private slots:
         QCOMPARE(f.puts().at(0).path, QStringLiteral("/bkt//x.jpg"));
     }
 
-    void cachedCredentialsAreUsedUntil300SecondsBeforeExpiry_data()
+    void cachedCredentialsAreUsedUntilAMinuteBeforeExpiry_data()
     {
         QTest::addColumn<int>("secondsLeft");
         QTest::addColumn<bool>("fetched");
-        QTest::newRow("301 s left: used") << 301 << false;
-        QTest::newRow("300 s left: fetched again") << 300 << true;
+        QTest::newRow("61 s left: used") << 61 << false;
+        QTest::newRow("60 s left: fetched again") << 60 << true;
         QTest::newRow("10 s left: fetched again") << 10 << true;
     }
 
-    void cachedCredentialsAreUsedUntil300SecondsBeforeExpiry()
+    void cachedCredentialsAreUsedUntilAMinuteBeforeExpiry()
     {
         QFETCH(int, secondsLeft);
         QFETCH(bool, fetched);
@@ -223,20 +257,20 @@ private slots:
             f.secrets.value(QStringLiteral("STS_TOKEN_U1"))->contains(QStringLiteral("STS.fresh")), fetched);
     }
 
-    void theClientIsRebuilt300SecondsBeforeExpiry()
+    void theClientIsRebuiltAMinuteBeforeExpiry()
     {
         Fixture f;
         f.server.setReply(CREDENTIALS, credentialReply(credentials(in(1000))));
         f.upload();
-        QCOMPARE(f.oss.expiredTime(), START.addSecs(700));
-        f.now = START.addSecs(699);
+        QCOMPARE(f.oss.expiredTime(), START.addSecs(940));
+        f.now = START.addSecs(939);
         f.upload();
         QCOMPARE(f.credentialRequests(), 1);
-        f.now = START.addSecs(700);
+        f.now = START.addSecs(940);
         f.server.setReply(CREDENTIALS, credentialReply(credentials(in(4000))));
         f.upload();
         QCOMPARE(f.credentialRequests(), 2);
-        QCOMPARE(f.oss.expiredTime(), START.addSecs(3700));
+        QCOMPARE(f.oss.expiredTime(), START.addSecs(3940));
     }
 
     void aTokenWithoutExpiryIsRemovedAndFetchedAgain()
@@ -418,8 +452,11 @@ private slots:
         QCOMPARE(f.oss.hasClient(), !dropped);
         QCOMPARE(f.secrets.value(QStringLiteral("STS_TOKEN_U1")).has_value(), !dropped);
         QCOMPARE(f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U1")), !dropped);
-        f.upload();
+        // Refused credentials are fetched anew and the upload sent once more.
+        QCOMPARE(f.puts().size(), dropped ? 2 : 1);
         QCOMPARE(f.credentialRequests(), dropped ? 2 : 1);
+        f.upload();
+        QCOMPARE(f.credentialRequests(), dropped ? 4 : 1);
     }
 
     void anotherSignedInUserGetsTheirOwnCredentials()
@@ -511,6 +548,104 @@ private slots:
         QCOMPARE(printedLines(out.finish()).last(), QStringLiteral("下载文件失败: HTTP 404 NoSuchKey"));
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files),
             (QStringList { QStringLiteral("a.bin"), QStringLiteral("settings.ini") }));
+    }
+
+    // No upload of a session goes out once it is over, and those in flight are aborted at once
+    // (the store would hold them for a minute).
+    void callingOffAbortsUploadsInFlightAndSendsNoneQueued_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("the caller calls them off") << false;
+        QTest::newRow("the user signs out") << true;
+    }
+    void callingOffAbortsUploadsInFlightAndSendsNoneQueued()
+    {
+        QFETCH(bool, signOut);
+        Fixture f;
+        ReplyGate gate;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.holdUploads(gate);
+        const Cancellation cancellation;
+        const auto ends = std::make_shared<QStringList>();
+        f.startUploads(9, cancellation, ends);
+        // Six go out (what the connection allows), three wait their turn.
+        QTRY_COMPARE_WITH_TIMEOUT(f.puts().size(), 6, 30'000);
+        QTest::qWait(200);
+        QCOMPARE(f.puts().size(), 6);
+        if (signOut)
+            f.session.logout();
+        else
+            cancellation.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("cancelled")), 9, 30'000);
+        gate.open();
+        QTest::qWait(200);
+        QCOMPARE(f.puts().size(), 6);
+    }
+
+    // Credentials are chosen when an upload is sent, not when it is queued: those near their end
+    // by then are replaced, once for all the uploads that need them.
+    void uploadsAreSignedWhenSentWithLiveCredentials()
+    {
+        Fixture f;
+        ReplyGate gate;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(100), QStringLiteral("STS.first"))));
+        f.holdUploads(gate);
+        const auto ends = std::make_shared<QStringList>();
+        f.startUploads(9, Cancellation(), ends);
+        QTRY_COMPARE_WITH_TIMEOUT(f.puts().size(), 6, 30'000);
+        // 50 s later the first credentials have less than a minute left.
+        f.now = START.addSecs(50);
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.second"))));
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("running")), 0, 30'000);
+        QCOMPARE(ends->filter(QStringLiteral("U1/P1/")).size(), 9);
+        QCOMPARE(f.credentialRequests(), 2);
+        const auto puts = f.puts();
+        QCOMPARE(puts.size(), 9);
+        for (qsizetype i = 0; i < puts.size(); ++i) {
+            QVERIFY2(
+                puts[i].header(QStringLiteral("Authorization"))->contains(i < 6 ? "STS.first" : "STS.second"),
+                qPrintable(QString::number(i)));
+        }
+    }
+
+    // Credentials that expired on the way are fetched anew and the upload sent once more.
+    void anUploadRefusedForExpiredCredentialsIsSentOnceMore()
+    {
+        Fixture f;
+        f.server.enqueueReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.old"))));
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600), QStringLiteral("STS.new"))));
+        f.server.setHandler(
+            [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.method != QLatin1String("PUT"))
+                    return std::nullopt;
+                if (request.header(QStringLiteral("Authorization"))->contains(QStringLiteral("STS.old")))
+                    return storageError(
+                        403, QStringLiteral("SecurityTokenExpired"), QStringLiteral("has expired"));
+                return TestHttpServer::Reply { 200, {}, "text/plain", {}, 0 };
+            });
+        QCOMPARE(f.upload(), QStringLiteral("U1/P1/SMPL_a.jpg"));
+        QCOMPARE(f.puts().size(), 2);
+        QCOMPARE(f.credentialRequests(), 2);
+    }
+
+    // The time-out counts from the send: uploads waiting their turn behind a slow store are not
+    // lost, however long they wait.
+    void aSlowStoreLosesNoUploadWaitingItsTurn()
+    {
+        Fixture f;
+        f.oss.setTransferTimeout(3000);
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.server.setHandler(
+            [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.method != QLatin1String("PUT"))
+                    return std::nullopt;
+                return TestHttpServer::Reply { 200, {}, "text/plain", {}, 2000 };
+            });
+        const auto ends = std::make_shared<QStringList>();
+        f.startUploads(13, Cancellation(), ends);
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("running")), 0, 60'000);
+        QCOMPARE(ends->filter(QStringLiteral("U1/P1/")).size(), 13);
     }
 
     void objectAddressesArePresignedFromTheCredentials()

@@ -77,22 +77,29 @@ VideoSource inspectVideo(const QString& inputPath)
 }
 
 // One export attempt: the first 1.5 s of the source, fitted, in the clip format.
+// Called off (a sign-out), the encode stops at its next frame and the writer, unfinished, leaves
+// no file.
 void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat::Quality quality,
-    CodecJob::Threads threads, bool withSound)
+    CodecJob::Threads threads, bool withSound, const Cancellation& cancellation)
 {
     FittedVideo picture(inputPath, threads.decoder);
     ClipWriter writer(outputPath, quality, threads.encoder, withSound);
     const int maxFrames = static_cast<int>(std::lround(videoSeconds * ClipFormat::frameRate));
-    while (const AVFrame* frame = picture.next(maxFrames))
+    while (const AVFrame* frame = picture.next(maxFrames)) {
+        cancellation.check();
         writer.writePicture(frame);
+    }
     if (picture.frameCount() == 0)
         throw MediaError(AVERROR_INVALIDDATA, QStringLiteral("decode: no picture in ") + inputPath);
     if (withSound) {
         ClipAudio sound(inputPath);
         const int64_t end = int64_t(picture.frameCount()) * ClipFormat::sampleRate / ClipFormat::frameRate;
-        while (const AVFrame* frame = sound.next(writer.soundFrameSize(), end))
+        while (const AVFrame* frame = sound.next(writer.soundFrameSize(), end)) {
+            cancellation.check();
             writer.writeSound(frame);
+        }
     }
+    cancellation.check();
     writer.finish();
 }
 } // namespace
@@ -210,7 +217,7 @@ QCoro::Task<FitItem> Fit::fitImage(
     cancellation.check();
     auto encode = [=](CodecJob::Threads threads) {
         cancellation.check();
-        return createFitVideo(*frame, photoSeconds, outputPath, threads.encoder);
+        return createFitVideo(*frame, photoSeconds, outputPath, threads.encoder, cancellation);
     };
     const QUrl clip = co_await job.run(std::move(encode));
     cancellation.check();
@@ -248,15 +255,19 @@ std::shared_ptr<AVFrame> Fit::clipFrame(const QImage& image)
     return { frame.release(), AvFrameFree() };
 }
 
-QUrl Fit::createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads)
+QUrl Fit::createFitVideo(
+    AVFrame& frame, double duration, const QString& outputPath, int threads, const Cancellation& cancellation)
 {
     FileSystem::createFolder(QFileInfo(outputPath).path());
     ClipWriter writer(outputPath, ClipFormat::Quality::highest, threads, false);
     const int frames = static_cast<int>(std::lround(duration * ClipFormat::frameRate));
+    // Called off, the encode stops at its next frame and leaves no file.
     for (int k = 0; k < frames; ++k) {
+        cancellation.check();
         frame.pts = k;
         writer.writePicture(&frame);
     }
+    cancellation.check();
     writer.finish();
     if (!QFileInfo::exists(outputPath))
         throw DomainError(
@@ -306,7 +317,7 @@ QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Ca
             const ClipFormat::Quality quality = *preset.quality;
             auto attempt = [=](CodecJob::Threads threads) {
                 cancellation.check();
-                exportClip(inputPath, outputPath, quality, threads, source.hasSound);
+                exportClip(inputPath, outputPath, quality, threads, source.hasSound, cancellation);
             };
             co_await job.run(std::move(attempt));
             lastError = nullptr;

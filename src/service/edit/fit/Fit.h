@@ -57,7 +57,8 @@ private:
     static std::shared_ptr<AVFrame> clipFrame(const QImage& image);
     // A clip of `duration` seconds that shows `frame` (from clipFrame) in every frame, encoded
     // with `threads` threads.
-    static QUrl createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads);
+    static QUrl createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads,
+        const Cancellation& cancellation);
 
     QString m_documentsDir;
     Logger& m_logger;

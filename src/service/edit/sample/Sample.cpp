@@ -231,6 +231,8 @@ QCoro::Task<Sample::Samples> Sample::sampleImage(
             = ImageFile::read(inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); });
         if (frame.isNull())
             throw DomainError(QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image"));
+        // Called off while it was decoded (a sign-out): no frame is written afterwards.
+        calledOff.check();
         ImageFile::writeJpeg(frame, outputPath, JPEG_QUALITY);
     };
     co_await MediaPool::run(std::move(work));
@@ -239,10 +241,10 @@ QCoro::Task<Sample::Samples> Sample::sampleImage(
     // The image keeps its frame whatever the upload and the description give.
     SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(outputPath), 0.0, 0, {}, {});
     batch.check();
-    bool complete = co_await uploadSample(item);
+    bool complete = co_await uploadSample(item, batch.calledOff);
     if (complete) {
         batch.check();
-        complete = co_await recoSample(item);
+        complete = co_await recoSample(item, batch.calledOff);
     }
     Samples samples { { item }, complete };
     co_return samples;
@@ -260,7 +262,7 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
             calledOff.check();
             if (cancelled)
                 throw Batch::Cancelled {};
-            return frames->next();
+            return frames->next(calledOff);
         };
         const VideoFrames::Step step = co_await MediaPool::run(std::move(grab));
         more = step.more;
@@ -275,12 +277,12 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
         SmplItem item(projId, QUrl::fromLocalFile(inputPath), QUrl::fromLocalFile(frame.path), frame.seconds,
             frame.number, {}, {});
         batch.check();
-        if (!co_await uploadSample(item)) {
+        if (!co_await uploadSample(item, batch.calledOff)) {
             samples.complete = false;
             continue;
         }
         batch.check();
-        if (!co_await recoSample(item)) {
+        if (!co_await recoSample(item, batch.calledOff)) {
             samples.complete = false;
             continue;
         }
@@ -291,7 +293,7 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
     co_return samples;
 }
 
-QCoro::Task<bool> Sample::uploadSample(SmplItem& item)
+QCoro::Task<bool> Sample::uploadSample(SmplItem& item, Cancellation calledOff)
 {
     const QString path = item.sampleURL.toLocalFile();
     QFile file(path);
@@ -301,25 +303,33 @@ QCoro::Task<bool> Sample::uploadSample(SmplItem& item)
         co_return false;
     }
     const QString key = item.projId + QLatin1Char('/') + item.sampleURL.fileName();
-    const QString fullKey = co_await m_ossClient.pubObject(key, data);
-    if (fullKey.isEmpty()) {
-        m_logger.logError(SMPL_DETAIL, QStringLiteral("上传失败: ") + path);
+    const OssClient::Stored stored = co_await m_ossClient.putObject(key, data, calledOff);
+    if (stored.fullKey.isEmpty()) {
+        m_logger.logError(SMPL_DETAIL, QStringLiteral("上传失败: %1, 错误: %2").arg(path, stored.failure));
         co_return false;
     }
-    item.objectURL = fullKey;
+    item.objectURL = stored.fullKey;
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("上传成功: ") + path);
     co_return true;
 }
 
-QCoro::Task<bool> Sample::recoSample(SmplItem& item)
+QCoro::Task<bool> Sample::recoSample(SmplItem& item, Cancellation calledOff)
 {
-    // Presigned addresses need the credentials the upload just used, so it is made right away.
-    const QList<QString> images { m_ossClient.getObjectUrl(item.objectURL) };
+    // Signed with live credentials right away: the service fetches the frame at once.
+    const QString address = co_await m_ossClient.objectAddress(item.objectURL, calledOff);
+    if (address.isEmpty()) {
+        // A description of nothing is not asked for.
+        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: no address for the stored frame"));
+        co_return false;
+    }
+    const QList<QString> images { address };
     try {
-        const ChatResponse reply = co_await m_narvoClient.recoSmpl(images);
+        const ChatResponse reply = co_await m_narvoClient.recoSmpl(images, calledOff);
         m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别结果: ") + reply.content);
         item.subline = reply.content;
         co_return true;
+    } catch (const Cancellation::Cancelled&) {
+        throw;
     } catch (...) {
         m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: ") + ErrorText::of(std::current_exception()));
     }

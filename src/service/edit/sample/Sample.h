@@ -89,9 +89,11 @@ private:
     QCoro::Task<Samples> sampleVideo(
         QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch);
     // Stores the frame file under projId/<its name>; sets objectURL and yields true on success.
-    QCoro::Task<bool> uploadSample(SmplItem& item);
-    // Asks for the stored frame's description; sets subline and yields true on success.
-    QCoro::Task<bool> recoSample(SmplItem& item);
+    // Throws Cancellation::Cancelled once `calledOff` is set (a request in flight is aborted).
+    QCoro::Task<bool> uploadSample(SmplItem& item, Cancellation calledOff);
+    // Asks for the stored frame's description; sets subline and yields true on success. Throws
+    // as uploadSample does.
+    QCoro::Task<bool> recoSample(SmplItem& item, Cancellation calledOff);
 
     OssClient& m_ossClient;
     NarvoClient& m_narvoClient;

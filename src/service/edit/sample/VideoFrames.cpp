@@ -17,7 +17,7 @@ VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, in
 {
 }
 
-VideoFrames::Step VideoFrames::next()
+VideoFrames::Step VideoFrames::next(const Cancellation& calledOff)
 {
     std::optional<FrameGrabber> grabber;
     if (m_index == 0) {
@@ -48,6 +48,8 @@ VideoFrames::Step VideoFrames::next()
             grabber.emplace(m_inputPath, m_threads);
         const QImage frame = grabber->grab(seconds, m_size);
         grabber.reset();
+        // Called off while it was grabbed (a sign-out): no frame is written afterwards.
+        calledOff.check();
         ImageFile::writeJpeg(frame, path, Sample::JPEG_QUALITY);
         step.frame = Frame { path, seconds, *number };
     }

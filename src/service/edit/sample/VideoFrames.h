@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Cancellation.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,8 +29,9 @@ public:
     VideoFrames(QString inputPath, QString folder, QString fileName, int threads);
 
     // Grabs and writes the frame of the next position. Throws what opening, grabbing or writing
-    // throws, and a DomainError of domain "Sample" when the video tells no usable length.
-    Step next();
+    // throws, and a DomainError of domain "Sample" when the video tells no usable length; throws
+    // Cancellation::Cancelled, writing nothing, once `calledOff` is set before the frame is written.
+    Step next(const Cancellation& calledOff = {});
 
 private:
     QString m_inputPath;

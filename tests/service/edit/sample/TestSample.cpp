@@ -82,7 +82,7 @@ public:
     // Called as each upload starts.
     std::function<void()> onUpload;
 
-    QCoro::Task<QString> pubObject(QString key, QByteArray data, Progress) override
+    QCoro::Task<Stored> putObject(QString key, QByteArray data, Cancellation, Progress) override
     {
         m_events.add("upload " + key);
         if (onUpload)
@@ -91,9 +91,14 @@ public:
             const std::chrono::milliseconds pause = delay;
             co_await QCoro::sleepFor(pause);
         }
-        co_return fails || data.isEmpty() ? QString() : "user-1/" + key;
+        if (fails || data.isEmpty())
+            co_return Stored { QString(), QStringLiteral("HTTP 500") };
+        co_return Stored { "user-1/" + key, QString() };
     }
-    QString getObjectUrl(const QString& key) override { return "https://store.test/" + key; }
+    QCoro::Task<QString> objectAddress(QString key, Cancellation) override
+    {
+        co_return "https://store.test/" + key;
+    }
 
 private:
     Events& m_events;
@@ -115,7 +120,7 @@ public:
     int waiting = 0;
     int mostWaiting = 0;
 
-    QCoro::Task<ChatResponse> recoSmpl(QList<QString> images) override
+    QCoro::Task<ChatResponse> recoSmpl(QList<QString> images, Cancellation) override
     {
         m_events.add("describe " + images.value(0).remove("https://store.test/user-1/"));
         if (onAsked)
@@ -474,7 +479,7 @@ private slots:
         const QStringList lines = h.lines();
         for (const QString& frame : { photoFrame, videoFrame }) {
             if (uploadFails) {
-                QVERIFY(lines.contains("ERROR SMPL-DETAIL 上传失败: " + frame));
+                QVERIFY(lines.contains("ERROR SMPL-DETAIL 上传失败: " + frame + ", 错误: HTTP 500"));
             } else {
                 QVERIFY(lines.contains("INFO SMPL-DETAIL 上传成功: " + frame));
             }
@@ -487,15 +492,22 @@ private slots:
 
     // A store that answers the upload with 500, or credentials that cannot be had: the frame is
     // not stored, so its file ends failed and no description is asked for; the batch goes on.
+    // The failure line names the cause.
     void storageFailuresFailTheFile_data()
     {
         QTest::addColumn<bool>("credentialsFail");
-        QTest::newRow("the store answers 500") << false;
-        QTest::newRow("the credentials request fails") << true;
+        QTest::addColumn<int>("storeDelayMs");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the store answers 500") << false << 0 << "HTTP 500 InternalError";
+        QTest::newRow("the credentials request fails")
+            << true << 0 << "credentials request failed: APIError.requestFailed(Error Domain= Code=500 \"\")";
+        QTest::newRow("the store answers too late") << false << 5000 << "timed out after 0.5 s";
     }
     void storageFailuresFailTheFile()
     {
         QFETCH(bool, credentialsFail);
+        QFETCH(int, storeDelayMs);
+        QFETCH(QString, cause);
         const QString credentialsPath = QStringLiteral("/api/v0/storage/oss/stsCredential");
         TestHttpServer server;
         if (credentialsFail) {
@@ -511,11 +523,11 @@ private slots:
                 TestHttpServer::json(
                     QJsonDocument(QJsonObject { { "requestId", "r" }, { "data", credentials } })
                         .toJson(QJsonDocument::Compact)));
-            server.setHandler([](const TestHttpServer::Request& request) {
+            server.setHandler([storeDelayMs](const TestHttpServer::Request& request) {
                 std::optional<TestHttpServer::Reply> reply;
                 if (request.method == QLatin1String("PUT"))
                     reply = TestHttpServer::Reply { 500, "<Error><Code>InternalError</Code></Error>",
-                        "application/xml", {}, 0 };
+                        "application/xml", {}, storeDelayMs };
                 return reply;
             });
         }
@@ -524,6 +536,7 @@ private slots:
             QStringLiteral("name"), QStringLiteral("13800138000"));
         NetworkClient api(server.baseUrl(), &store.session);
         OssClient oss(api, store.session, {}, server.baseUrl());
+        oss.setTransferTimeout(500);
         Harness h;
         Sample sample(oss, h.narvo, h.documents.path(), h.logger);
 
@@ -532,7 +545,9 @@ private slots:
         QCOMPARE(h.events.list, (QStringList { "loading photo.jpg", "failed photo.jpg" }));
         QCOMPARE(items.first().smplItems.size(), 1);
         QCOMPARE(items.first().smplItems.first().objectURL, QString());
-        QVERIFY(h.lines().contains("ERROR SMPL-DETAIL 上传失败: " + h.folder() + "/SMPL_photo.jpg"));
+        QVERIFY2(h.lines().contains(
+                     "ERROR SMPL-DETAIL 上传失败: " + h.folder() + "/SMPL_photo.jpg, 错误: " + cause),
+            qPrintable(h.lines().join('\n')));
         qsizetype puts = 0;
         for (const TestHttpServer::Request& request : server.requests())
             puts += request.method == QLatin1String("PUT");
