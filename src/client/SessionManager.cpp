@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QMetaType>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 // A secret-store write runs on after the call that started it; its failure is logged by the
@@ -39,7 +41,29 @@ SessionManager& SessionManager::shared()
 SessionManager::SessionManager(QSettings& settings, SecretStore& secrets)
     : m_settings(settings)
     , m_secrets(secrets)
+    , m_settingsWriter(std::make_unique<QThreadPool>())
 {
+    m_settingsWriter->setMaxThreadCount(1);
+}
+
+QCoro::Task<bool> SessionManager::writeSettings(QList<SettingsChange> changes)
+{
+    // A settings object of the worker's own over the same file: Qt shares one file's entries
+    // between the objects over it, and guards them, so the main thread's object reads what this
+    // one wrote without writing the file itself.
+    auto write = [file = m_settings.fileName(), format = m_settings.format(), changes = std::move(changes)] {
+        QSettings settings(file, format);
+        for (const auto& [key, value] : changes) {
+            if (value.isValid())
+                settings.setValue(key, value);
+            else
+                settings.remove(key);
+        }
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    };
+    QFuture<bool> written = QtConcurrent::run(m_settingsWriter.get(), std::move(write));
+    co_return co_await written;
 }
 
 QCoro::Task<> SessionManager::loadSecrets()

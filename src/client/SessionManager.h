@@ -3,10 +3,14 @@
 #include "client/SecretStore.h"
 #include "client/UserConfig.h"
 
+#include <QList>
 #include <QSettings>
 #include <QString>
+#include <QThreadPool>
+#include <QVariant>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Keeps the signed-in user's session across launches: the user id, name and mobile number as
 // loose settings entries plus an archived UserConfig, and the session token in the secret store.
@@ -38,6 +42,14 @@ public:
     SecretStore& secretStore() const { return m_secrets; }
     QSettings& settings() const { return m_settings; }
 
+    // One entry of a settings write: the key and its new value; an invalid value removes the key.
+    using SettingsChange = std::pair<QString, QVariant>;
+    // Applies `changes` to the settings file and writes it to disk on a worker thread of its own,
+    // so that rewriting and flushing the file never holds the main thread; writes run one at a
+    // time in the order asked. Yields whether the file was written. The settings read the changes
+    // from the moment the write ends (they share the file's entries with the worker's).
+    QCoro::Task<bool> writeSettings(QList<SettingsChange> changes);
+
     static inline const QString sessionTokenKey = QStringLiteral("sessionToken");
     static inline const QString userIdKey = QStringLiteral("userId");
     static inline const QString userNameKey = QStringLiteral("userName");
@@ -50,4 +62,6 @@ private:
     QSettings& m_settings;
     SecretStore& m_secrets;
     std::optional<QString> m_sessionToken;
+    // One thread: writes land in the order they were asked for.
+    std::unique_ptr<QThreadPool> m_settingsWriter;
 };

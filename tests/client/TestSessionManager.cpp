@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 namespace {
 const QString TOKEN = QStringLiteral("TOKEN-5e1f-secret");
@@ -266,6 +267,37 @@ private slots:
         const QByteArray text = readFile(log);
         QVERIFY(text.endsWith(QStringLiteral("[BIZ-USER] saved session for user: 名字\n").toUtf8()));
         QVERIFY(!text.contains(TOKEN.toUtf8()));
+    }
+
+    // Writes run off the main thread one after another in the order asked, reach the file, and
+    // the session's own settings read them; a file that cannot be written yields false.
+    void settingsWritesLandInOrderAndAreChecked()
+    {
+        std::vector<QCoro::Task<bool>> writes;
+        for (const QVariant& value : { QVariant(1), QVariant(), QVariant(3) }) {
+            QList<SessionManager::SettingsChange> changes;
+            changes.append({ QStringLiteral("k"), value });
+            changes.append({ QStringLiteral("k%1").arg(writes.size()), int(writes.size()) });
+            writes.push_back(m_session->writeSettings(std::move(changes)));
+        }
+        for (QCoro::Task<bool>& write : writes)
+            QVERIFY(TaskRunner::run(std::move(write)));
+        QCOMPARE(m_settings->value(QStringLiteral("k")).toInt(), 3);
+        const QByteArray text = readFile(m_path);
+        for (const char* entry : { "k=3", "k0=0", "k1=1", "k2=2" })
+            QVERIFY2(text.contains(entry), entry);
+        std::unique_ptr<QSettings> settings;
+        QCOMPARE(restarted(settings)->settings().value(QStringLiteral("k2")).toInt(), 2);
+
+        // A file under a plain file cannot be written, not even by the root user.
+        QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSettings unwritable(blocker.fileName() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        SessionManager session(unwritable, *m_secrets);
+        QList<SessionManager::SettingsChange> changes;
+        changes.append({ QStringLiteral("k"), 1 });
+        QVERIFY(!TaskRunner::run(session.writeSettings(std::move(changes))));
     }
 
     void settingsFileIsReadableByItsOwnerOnly()

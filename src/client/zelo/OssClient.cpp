@@ -35,6 +35,11 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+QString unwritten(const QString& settingsFile)
+{
+    return QStringLiteral("the settings file %1 could not be written").arg(settingsFile);
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
@@ -170,10 +175,15 @@ QCoro::Task<> OssClient::saveStsToken(StsCredentialResponse record, QString user
     // An expiry that cannot be read is stored as 0, which the next read takes as expired; an entry
     // left from earlier credentials would otherwise vouch for these.
     const auto expiry = parseExpiry(record.expiredTime);
-    QSettings& settings = session().settings();
-    settings.setValue(
-        expireKey(userId), expiry ? static_cast<double>(expiry->toMSecsSinceEpoch()) / 1000.0 : 0.0);
-    settings.sync();
+    const double seconds = expiry ? static_cast<double>(expiry->toMSecsSinceEpoch()) / 1000.0 : 0.0;
+    QList<SessionManager::SettingsChange> changes;
+    changes.append({ expireKey(userId), seconds });
+    const QString file = session().settings().fileName();
+    // Written off the main thread: flushing the file to disk would hold the screen.
+    if (!co_await session().writeSettings(std::move(changes))) {
+        print(QStringLiteral("保存STS令牌失败: ") + unwritten(file));
+        co_return;
+    }
     print(QStringLiteral("STS令牌已保存到沙盒，用户ID: ") + userId);
 }
 
@@ -274,9 +284,11 @@ void OssClient::dropClient()
 
 QCoro::Task<> OssClient::removeCachedCredentials(QString userId)
 {
-    QSettings& settings = session().settings();
-    settings.remove(expireKey(userId));
-    settings.sync();
+    QList<SessionManager::SettingsChange> changes;
+    changes.append({ expireKey(userId), QVariant() });
+    const QString file = session().settings().fileName();
+    if (!co_await session().writeSettings(std::move(changes)))
+        print(QStringLiteral("删除STS令牌失败: ") + unwritten(file));
     try {
         co_await session().secretStore().remove(tokenKey(userId));
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +62,12 @@ TestHttpServer::Reply storageError(int status, const QString& code, const QStrin
                      .arg(code, message)
                      .toUtf8();
     return reply;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString in(int seconds)
@@ -485,11 +492,26 @@ private slots:
         f.cache(QStringLiteral("U0"), credentials(in(3600)),
             static_cast<double>(START.addSecs(3600).toSecsSinceEpoch()));
         f.session.logout();
-        QCoreApplication::processEvents();
         QVERIFY(!f.oss.hasClient());
-        QVERIFY(f.secrets.keys().isEmpty());
+        // The removals run on by themselves, the settings file written off the main thread.
+        QTRY_VERIFY_WITH_TIMEOUT(f.secrets.keys().isEmpty(), 30'000);
         QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U1")));
         QVERIFY(!f.settings.contains(QStringLiteral("STS_EXPIRE_TIME_U0")));
+        QVERIFY(!QFile(f.settings.fileName()).exists()
+            || !fileText(f.settings.fileName()).contains("STS_EXPIRE"));
+    }
+
+    // The expiry reaches the settings file on disk, written off the main thread, and the settings
+    // read it once the save is done.
+    void theExpiryIsWrittenToTheSettingsFile()
+    {
+        Fixture f;
+        const QString file = f.settings.fileName();
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        f.upload();
+        QVERIFY(fileText(file).contains("STS_EXPIRE_TIME_U1="));
+        QCOMPARE(f.settings.value(QStringLiteral("STS_EXPIRE_TIME_U1")).toDouble(),
+            static_cast<double>(START.addSecs(3600).toSecsSinceEpoch()));
     }
 
     // Credentials that arrive after their user signed out serve no upload and are not kept.
