@@ -5,7 +5,8 @@
 // the long one may cost against the short one, and what must not happen at all:
 //   - resident memory after the whole scroll: at most 2 times;
 //   - main-thread time of one tile state change and of one typing tick: at most 2 times each;
-//   - the worst scroll step of the long one: at most 16 ms of main-thread time;
+//   - the worst scroll step of the long one: at most 16 ms of main-thread time (the line names
+//     the kinds of rows that step built, so a slip names its cause);
 //   - stills decoded by hiding and showing the list: none;
 //   - timer wake-ups during the rest: none.
 #include "service/edit/StillCache.h"
@@ -21,9 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -181,6 +184,45 @@ protected:
     }
 };
 
+// The kind of row a message makes, in one word.
+QString kindOf(const Message& message)
+{
+    switch (message.type()) {
+    case MessageType::request:
+        return QStringLiteral("request");
+    case MessageType::listingBox:
+        return QStringLiteral("tile-grid");
+    case MessageType::agentMessage:
+        return message.sublineItems() ? QStringLiteral("log-rows") : QStringLiteral("assistant-text");
+    case MessageType::finVideo:
+        return QStringLiteral("movie-card");
+    }
+    return QStringLiteral("?");
+}
+
+// The kinds of the rows built since `before` (ids of the rows built then), e.g. "2xlog-rows,1xrequest";
+// "none" when no row was built.
+QString builtKinds(const QSet<QString>& before, const QList<MessageView*>& now)
+{
+    QMap<QString, int> counts;
+    for (const MessageView* view : now) {
+        if (!before.contains(view->messageId()))
+            ++counts[kindOf(view->message())];
+    }
+    QStringList parts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        parts << QStringLiteral("%1x%2").arg(it.value()).arg(it.key());
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(',');
+}
+
+QSet<QString> builtIds(const TavorinScrollView& view)
+{
+    QSet<QString> ids;
+    for (const MessageView* row : view.column()->builtViews())
+        ids.insert(row->messageId());
+    return ids;
+}
+
 struct Figures {
     double showMs = 0; // main-thread time to show and reach the newest message
     double worstStepMs = 0; // main-thread time of the worst 400-point scroll step
@@ -191,11 +233,12 @@ struct Figures {
     double tileChangeMs = 0;
     double typingTickMs = 0;
     double restWakeUps = 0;
+    QString worstStepBuilt; // the kinds of rows the worst step built
 
-    static constexpr int FIELDS = 9;
+    static constexpr int FIELDS = 10;
     QString line() const
     {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
             .arg(showMs, 0, 'f', 3)
             .arg(worstStepMs, 0, 'f', 3)
             .arg(memoryKb, 0, 'f', 0)
@@ -204,7 +247,8 @@ struct Figures {
             .arg(reshowDecodes, 0, 'f', 0)
             .arg(tileChangeMs, 0, 'f', 4)
             .arg(typingTickMs, 0, 'f', 4)
-            .arg(restWakeUps, 0, 'f', 0);
+            .arg(restWakeUps, 0, 'f', 0)
+            .arg(worstStepBuilt);
     }
     static Figures parse(const QByteArray& line)
     {
@@ -212,7 +256,7 @@ struct Figures {
         if (f.size() != FIELDS)
             qFatal("unexpected output: %s", line.constData());
         return { f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
-            f[5].toDouble(), f[6].toDouble(), f[7].toDouble(), f[8].toDouble() };
+            f[5].toDouble(), f[6].toDouble(), f[7].toDouble(), f[8].toDouble(), QString::fromUtf8(f[9]) };
     }
 };
 
@@ -260,10 +304,15 @@ int runCase(int count)
         stops << value;
     stops << bar->maximum();
     for (const int value : std::as_const(stops)) {
+        const QSet<QString> built = builtIds(*view);
         cpu = threadCpuMs();
         bar->setValue(value);
         flush();
-        figures.worstStepMs = std::max(figures.worstStepMs, threadCpuMs() - cpu);
+        const double step = threadCpuMs() - cpu;
+        if (step > figures.worstStepMs) {
+            figures.worstStepMs = step;
+            figures.worstStepBuilt = builtKinds(built, view->column()->builtViews());
+        }
     }
     QTest::qWait(300);
     figures.memoryKb = static_cast<double>(residentKb() - memoryBefore);
@@ -337,6 +386,11 @@ Figures measure(const QString& program, int count)
         return median(values);
     };
     Figures result;
+    // The kinds built by the run whose worst step is the median one.
+    QList<Figures> byStep = runs;
+    std::sort(byStep.begin(), byStep.end(),
+        [](const Figures& a, const Figures& b) { return a.worstStepMs < b.worstStepMs; });
+    result.worstStepBuilt = byStep[byStep.size() / 2].worstStepBuilt;
     for (double Figures::*field : { &Figures::showMs, &Figures::worstStepMs, &Figures::memoryKb,
              &Figures::rowsAlive, &Figures::stillsHeld, &Figures::reshowDecodes, &Figures::tileChangeMs,
              &Figures::typingTickMs, &Figures::restWakeUps })
@@ -406,11 +460,13 @@ int main(int argc, char** argv)
               .arg(typingRatio, 0, 'f', 2)
               .arg(RATIO_LIMIT, 0, 'f', 0)
               .arg(verdict(goals[2])));
-    print(QStringLiteral("  worst scroll step at %1 messages: %2 ms (goal: at most %3 ms) -> %4\n")
-              .arg(LARGE)
-              .arg(large.worstStepMs, 0, 'f', 2)
-              .arg(STEP_LIMIT_MS, 0, 'f', 0)
-              .arg(verdict(goals[3])));
+    print(
+        QStringLiteral("  worst scroll step at %1 messages: %2 ms, building %3 (goal: at most %4 ms) -> %5\n")
+            .arg(LARGE)
+            .arg(large.worstStepMs, 0, 'f', 2)
+            .arg(large.worstStepBuilt)
+            .arg(STEP_LIMIT_MS, 0, 'f', 0)
+            .arg(verdict(goals[3])));
     print(QStringLiteral("  stills decoded by hiding and showing the list: %1 (goal: 0) -> %2\n")
               .arg(decodes, 0, 'f', 0)
               .arg(verdict(goals[4])));

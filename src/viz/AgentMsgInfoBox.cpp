@@ -21,9 +21,11 @@ bool isNewline(QChar c)
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-// Lays `text` out wrapped to `width` from the top; returns its height.
+// Lays `text` out wrapped to `width` from the top; returns its height. The layout keeps its shaped
+// glyphs, so drawing it does not shape the text again.
 qreal layOut(QTextLayout& layout, qreal width)
 {
+    layout.setCacheEnabled(true);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -4,18 +4,41 @@
 #include "viz/LeftVideoFace.h"
 #include "viz/RightBar.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr int LEADING_INSET = 16;
 constexpr int SPACING = 8;
 constexpr qreal RADIUS = 2;
+constexpr qreal CAPTION_SIZE = 14;
+
+// The caption laid out on its one line, kept with its shaped glyphs.
+std::unique_ptr<QTextLayout> captionLayout(const QString& caption)
+{
+    auto layout = std::make_unique<QTextLayout>(caption, Theme::font(CAPTION_SIZE));
+    layout->setCacheEnabled(true);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
+int lineHeight(const QTextLayout& layout)
+{
+    return layout.lineCount() > 0 ? static_cast<int>(std::ceil(layout.lineAt(0).height())) : 0;
+}
 
 // The box behind both sides; it only paints the card's background.
 class CardBox : public QWidget {
@@ -34,12 +57,63 @@ protected:
 };
 } // namespace
 
+// The caption over the card, in the primary colour of the appearance, 16 points in from the
+// leading edge. Its text is laid out once, not at every paint.
+class CaptionLine : public QWidget {
+public:
+    explicit CaptionLine(QWidget* parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text)
+    {
+        m_text = text;
+        m_layout = captionLayout(text);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = m_layout && m_layout->lineCount() > 0
+            ? static_cast<int>(std::ceil(m_layout->lineAt(0).naturalTextWidth()))
+            : 0;
+        return { LEADING_INSET + width, m_layout ? lineHeight(*m_layout) : 0 };
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_layout)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Theme::primary());
+        m_layout->draw(&painter, QPointF(LEADING_INSET, 0));
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        // The appearance changed: the text takes the primary colour of the new one.
+        if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+            update();
+    }
+
+private:
+    QString m_text;
+    std::unique_ptr<QTextLayout> m_layout;
+};
+
 FinVideoItem::FinVideoItem(
     const QString& videoPath, double aspectRatio, QWidget* parent, QRandomGenerator* captionRandom)
     : QWidget(parent)
     , m_videoPath(videoPath)
     , m_aspectRatio(aspectRatio)
-    , m_caption(new QLabel(this))
+    , m_caption(new CaptionLine(this))
     , m_box(new CardBox(this))
     , m_left(new LeftVideoFace(videoPath, m_box))
     , m_right(new RightBar(videoPath, m_box))
@@ -48,9 +122,6 @@ FinVideoItem::FinVideoItem(
     const QStringList& captions = messages();
     QRandomGenerator* random = captionRandom ? captionRandom : QRandomGenerator::global();
     m_caption->setText(captions[random->bounded(static_cast<int>(captions.size()))]);
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setFont(Theme::font(14));
-    updateCaptionColour();
 
     const int left = leftBarWidth(m_aspectRatio);
     m_box->setFixedSize(left + rightBarWidth, boxHeight);
@@ -62,7 +133,6 @@ FinVideoItem::FinVideoItem(
     m_right->setClipShape(box.translated(-left, 0), RADIUS);
 
     // The caption and the box both sit 16 points in from the leading edge.
-    m_caption->setContentsMargins(LEADING_INSET, 0, 0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SPACING);
@@ -76,21 +146,6 @@ FinVideoItem::FinVideoItem(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void FinVideoItem::updateCaptionColour()
-{
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, Theme::primary());
-    m_caption->setPalette(palette);
-}
-
-void FinVideoItem::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // The appearance changed: the caption takes the primary colour of the new one.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
-        updateCaptionColour();
-}
-
 QString FinVideoItem::caption() const
 {
     return m_caption->text();
@@ -99,6 +154,16 @@ QString FinVideoItem::caption() const
 void FinVideoItem::setCaption(const QString& caption)
 {
     m_caption->setText(caption);
+}
+
+int FinVideoItem::captionHeight(const QString& caption)
+{
+    return lineHeight(*captionLayout(caption));
+}
+
+int FinVideoItem::heightFor(const QString& caption)
+{
+    return captionHeight(caption) + SPACING + boxHeight;
 }
 
 QRect FinVideoItem::boxGeometry() const

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class CaptionLine;
 class LeftVideoFace;
-class QLabel;
 class QRandomGenerator;
 class RightBar;
 
@@ -36,22 +36,23 @@ public:
     static int leftBarWidth(double aspectRatio);
     static constexpr int rightBarWidth = 80;
     static constexpr int boxHeight = 160; // the box, both sides alike
+    // The height of the caption's line when it shows `caption`.
+    static int captionHeight(const QString& caption);
+    // The card's height with `caption` over its box.
+    static int heightFor(const QString& caption);
 
 signals:
     // The box was clicked: play the movie at `path`.
     void playRequested(const QString& path);
 
 protected:
-    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void updateCaptionColour();
-
     QString m_videoPath;
     double m_aspectRatio;
-    QLabel* m_caption;
+    CaptionLine* m_caption;
     QWidget* m_box;
     LeftVideoFace* m_left;
     RightBar* m_right;

@@ -29,6 +29,7 @@ QColor grayAt(qreal opacity)
 // Lays the text out on at most `maxLines` lines of `width`; `fits` tells whether all of it went in.
 void layOut(QTextLayout& layout, qreal width, int maxLines, bool& fits)
 {
+    layout.setCacheEnabled(true);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -66,6 +67,28 @@ RequestBox::RequestBox(const QString& reqId, const QString& content, QWidget* pa
     setObjectName(reqId);
     m_height = totalHeight();
     setFixedSize(static_cast<int>(WIDTH), static_cast<int>(m_height));
+    layOutText();
+}
+
+RequestBox::~RequestBox() = default;
+
+void RequestBox::layOutText()
+{
+    const QString text = shownText(m_content);
+    const QFont font = Theme::font(TEXT_SIZE);
+    m_fit = fitText(m_content);
+    m_text = std::make_unique<QTextLayout>(text, font);
+    bool unused = true;
+    layOut(*m_text, TEXT_WIDTH / m_fit.scale, m_fit.complete ? 2 : 1, unused);
+    if (m_fit.complete)
+        return;
+    // Too long: the second line shows what follows, up to its own end, and ends in an ellipsis.
+    const QTextLine first = m_text->lineAt(0);
+    QString second = text.mid(first.textStart() + first.textLength());
+    if (second.startsWith(QChar::LineSeparator))
+        second.remove(0, 1);
+    second = second.section(QChar::LineSeparator, 0, 0) + QChar(0x2026);
+    m_secondLine = QFontMetricsF(font).elidedText(second, Qt::ElideRight, TEXT_WIDTH);
 }
 
 bool RequestBox::isMultiLine(const QString& content)
@@ -133,29 +156,18 @@ void RequestBox::paintEvent(QPaintEvent*)
 
     // The text: inset 4 at the top and 8 at the sides, drawn 2 points lower, at most two lines;
     // it may shrink to 95 % to fit before the second line is cut with an ellipsis.
-    const QString text = shownText(m_content);
-    const QFont font = Theme::font(TEXT_SIZE);
-    const TextFit fit = fitText(m_content);
     painter.setPen(Theme::primary());
     const QPointF origin(8, HEADER_HEIGHT + 4 + 2);
-    QTextLayout shown(text, font);
-    bool unused = true;
-    layOut(shown, TEXT_WIDTH / fit.scale, fit.complete ? 2 : 1, unused);
     painter.save();
     painter.translate(origin);
-    painter.scale(fit.scale, fit.scale);
-    shown.draw(&painter, QPointF(0, 0));
+    painter.scale(m_fit.scale, m_fit.scale);
+    m_text->draw(&painter, QPointF(0, 0));
     painter.restore();
-    if (fit.complete)
+    if (m_fit.complete)
         return;
-    // Too long: the second line shows what follows, up to its own end, and ends in an ellipsis.
-    const QTextLine first = shown.lineAt(0);
-    QString second = text.mid(first.textStart() + first.textLength());
-    if (second.startsWith(QChar::LineSeparator))
-        second.remove(0, 1);
-    second = second.section(QChar::LineSeparator, 0, 0) + QChar(0x2026);
-    const QFontMetricsF metrics(font);
+    const QFont font = Theme::font(TEXT_SIZE);
     painter.setFont(font);
-    painter.drawText(QPointF(origin.x(), origin.y() + first.height() + metrics.ascent()),
-        metrics.elidedText(second, Qt::ElideRight, TEXT_WIDTH));
+    painter.drawText(
+        QPointF(origin.x(), origin.y() + m_text->lineAt(0).height() + QFontMetricsF(font).ascent()),
+        m_secondLine);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+
+class QTextLayout;
 
 // One request of the user in the conversation: a 540-point grey card with a thin header strip
 // labelled "请求内容" above the request text, shown plain on at most two lines. The box is 52
@@ -11,6 +14,7 @@ class RequestBox : public QWidget {
     Q_OBJECT
 public:
     RequestBox(const QString& reqId, const QString& content, QWidget* parent = nullptr);
+    ~RequestBox() override;
 
     const QString& reqId() const { return m_reqId; }
     const QString& content() const { return m_content; }
@@ -39,8 +43,14 @@ protected:
 private:
     // Works the height out again and writes the diagnostic line.
     qreal totalHeight() const;
+    // Lays the text out once; paints draw what was laid out.
+    void layOutText();
 
     QString m_reqId;
     QString m_content;
     qreal m_height;
+    TextFit m_fit;
+    std::unique_ptr<QTextLayout> m_text;
+    // A text cut short: what its second line shows, ellipsis included.
+    QString m_secondLine;
 };

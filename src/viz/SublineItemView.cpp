@@ -109,6 +109,8 @@ void SublineItemView::rebuildText()
         = DisplayText::showingBidiControls(trimmedLogContent(m_item.logContent, m_item.showFormatGuides));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     m_text = std::make_unique<QTextLayout>(text, Theme::font(12));
+    // Kept shaped: paints draw the glyphs without shaping the text again.
+    m_text->setCacheEnabled(true);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setTextOption(option);
