@@ -7,6 +7,7 @@
 // compiler-sized amount of memory), stopped afterwards. The load average is printed with each,
 // and the events that kept the main thread longest in the worst run. Inputs are made once under
 // $ZELOX_BUILD_DIR/bench-edit and reused.
+#include "library/ProcessSettings.h"
 #include "support/BenchFolder.h"
 #include "support/StandinEditSession.h"
 #include "support/StdoutCapture.h"
@@ -303,6 +304,8 @@ std::optional<double> measureRuns(const QString& program)
 
 int main(int argc, char** argv)
 {
+    // The app's own process settings, made first thing as its entry makes them.
+    ProcessSettings::applyForMediaWork();
     if (argc == 2 && qstrcmp(argv[1], "--burn") == 0)
         burn();
     const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-edit"));

@@ -14,6 +14,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "library/Logger.h"
+#include "library/ProcessSettings.h"
 #include "media/ClipFormat.h"
 #include "media/CodecJob.h"
 #include "media/FitGeometry.h"
@@ -226,8 +227,9 @@ public:
         NarvoClient narvo(api);
         const QString documents = QDir(m_root).filePath(QStringLiteral("documents"));
         Logger logger(Logger::LogType::biz, documents);
-        Fit fit(documents, logger);
-        Sample sample(oss, narvo, documents, logger);
+        MediaPool media;
+        Fit fit(media, documents, logger);
+        Sample sample(media, oss, narvo, documents, logger);
 
         // Credentials fetched and connections opened before anything is timed.
         sampleAll(sample, m_photos.mid(0, 1));
@@ -239,7 +241,7 @@ public:
         const int cores = ProcessFigures::cores();
         const Way ourFitting { CodecJob::maxRunning(),
             CodecJob::threadsFor(inputCount, 0, 0, cores, CodecJob::maxRunning()).encoder };
-        const Way ourSampling { MediaPool::pool()->maxThreadCount(), MediaPool::threadsPerJob(inputCount) };
+        const Way ourSampling { media.pool()->maxThreadCount(), MediaPool::threadsPerJob(inputCount) };
         const Way perCore { cores, 1 };
         // Where our fitting runs one job a core, one thread each, the two are one.
         const QList<Way> fittingWays
@@ -427,6 +429,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The app's own process settings, made first thing as its entry makes them.
+    ProcessSettings::applyForMediaWork();
     const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-media"));
     if (!folder)
         return 2;

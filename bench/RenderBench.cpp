@@ -3,6 +3,7 @@
 // our re-encoding path on the same clips. The clips are made once by the fitting worker from
 // generated inputs and kept under the build folder. Prints the medians and their ratios.
 #include "library/Logger.h"
+#include "library/ProcessSettings.h"
 #include "media/ClipJoiner.h"
 #include "media/MediaPool.h"
 #include "service/edit/FitStep.h"
@@ -111,6 +112,8 @@ int frames(const QString& movie)
 
 int main(int argc, char** argv)
 {
+    // The app's own process settings, made first thing as its entry makes them.
+    ProcessSettings::applyForMediaWork();
     QCoreApplication app(argc, argv);
     const QByteArray buildDir = qgetenv("ZELOX_BUILD_DIR");
     if (buildDir.isEmpty())

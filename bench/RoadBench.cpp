@@ -14,6 +14,7 @@
 #include "client/zelo/OssClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
+#include "library/ProcessSettings.h"
 #include "media/ClipFormat.h"
 #include "media/CodecJob.h"
 #include "media/FitGeometry.h"
@@ -145,7 +146,7 @@ struct Way {
 // batch of this many files start.
 Way sampling(int files)
 {
-    return { MediaPool::pool()->maxThreadCount(), MediaPool::threadsPerJob(files) };
+    return { ProcessFigures::cores(), MediaPool::threadsPerJob(files) };
 }
 
 Way fitting(int files)
@@ -213,15 +214,15 @@ public:
         , m_session(m_settings, m_secrets)
         , m_documents(QDir(root).filePath(QStringLiteral("documents")))
         , m_logger(Logger::LogType::biz, m_documents)
-        , m_fit(m_documents, m_logger)
+        , m_fit(m_media, m_documents, m_logger)
     {
         StdoutCapture quiet; // the sign-in's lines
         m_server.signIn(m_session);
         m_api.emplace(m_server.baseUrl(), &m_session);
         m_oss.emplace(*m_api, m_session, OssClient::Clock {}, m_server.storageEndpoint());
         m_narvo.emplace(*m_api);
-        m_sample.emplace(*m_oss, *m_narvo, m_documents, m_logger);
-        m_rehearsal.emplace(*m_narvo, m_fit, QDir(root).filePath(QStringLiteral("movies")), m_logger,
+        m_sample.emplace(m_media, *m_oss, *m_narvo, m_documents, m_logger);
+        m_rehearsal.emplace(m_media, *m_narvo, m_fit, QDir(root).filePath(QStringLiteral("movies")), m_logger,
             &QDateTime::currentDateTime);
         // An open project, storage credentials fetched and a connection opened, as a signed-in app
         // has them.
@@ -268,6 +269,7 @@ private:
     SessionManager m_session;
     QString m_documents;
     Logger m_logger;
+    MediaPool m_media;
     Fit m_fit;
     std::optional<NetworkClient> m_api;
     std::optional<OssClient> m_oss;
@@ -280,6 +282,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The app's own process settings, made first thing as its entry makes them.
+    ProcessSettings::applyForMediaWork();
     const std::optional<QString> folder = BenchFolder::enter(QStringLiteral("bench-road"));
     if (!folder)
         return 2;

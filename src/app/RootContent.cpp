@@ -6,14 +6,16 @@
 #include "view/edit/EditView.h"
 #include "view/project/ProjectListView.h"
 #include "view/user/LoginView.h"
+#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/project/ProjectViewModel.h"
 
 #include <QVBoxLayout>
 
-RootContent::RootContent(AppState& appState, ProjectViewModel& projectState, QWidget* parent)
+RootContent::RootContent(AppState& appState, ViewModeRegister& viewModels, QWidget* parent)
     : QWidget(parent)
     , m_appState(appState)
-    , m_projectState(projectState)
+    , m_viewModels(viewModels)
+    , m_projectState(viewModels.projectViewModel())
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -64,13 +66,15 @@ void RootContent::showChosenScreen()
         m_screen = new ProgressView;
         break;
     case Screen::login:
-        m_screen = new LoginView;
+        m_screen = new LoginView(m_viewModels.loginViewModel());
         break;
     case Screen::edit:
-        m_screen = new EditView;
+        m_screen = new EditView(m_viewModels.editViewModel(), m_projectState, m_viewModels.playViewModel(),
+            m_viewModels.profileViewModel());
         break;
     case Screen::projectList:
-        m_screen = new ProjectListView;
+        m_screen = new ProjectListView(
+            m_viewModels.projectListViewModel(), m_projectState, m_viewModels.profileViewModel());
         break;
     }
     m_screen->setMinimumSize(1080, 800);

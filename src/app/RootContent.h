@@ -7,6 +7,7 @@
 class AppState;
 class ProjectViewModel;
 class QVBoxLayout;
+class ViewModeRegister;
 
 // The window's content: a spinner until the start-up check has run, then the sign-in screen,
 // the editing screen or the project list, chosen again whenever a flag changes. Each screen is
@@ -14,8 +15,9 @@ class QVBoxLayout;
 class RootContent : public QWidget {
     Q_OBJECT
 public:
-    // Neither state is owned; both must outlive this widget.
-    RootContent(AppState& appState, ProjectViewModel& projectState, QWidget* parent = nullptr);
+    // The screens show `viewModels`; neither it nor the state is owned, both must outlive this
+    // widget. The open project is the view models' one.
+    RootContent(AppState& appState, ViewModeRegister& viewModels, QWidget* parent = nullptr);
 
     QWidget* currentScreen() const { return m_screen; }
 
@@ -29,6 +31,7 @@ private:
     void showChosenScreen();
 
     AppState& m_appState;
+    ViewModeRegister& m_viewModels;
     ProjectViewModel& m_projectState;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_screen;

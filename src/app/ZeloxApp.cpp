@@ -4,18 +4,18 @@
 #include "app/AppState.h"
 #include "app/RootContent.h"
 #include "library/Console.h"
-#include "library/Logger.h"
-#include "viewmodel/ViewModeRegister.h"
+#include "library/ProcessSettings.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QTimer>
 
-ZeloxApp::ZeloxApp(SessionManager* session)
-    : m_appState(std::make_unique<AppState>(session))
-    , m_projectState(ViewModeRegister::shared().projectViewModel())
+ZeloxApp::ZeloxApp(AppOwner& owner)
+    : m_appState(std::make_unique<AppState>(&owner.session()))
+    , m_projectState(owner.viewModels().projectViewModel())
     , m_appDelegate(std::make_unique<AppDelegate>())
-    , m_window(std::make_unique<RootContent>(*m_appState, m_projectState))
+    , m_window(std::make_unique<RootContent>(*m_appState, owner.viewModels()))
 {
     // The platform's normal decorations, no title.
     m_window->setWindowTitle(QString());
@@ -28,6 +28,8 @@ ZeloxApp::~ZeloxApp() = default;
 
 int ZeloxApp::main(int argc, char** argv)
 {
+    // Before any thread starts: the allocator's settings hold for every thread from the start.
+    ProcessSettings::applyForMediaWork();
     // Qt's messages may quote a file's name too: they go out escaped, like everything printed.
     Console::takeQtMessages();
     QApplication app(argc, argv);
@@ -37,12 +39,12 @@ int ZeloxApp::main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
-    // Both logs are opened now rather than at their first line: a log file that an earlier run
-    // left readable by others is made private before the session's first request is logged.
-    Logger::client();
-    Logger::biz();
-
-    ZeloxApp zelox;
-    app.exec();
+    // The owner opens both logs first: a log file that an earlier run left readable by others is
+    // made private before the session's first request is logged.
+    AppOwner owner;
+    {
+        ZeloxApp zelox(owner);
+        app.exec();
+    }
     return 0;
 }

@@ -3,23 +3,24 @@
 #include <memory>
 
 class AppDelegate;
+class AppOwner;
 class AppState;
 class ProjectViewModel;
 class RootContent;
-class SessionManager;
 
 // The application: its state, the open-project view model shared with every screen, the
 // delegate that sizes the first window, and the one main window. Lives while the event loop runs.
 class ZeloxApp {
 public:
-    // session: the store the start-up check reads (not owned); by default the shared one.
-    explicit ZeloxApp(SessionManager* session = nullptr);
+    // Over the services and view models of `owner` (not owned; it must outlive the application).
+    explicit ZeloxApp(AppOwner& owner);
     ~ZeloxApp();
     ZeloxApp(const ZeloxApp&) = delete;
     ZeloxApp& operator=(const ZeloxApp&) = delete;
 
-    // Makes the Qt application, shows the window and runs the event loop until the application
-    // quits; then yields 0.
+    // Applies the process's settings, makes the Qt application and the owner of everything the app
+    // runs on, shows the window and runs the event loop until the application quits; then ends the
+    // window, then the owner (which quits in order), then the Qt application, and yields 0.
     static int main(int argc, char** argv);
 
     AppState& appState() const { return *m_appState; }

@@ -1,13 +1,15 @@
 #include "client/ServiceRegister.h"
 
+#include "library/Reachable.h"
+
 ServiceRegister& ServiceRegister::shared()
 {
-    static ServiceRegister instance;
-    return instance;
+    return Reachable<ServiceRegister>::get();
 }
 
-ServiceRegister::ServiceRegister()
-    : m_ossClient(m_networkClient)
+ServiceRegister::ServiceRegister(SessionManager& session, QString baseURL, QString ossEndpoint)
+    : m_networkClient(std::move(baseURL), &session)
+    , m_ossClient(m_networkClient, session, {}, std::move(ossEndpoint))
     , m_userClient(m_networkClient)
     , m_projectClient(m_networkClient)
     , m_narvoClient(m_networkClient)

@@ -1,9 +1,9 @@
 #include "client/SessionManager.h"
 
-#include "client/KeychainSecretStore.h"
 #include "library/Logger.h"
 #include "library/NotificationCenter.h"
 #include "library/PrivateFile.h"
+#include "library/Reachable.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
@@ -25,17 +25,19 @@ QCoro::Task<> detached(QCoro::Task<> task)
 
 SessionManager& SessionManager::shared()
 {
+    return Reachable<SessionManager>::get();
+}
+
+std::unique_ptr<QSettings> SessionManager::appSettings()
+{
     // Named after the program (set before anything reads the session): the app's own file, and a
     // file of its own for a tool such as the gallery, whose screens must never sign the app out.
-    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
         QCoreApplication::organizationName(), QCoreApplication::applicationName());
     // The file holds the mobile number and the user id. Settings rewrite it through a temporary
     // file that takes over the mode of the one it replaces, so setting it once here holds.
-    static const bool restricted = PrivateFile::restrict(settings.fileName());
-    Q_UNUSED(restricted);
-    static KeychainSecretStore secrets;
-    static SessionManager instance(settings, secrets);
-    return instance;
+    PrivateFile::restrict(settings->fileName());
+    return settings;
 }
 
 SessionManager::SessionManager(QSettings& settings, SecretStore& secrets)

@@ -17,11 +17,14 @@
 // Used on the main thread.
 class SessionManager {
 public:
+    // The application owner's store.
     static SessionManager& shared();
+    // The settings file named after the program (QCoreApplication's organisation and application
+    // names), readable by its user only.
+    static std::unique_ptr<QSettings> appSettings();
 
-    // A store over the given settings and secret store (not owned); the shared instance uses the
-    // settings file and the system secret service under the program's names (QCoreApplication's
-    // organisation and application names).
+    // A store over the given settings and secret store (not owned); the application's owner uses
+    // appSettings() and the system secret service under the program's name.
     SessionManager(QSettings& settings, SecretStore& secrets);
 
     // Reads the session token from the secret store into memory. Runs once before the start-up

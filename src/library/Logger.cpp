@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -31,18 +32,37 @@ QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
+
+std::atomic<Logger*> publishedClient { nullptr };
+std::atomic<Logger*> publishedBiz { nullptr };
 } // namespace
 
 Logger& Logger::client()
 {
-    static Logger instance(LogType::client, documentsFolder());
-    return instance;
+    if (Logger* published = publishedClient.load())
+        return *published;
+    static Logger unowned(LogType::client, documentsFolder());
+    return unowned;
 }
 
 Logger& Logger::biz()
 {
-    static Logger instance(LogType::biz, documentsFolder());
-    return instance;
+    if (Logger* published = publishedBiz.load())
+        return *published;
+    static Logger unowned(LogType::biz, documentsFolder());
+    return unowned;
+}
+
+Logger::Publication::Publication(Logger& client, Logger& biz)
+    : m_client(publishedClient.exchange(&client))
+    , m_biz(publishedBiz.exchange(&biz))
+{
+}
+
+Logger::Publication::~Publication()
+{
+    publishedClient.store(m_client);
+    publishedBiz.store(m_biz);
 }
 
 Logger::Logger(LogType type, const QString& documentsDir)

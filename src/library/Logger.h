@@ -14,11 +14,27 @@ public:
     enum class LogType { client, biz };
     enum class LogLevel { info, error };
 
+    // The two logs the application's owner holds and publishes. Where no owner publishes any (a
+    // test, a tool), loggers over the Documents folder are made on first use and kept.
     static Logger& client();
     static Logger& biz();
 
-    // A logger of the given type whose folder is documentsDir + "/Logs". The two shared instances
-    // use the Documents folder; tests may make their own.
+    // Makes `client` and `biz` the logs that client() and biz() give for as long as it lives; the
+    // ones published before come back when it goes.
+    class Publication {
+    public:
+        Publication(Logger& client, Logger& biz);
+        ~Publication();
+        Publication(const Publication&) = delete;
+        Publication& operator=(const Publication&) = delete;
+
+    private:
+        Logger* m_client;
+        Logger* m_biz;
+    };
+
+    // A logger of the given type whose folder is documentsDir + "/Logs". The application's owner
+    // makes its two over the Documents folder; tests may make their own.
     Logger(LogType type, const QString& documentsDir);
     ~Logger();
     Logger(const Logger&) = delete;

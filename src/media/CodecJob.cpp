@@ -19,7 +19,8 @@ int machineCores()
 }
 } // namespace
 
-CodecJob::CodecJob()
+CodecJob::CodecJob(MediaPool& media)
+    : m_media(media)
 {
     ++jobsAlive;
 }
@@ -73,15 +74,4 @@ CodecJob::Claim::~Claim()
     const QMutexLocker locker(&claimLock);
     --jobsRunning;
     threadsClaimed -= threads.encoder;
-}
-
-QThreadPool* CodecJob::threads()
-{
-    static QThreadPool* instance = [] {
-        MediaPool::pool(); // the media work's allocator settings, made once with it
-        auto* created = new QThreadPool; // lives as long as the process
-        created->setMaxThreadCount(maxRunning());
-        return created;
-    }();
-    return instance;
 }

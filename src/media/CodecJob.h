@@ -38,7 +38,8 @@ public:
     static constexpr qint64 jobBytes = 110LL * 1024 * 1024;
     static constexpr qint64 threadBytes = 25LL * 1024 * 1024;
 
-    CodecJob();
+    // A job whose work runs on `media`'s codec threads.
+    explicit CodecJob(MediaPool& media);
     ~CodecJob();
     CodecJob(const CodecJob&) = delete;
     CodecJob& operator=(const CodecJob&) = delete;
@@ -60,9 +61,9 @@ public:
     // thread, where it also scales the pictures.
     static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning);
 
-    // Runs `work(Threads)` on the codec job threads once fewer than maxRunning() jobs' work runs,
-    // with the threads settled as it starts; yields what it returns or throws what it throws.
-    // Pass a named lambda (see MediaPool::run).
+    // Runs `work(Threads)` on the media pool's codec job threads once fewer than maxRunning() jobs' work
+    // runs, with the threads settled as it starts; yields what it returns or throws what it throws. Pass a
+    // named lambda (see MediaPool::run).
     template <typename Work>
     QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(Work&& work) const
     {
@@ -70,7 +71,7 @@ public:
             const Claim claim;
             return work(claim.threads);
         };
-        return MediaPool::runOn(threads(), std::move(started));
+        return m_media.runOn(m_media.codecThreads(), std::move(started));
     }
 
 private:
@@ -83,5 +84,5 @@ private:
         Threads threads;
     };
 
-    static QThreadPool* threads();
+    MediaPool& m_media;
 };

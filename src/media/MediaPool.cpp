@@ -1,46 +1,25 @@
 #include "media/MediaPool.h"
 
+#include "media/CodecJob.h"
+
 #include <QMutex>
+#include <QTimer>
 #include <algorithm>
-#include <atomic>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+
+struct MediaPool::State {
+    // Work handed over and not yet ended.
+    std::atomic<int> busy { 0 };
+    QMutex lock;
+    // Restarted on the main thread whenever the last work ends; none once the pool is going.
+    QTimer* idle = nullptr;
+    std::function<void()> hook;
+};
 
 namespace {
-// Work handed over and not yet ended.
-std::atomic<int> busy { 0 };
-
-QMutex hookLock;
-std::function<void()> idleHook;
-
-// Large blocks (decoded pictures, an encoder's frames) come straight from the system and go
-// back to it when freed. glibc would otherwise, after the first such block is freed, serve blocks
-// of up to 32 MB from the arena of the thread that asks, where a freed one stays for that
-// thread's later use: with the many threads of a batch's codecs that is hundreds of megabytes
-// more at the batch's peak, and kept after it.
-void allocateLargeBlocksApart()
-{
-#ifdef __GLIBC__
-    constexpr int largeBlock = 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, largeBlock);
-#endif
-}
-
-// The encoder asks for huge pages for its frames and rounds each of them up to whole 2 MB pages,
-// all resident as soon as touched: some 40 MB more over a batch's encoders, for no time measured
-// back.
-void allocateSmallPagesOnly()
-{
-#ifdef __linux__
-    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-#endif
-}
-
 void giveMemoryBack()
 {
 #ifdef __GLIBC__
@@ -51,53 +30,77 @@ void giveMemoryBack()
 }
 } // namespace
 
-QThreadPool* MediaPool::pool()
+MediaPool::MediaPool()
+    : m_state(std::make_shared<State>())
+    , m_idle(std::make_unique<QTimer>())
 {
-    static QThreadPool* instance = [] {
-        allocateLargeBlocksApart();
-        allocateSmallPagesOnly();
-        auto* created = new QThreadPool; // lives as long as the process
-        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return created;
-    }();
-    return instance;
+    m_threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_codecThreads.setMaxThreadCount(CodecJob::maxRunning());
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(IDLE_MS);
+    // Work that started in the meantime means the pool is not idle after all; its end restarts
+    // the wait.
+    QObject::connect(m_idle.get(), &QTimer::timeout, [this] {
+        if (m_state->busy > 0 || m_closed)
+            return;
+        m_threads.start([state = m_state] {
+            std::function<void()> hook;
+            {
+                const QMutexLocker locker(&state->lock);
+                hook = state->hook;
+            }
+            if (hook)
+                hook();
+            else
+                giveMemoryBack();
+        });
+    });
+    const QMutexLocker locker(&m_state->lock);
+    m_state->idle = m_idle.get();
+}
+
+MediaPool::~MediaPool()
+{
+    close();
+    const QMutexLocker locker(&m_state->lock);
+    m_state->idle = nullptr;
+}
+
+void MediaPool::close()
+{
+    m_closed = true;
+    m_idle->stop();
+    m_threads.clear();
+    m_codecThreads.clear();
+    m_threads.waitForDone();
+    m_codecThreads.waitForDone();
 }
 
 int MediaPool::threadsPerJob(int jobs)
 {
     const int cores = std::max(1, QThread::idealThreadCount());
-    const int running = std::clamp(jobs, 1, pool()->maxThreadCount());
+    const int running = std::clamp(jobs, 1, cores);
     return std::max(1, cores / running);
 }
 
 void MediaPool::setIdleHook(std::function<void()> hook)
 {
-    const QMutexLocker locker(&hookLock);
-    idleHook = std::move(hook);
+    const QMutexLocker locker(&m_state->lock);
+    m_state->hook = std::move(hook);
 }
 
 void MediaPool::begin()
 {
-    ++busy;
+    ++m_state->busy;
 }
 
-void MediaPool::end()
+MediaPool::Ending::~Ending()
 {
-    if (--busy > 0)
+    if (!m_state || --m_state->busy > 0)
         return;
-    // Not on this thread: the work's result is delivered meanwhile. Work that started in between
-    // (the next step of a batch) means the pool is not idle after all.
-    pool()->start([] {
-        if (busy > 0)
-            return;
-        std::function<void()> hook;
-        {
-            const QMutexLocker locker(&hookLock);
-            hook = idleHook;
-        }
-        if (hook)
-            hook();
-        else
-            giveMemoryBack();
-    });
+    // Not on this thread: the work's result is delivered meanwhile. The timer goes only with
+    // the lock held, so a call posted to it here is either run or dropped with it.
+    const QMutexLocker locker(&m_state->lock);
+    if (QTimer* idle = m_state->idle)
+        QMetaObject::invokeMethod(idle, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }

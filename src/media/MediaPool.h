@@ -1,46 +1,66 @@
 #pragma once
 
+#include "library/Cancellation.h"
+
 #include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
+class QTimer;
+
 // The threads that do the media work (decoding, scaling, encoding, file writing): one pool of
-// as many threads as the machine has cores, apart from Qt's global pool. Coroutines hand work
-// to it and wait without blocking their own thread.
+// as many threads as the machine has cores, apart from Qt's global pool, and the threads of the
+// codec jobs (CodecJob). Coroutines hand work to it and wait without blocking their own thread.
+// The application's owner makes one; its destruction, or close(), drops the work still queued
+// and waits for the work under way.
 //
-// Once no work handed over here is left, the memory the finished work freed is given back to the
-// system: the allocator keeps freed memory for the threads that used it, hundreds of megabytes
-// after a batch of clips, which would otherwise stay with the app for as long as it runs.
+// Once no work handed over here is left for about a second, the memory the finished work freed
+// is given back to the system: the allocator keeps freed memory for the threads that used it,
+// hundreds of megabytes after a batch of clips, which would otherwise stay with the app for as
+// long as it runs. Made and destroyed on the main thread.
 class MediaPool {
 public:
-    MediaPool() = delete;
+    // How long the pool stays idle before its freed memory goes back.
+    static constexpr int IDLE_MS = 1000;
 
-    static QThreadPool* pool();
+    MediaPool();
+    ~MediaPool();
+    MediaPool(const MediaPool&) = delete;
+    MediaPool& operator=(const MediaPool&) = delete;
 
-    // Runs `work` on the pool; the task yields what it returns or throws what it throws.
+    QThreadPool* pool() { return &m_threads; }
+    // The threads the codec jobs run on, at most CodecJob::maxRunning() at once.
+    QThreadPool* codecThreads() { return &m_codecThreads; }
+
+    // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
+    // Cancellation::Cancelled once the pool is closed.
     //
-    // Pass a named lambda: `auto work = [=] { ... }; co_await MediaPool::run(std::move(work));`.
+    // Pass a named lambda: `auto work = [=] { ... }; co_await media.run(std::move(work));`.
     // g++ 12 copies a lambda (or any aggregate) made as a temporary inside a co_await expression
     // bit for bit and destroys both copies, so a capturing lambda written inside the co_await
     // releases its captures twice.
-    template <typename Work> static QCoro::Task<std::invoke_result_t<std::decay_t<Work>>> run(Work&& work)
+    template <typename Work> QCoro::Task<std::invoke_result_t<std::decay_t<Work>>> run(Work&& work)
     {
         return runOn(pool(), std::forward<Work>(work));
     }
 
-    // run() on other threads than the pool's (CodecJob's), counted as media work all the same.
+    // run() on other threads than the pool's (the codec jobs'), counted as media work all the same.
     template <typename Work>
-    static QCoro::Task<std::invoke_result_t<std::decay_t<Work>>> runOn(QThreadPool* threads, Work&& work)
+    QCoro::Task<std::invoke_result_t<std::decay_t<Work>>> runOn(QThreadPool* threads, Work&& work)
     {
         using Result = std::invoke_result_t<std::decay_t<Work>>;
+        if (m_closed)
+            return refused<Result>();
         begin();
-        auto counted = [work = std::forward<Work>(work)]() mutable -> Result {
-            const Ending ending;
+        auto counted = [work = std::forward<Work>(work), ending = Ending(m_state)]() mutable -> Result {
+            const Ending ended = std::move(ending);
             return work();
         };
         return result(QtConcurrent::run(threads, std::move(counted)));
@@ -50,21 +70,43 @@ public:
     // same time, so that together they keep every core busy without crowding it.
     static int threadsPerJob(int jobs);
 
-    // What runs, on a pool thread, each time the last piece of work handed to run() or runOn()
-    // has ended and no other is waiting; by default it returns freed memory to the system. A null
-    // hook restores the default. For tests.
-    static void setIdleHook(std::function<void()> hook);
+    // What runs, on a pool thread, each time the pool has been idle for IDLE_MS after the last
+    // piece of work handed to run() or runOn() ended; by default it returns freed memory to the
+    // system. A null hook restores the default. For tests.
+    void setIdleHook(std::function<void()> hook);
+
+    // Drops the work still queued, waits for the work under way and refuses any more: what is
+    // handed over afterwards throws Cancellation::Cancelled. For the app's quit.
+    void close();
 
 private:
-    // Counts the work handed over but not yet ended.
-    static void begin();
-    static void end();
-    struct Ending {
-        Ending() = default;
+    struct State;
+
+    // Counts the work handed over but not yet ended. Moved along with the work; the last of its
+    // moves that holds the state ends it (also when the work is dropped unrun).
+    class Ending {
+    public:
+        explicit Ending(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {
+        }
+        Ending(Ending&& other) noexcept = default;
+        Ending& operator=(Ending&&) = delete;
         Ending(const Ending&) = delete;
         Ending& operator=(const Ending&) = delete;
-        ~Ending() { end(); }
+        ~Ending();
+
+    private:
+        std::shared_ptr<State> m_state;
     };
+
+    void begin();
+
+    template <typename T> static QCoro::Task<T> refused()
+    {
+        throw Cancellation::Cancelled();
+        co_return T();
+    }
 
     template <typename T> static QCoro::Task<T> result(QFuture<T> future)
     {
@@ -77,4 +119,10 @@ private:
             throw;
         }
     }
+
+    QThreadPool m_threads;
+    QThreadPool m_codecThreads;
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<QTimer> m_idle;
+    bool m_closed = false;
 };

@@ -1,14 +1,32 @@
 #include "viewmodel/ViewModeRegister.h"
 
+#include "client/ServiceRegister.h"
+#include "library/Reachable.h"
+
 ViewModeRegister& ViewModeRegister::shared()
 {
-    static ViewModeRegister instance;
-    return instance;
+    return Reachable<ViewModeRegister>::get();
 }
 
-ViewModeRegister::ViewModeRegister()
-    : m_projectViewModel(&m_editViewModel)
+ViewModeRegister::ViewModeRegister(
+    ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
+    : m_loginViewModel(&clients.userClient(), &session)
+    , m_profileViewModel(&clients.userClient(), &session)
+    , m_projectListViewModel(&clients.projectClient(), &session)
+    , m_projectViewModel(&m_editViewModel, &session, &logger)
     , m_editViewModel(EditViewModel::Dependencies {
-          .projectViewModel = &m_projectViewModel, .playViewModel = &m_playViewModel })
+          .projectViewModel = &m_projectViewModel,
+          .playViewModel = &m_playViewModel,
+          .sample = &sample,
+          .rehearsal = &rehearsal,
+          .session = &session,
+          .logger = &logger,
+      })
+    , m_playViewModel(&logger)
 {
+}
+
+void ViewModeRegister::callOff()
+{
+    m_editViewModel.reset();
 }

@@ -7,13 +7,24 @@
 #include "viewmodel/user/LoginViewModel.h"
 #include "viewmodel/user/ProfileViewModel.h"
 
-// The process-wide registry of view models: made once, on first use (on the main thread, after the
-// application object), and kept until the process ends. Every screen takes its view models from
-// here, so they all share the same ones. Making them sends no request and starts no timer.
+class Logger;
+class Rehearsal;
+class Sample;
+class ServiceRegister;
+class SessionManager;
+
+// The view models, made once on the main thread after the application object and held by the
+// application's owner, which gives every screen the ones it shows, so they all share the same
+// ones. Making them sends no request and starts no timer.
 class ViewModeRegister {
 public:
+    // The application owner's view models.
     static ViewModeRegister& shared();
 
+    // View models over the given clients, session store, workers and business log (none owned;
+    // each must outlive them).
+    ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal,
+        Logger& logger);
     ViewModeRegister(const ViewModeRegister&) = delete;
     ViewModeRegister& operator=(const ViewModeRegister&) = delete;
 
@@ -24,12 +35,13 @@ public:
     EditViewModel& editViewModel() { return m_editViewModel; }
     PlayViewModel& playViewModel() { return m_playViewModel; }
 
-private:
-    ViewModeRegister();
+    // Calls off what the view models run, as a sign-out does: the editing session's addition or
+    // revision starts no further step and posts nothing more.
+    void callOff();
 
-    // Made in this order; the sign-in view model's first use of the client registry makes it. The
-    // project view model only keeps a pointer to the editing session, and the session to the
-    // player, each made after it.
+private:
+    // Made in this order. The project view model only keeps a pointer to the editing session, and
+    // the session to the player, each made after it.
     LoginViewModel m_loginViewModel;
     ProfileViewModel m_profileViewModel;
     ProjectListViewModel m_projectListViewModel;

@@ -22,6 +22,7 @@
 #include "view/user/LoginView.h"
 #include "view/user/ProfileInfoRow.h"
 #include "view/user/ProfileView.h"
+#include "viewmodel/AppOwner.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/user/LoginViewModel.h"
 
@@ -50,6 +51,7 @@ class TestAccountScreensEndToEnd : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StandinServer> m_server;
+    std::unique_ptr<AppOwner> m_owner;
 
     // The code the stand-in "sent" to the number, from its output.
     QString smsCodeFor(const QString& mobile)
@@ -68,13 +70,14 @@ private slots:
         // As the app names itself, before anything reads the session: its settings file and secrets.
         QCoreApplication::setOrganizationName(QStringLiteral("ZeloX"));
         QCoreApplication::setApplicationName(QStringLiteral("ZeloX"));
-        // Before anything makes the client registry.
+        // Before the owner makes the clients.
         qputenv("ZELOX_API_BASE_URL", m_server->baseUrl().toUtf8());
+        m_owner = std::make_unique<AppOwner>();
     }
 
     void policyLinkLeadsToAPageOfTheServer()
     {
-        const QUrl page(LoginViewModel::privacyPolicyURL());
+        const QUrl page(m_owner->viewModels().loginViewModel().privacyPolicyURL());
         QCOMPARE(page.adjusted(QUrl::RemovePath).toString(), m_server->baseUrl());
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(page)));
@@ -89,7 +92,7 @@ private slots:
     void signInCreateOpenAndSignOut()
     {
         ViewModeRegister& models = ViewModeRegister::shared();
-        auto app = std::make_unique<ZeloxApp>();
+        auto app = std::make_unique<ZeloxApp>(*m_owner);
         RootContent& root = app->window();
         QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 30'000);
         LoginView* login = shown<LoginView>(root);
@@ -167,11 +170,8 @@ private slots:
 
         // Restarted over the same settings and secret store, the app still asks for a sign-in.
         app.reset();
-        QSettings settings(
-            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZeloX"), QStringLiteral("ZeloX"));
-        KeychainSecretStore secrets;
-        SessionManager restarted(settings, secrets);
-        ZeloxApp again(&restarted);
+        AppOwner restarted;
+        ZeloxApp again(restarted);
         QTRY_VERIFY_WITH_TIMEOUT(again.appState().isInitialized(), 30'000);
         QVERIFY(!again.appState().isLoggedIn());
         QVERIFY(shown<LoginView>(again.window()));
@@ -198,7 +198,7 @@ private slots:
         QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
 
         // Restarted, the app takes the stored session; the project list's load is refused.
-        auto app = std::make_unique<ZeloxApp>();
+        auto app = std::make_unique<ZeloxApp>(*m_owner);
         QTRY_VERIFY_WITH_TIMEOUT(app->appState().isInitialized(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(app->window()), 10000);
         QVERIFY(m_server->output().contains(QStringLiteral("POST /api/v0/project/list -> 401")));

@@ -9,6 +9,7 @@
 #include "view/edit/EditView.h"
 #include "view/project/ProjectListView.h"
 #include "view/user/LoginView.h"
+#include "viewmodel/AppOwner.h"
 #include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
@@ -33,10 +34,10 @@ class TestRootContent : public QObject {
     int m_run = 0;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MemorySecretStore> m_secrets;
-    std::unique_ptr<SessionManager> m_session;
+    std::unique_ptr<AppOwner> m_owner;
+    SessionManager* m_session = nullptr;
     std::unique_ptr<AppState> m_appState;
-    std::unique_ptr<EditViewModel> m_editState;
-    std::unique_ptr<ProjectViewModel> m_projectState;
+    ProjectViewModel* m_projectState = nullptr;
 
     // A session as an earlier run of the app left it: the start-up check must read it anew.
     void storeSession(const QStringList& entries)
@@ -69,10 +70,19 @@ private slots:
         m_settings = std::make_unique<QSettings>(
             m_dir.filePath(QStringLiteral("s%1.ini").arg(++m_run)), QSettings::IniFormat);
         m_secrets = std::make_unique<MemorySecretStore>();
-        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets);
-        m_appState = std::make_unique<AppState>(m_session.get());
-        m_editState = std::make_unique<EditViewModel>();
-        m_projectState = std::make_unique<ProjectViewModel>(m_editState.get());
+        AppOwner::Places places;
+        places.settings = m_settings.get();
+        places.secrets = m_secrets.get();
+        m_owner = std::make_unique<AppOwner>(places);
+        m_session = &m_owner->session();
+        m_appState = std::make_unique<AppState>(m_session);
+        m_projectState = &m_owner->viewModels().projectViewModel();
+    }
+
+    void cleanup()
+    {
+        m_appState.reset();
+        m_owner.reset();
     }
 
     void spinnerFirstThenTheScreenTheStoredSessionCallsFor_data()
@@ -90,7 +100,7 @@ private slots:
         QFETCH(bool, projectList);
         if (!stored.isEmpty())
             storeSession(stored);
-        RootContent root(*m_appState, *m_projectState);
+        RootContent root(*m_appState, m_owner->viewModels());
         QVERIFY(shows<ProgressView>(root));
 
         const qint64 spinner = startUp(root);
@@ -103,7 +113,7 @@ private slots:
 
     void signInDuringTheSpinnerIsOverwrittenByTheCheck()
     {
-        RootContent root(*m_appState, *m_projectState);
+        RootContent root(*m_appState, m_owner->viewModels());
         root.show();
         NotificationCenter::shared().postUserDidLogin();
         QVERIFY(m_appState->isLoggedIn());
@@ -116,7 +126,7 @@ private slots:
     void signingOutClosesTheOpenProject()
     {
         storeSession({ "t", "u1", "n", "m" });
-        RootContent root(*m_appState, *m_projectState);
+        RootContent root(*m_appState, m_owner->viewModels());
         root.show();
         QTRY_VERIFY_WITH_TIMEOUT(shows<ProjectListView>(root), 30'000);
 
@@ -152,8 +162,8 @@ private slots:
         QCOMPARE(loggedIn.size(), 2);
         QCOMPARE(initialized.size(), 1);
 
-        QSignalSpy projectId(m_projectState.get(), &ProjectViewModel::currentProjectIdChanged);
-        QSignalSpy open(m_projectState.get(), &ProjectViewModel::isProjectOpenChanged);
+        QSignalSpy projectId(m_projectState, &ProjectViewModel::currentProjectIdChanged);
+        QSignalSpy open(m_projectState, &ProjectViewModel::isProjectOpenChanged);
         m_projectState->openProject(QStringLiteral("p"));
         m_projectState->openProject(QStringLiteral("p"));
         m_projectState->closeProject();
@@ -164,7 +174,7 @@ private slots:
     void onlyTheFirstWindowGetsTheDelegatesSizes()
     {
         AppDelegate delegate;
-        RootContent first(*m_appState, *m_projectState);
+        RootContent first(*m_appState, m_owner->viewModels());
         first.show();
         delegate.applicationDidFinishLaunching();
         QCOMPARE(first.size(), QSize(1200, 800));
@@ -175,7 +185,7 @@ private slots:
         first.resize(1500, 900);
         QCOMPARE(first.size(), QSize(1500, 900));
 
-        RootContent later(*m_appState, *m_projectState);
+        RootContent later(*m_appState, m_owner->viewModels());
         later.show();
         later.resize(600, 400);
         QCOMPARE(later.size(), QSize(1080, 800)); // only the screen's own lower bound
@@ -190,7 +200,7 @@ private slots:
 
     void appShowsOneUntitledWindowAndSizesItOnceLaunched()
     {
-        ZeloxApp app(m_session.get());
+        ZeloxApp app(*m_owner);
         RootContent& window = app.window();
         QVERIFY(window.isVisible());
         QVERIFY(window.isWindow());

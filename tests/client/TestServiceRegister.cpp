@@ -1,7 +1,7 @@
-// The registry: one transport under every client, the same instances on every read, and nothing
-// sent or logged by creating it.
+// The clients: one transport under every client, and nothing sent or logged by creating them.
 #include "client/ServiceRegister.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,19 +14,17 @@ private slots:
     void createsEveryClientOnceOverOneTransportQuietly()
     {
         TestHttpServer server;
-        qputenv("ZELOX_API_BASE_URL", server.baseUrl().toUtf8());
+        TestSession store;
         const QString logs = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(QStringLiteral("Logs"));
 
-        ServiceRegister& registry = ServiceRegister::shared();
-        QCOMPARE(&ServiceRegister::shared(), &registry);
+        ServiceRegister registry(store.session, server.baseUrl());
         NetworkClient* transport = &registry.networkClient();
         QCOMPARE(transport->baseURL(), server.baseUrl());
         QCOMPARE(&registry.ossClient().networkClient(), transport);
         QCOMPARE(&registry.userClient().networkClient(), transport);
         QCOMPARE(&registry.projectClient().networkClient(), transport);
         QCOMPARE(&registry.narvoClient().networkClient(), transport);
-        QCOMPARE(&ServiceRegister::shared().ossClient(), &registry.ossClient());
         QVERIFY(!registry.ossClient().hasClient());
 
         QCoreApplication::processEvents();

@@ -320,7 +320,8 @@ private slots:
         const QFile::Permissions ownerOnly
             = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 
-        QSettings& settings = SessionManager::shared().settings();
+        const std::unique_ptr<QSettings> appSettings = SessionManager::appSettings();
+        QSettings& settings = *appSettings;
         QCOMPARE(settings.fileName(), path);
         QCOMPARE(QFile::permissions(path), ownerOnly);
         settings.setValue(SessionManager::mobileKey, QStringLiteral("13800138000"));

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
 
 class TestCodecJob : public QObject {
     Q_OBJECT
+    MediaPool m_media;
 private slots:
     void jobsAtOnceFitTheMemory_data()
     {
@@ -105,7 +107,7 @@ private slots:
         // cores with as many as run at once.
         std::vector<std::unique_ptr<CodecJob>> batch;
         for (int i = 0; i < 16; ++i)
-            batch.push_back(std::make_unique<CodecJob>());
+            batch.push_back(std::make_unique<CodecJob>(m_media));
         QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(16, 0, 0, cores(), most));
 
         // Of two, the one that starts while the other runs takes the cores that one left free...
@@ -143,7 +145,7 @@ private slots:
         QSemaphore gate;
         std::vector<QCoro::Task<>> tasks;
         for (int i = 0; i < count; ++i) {
-            batch.push_back(std::make_unique<CodecJob>());
+            batch.push_back(std::make_unique<CodecJob>(m_media));
             auto work = [&](CodecJob::Threads) {
                 const int now = ++running;
                 ++started;
@@ -164,34 +166,64 @@ private slots:
         QCOMPARE(peak.load(), most);
     }
 
+    // Freed memory goes back once the pool has been idle for a while, not after every piece of
+    // work: a sampling run hands over one frame after another.
     void memoryIsGivenBackOnceThePoolIsIdle()
     {
-        // The earlier tests' last look at an idle pool is over first.
-        MediaPool::pool()->waitForDone();
+        using Clock = std::chrono::steady_clock;
+        MediaPool media;
         std::atomic<int> calls { 0 };
-        MediaPool::setIdleHook([&calls] { ++calls; });
+        std::atomic<Clock::rep> calledAt { 0 };
+        media.setIdleHook([&] {
+            calledAt = Clock::now().time_since_epoch().count();
+            ++calls;
+        });
 
         // Work that ends while other work still runs leaves the pool busy.
         QSemaphore gate;
         auto waiting = [&gate] { gate.acquire(); };
-        QCoro::Task<> longer = MediaPool::run(std::move(waiting));
-        TaskRunner::run(MediaPool::run([] {}));
-        const CodecJob job;
+        QCoro::Task<> longer = media.run(std::move(waiting));
+        TaskRunner::run(media.run([] {}));
+        const CodecJob job(media);
         TaskRunner::run(job.run([](CodecJob::Threads) {}));
         QTest::qWait(100);
         QCOMPARE(calls.load(), 0);
 
-        // Once the last ends, the hook runs (once).
+        // Pieces of work one after another: the hook runs once, a while after the last ended.
         gate.release();
         TaskRunner::run(std::move(longer));
+        Clock::time_point lastEnded;
+        for (int i = 0; i < 5; ++i)
+            lastEnded = TaskRunner::run(media.run([] { return Clock::now(); }));
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 1, 30'000);
-        QTest::qWait(100);
-        QCOMPARE(calls.load(), 1);
+        const auto idle = Clock::time_point(Clock::duration(calledAt.load())) - lastEnded;
+        // A coarse timer may fire up to a twentieth early.
+        QVERIFY(idle >= std::chrono::milliseconds(MediaPool::IDLE_MS * 9 / 10));
 
         // And again after the next piece of work.
-        TaskRunner::run(MediaPool::run([] { return 7; }));
+        TaskRunner::run(media.run([] { return 7; }));
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 30'000);
-        MediaPool::setIdleHook({});
+    }
+
+    // A closed pool drops what is queued, lets what runs end and refuses new work.
+    void aClosedPoolRefusesWork()
+    {
+        MediaPool media;
+        media.pool()->setMaxThreadCount(1);
+        QSemaphore gate;
+        std::atomic<int> ran { 0 };
+        auto waiting = [&] {
+            gate.tryAcquire(1, 30'000);
+            ++ran;
+        };
+        QCoro::Task<> running = media.run(std::move(waiting));
+        // Lets the running work end once this one has gone unrun.
+        auto queued
+            = [&ran, ending = std::shared_ptr<void>(nullptr, [&gate](void*) { gate.release(); })] { ++ran; };
+        QCoro::Task<> dropped = media.run(std::move(queued));
+        media.close();
+        QCOMPARE(ran.load(), 1);
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled, TaskRunner::run(media.run([] { return 1; })));
     }
 };
 

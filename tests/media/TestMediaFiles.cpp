@@ -27,15 +27,16 @@ extern "C" {
 #include <stdexcept>
 
 namespace {
-QCoro::Task<int> failingWork()
+QCoro::Task<int> failingWork(MediaPool& media)
 {
     auto work = []() -> int { throw MediaError(-7, QStringLiteral("inside the pool")); };
-    co_return co_await MediaPool::run(std::move(work));
+    co_return co_await media.run(std::move(work));
 }
 } // namespace
 
 class TestMediaFiles : public QObject {
     Q_OBJECT
+    MediaPool m_media;
 private slots:
     void inputPathsAreNeverUrls()
     {
@@ -298,15 +299,15 @@ private slots:
     void poolRunsWorkAndPassesErrorsOn()
     {
         QCOMPARE(
-            TaskRunner::run(MediaPool::run([] { return QThread::currentThread() != qApp->thread(); })), true);
+            TaskRunner::run(m_media.run([] { return QThread::currentThread() != qApp->thread(); })), true);
         try {
-            TaskRunner::run(failingWork());
+            TaskRunner::run(failingWork(m_media));
             QFAIL("no error");
         } catch (const MediaError& error) {
             QCOMPARE(error.code(), -7);
         }
         QVERIFY_THROWS_EXCEPTION(
-            std::logic_error, TaskRunner::run(MediaPool::run([] { throw std::logic_error("void work"); })));
+            std::logic_error, TaskRunner::run(m_media.run([] { throw std::logic_error("void work"); })));
 
         const int cores = QThread::idealThreadCount();
         QCOMPARE(MediaPool::threadsPerJob(1), cores);

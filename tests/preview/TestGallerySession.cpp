@@ -51,6 +51,7 @@ private slots:
 
         // The gallery starts, shows the account sheet, and its sign-out is confirmed.
         PreviewEnvironment::nameTheProgram();
+        AppOwner owner;
         const PreviewCatalog::Entry* entry = PreviewCatalog::find(QStringLiteral("ProfileView"));
         QVERIFY(entry);
         std::unique_ptr<QWidget> window(entry->make());
@@ -79,3 +80,4 @@ private slots:
 
 QTEST_MAIN(TestGallerySession)
 #include "TestGallerySession.moc"
+#include "viewmodel/AppOwner.h"

@@ -27,6 +27,7 @@
 #include "support/AnimationSteps.h"
 #include "support/ScopedPace.h"
 #include "support/TaskRunner.h"
+#include "support/TestOwner.h"
 #include "view/common/PresentedFlag.h"
 #include "view/common/TopNavBar.h"
 #include "view/edit/EditView.h"
@@ -131,7 +132,9 @@ class TestPreviews : public QObject {
 
 private:
     QTemporaryDir m_media;
+    TestOwner m_owner;
     QStringList m_samples;
+    MediaPool m_pool;
 
 private slots:
     void initTestCase()
@@ -141,7 +144,7 @@ private slots:
         QVERIFY(m_media.isValid());
         const QString dir = m_media.path();
         auto work = [dir] { return PreviewSampleMedia::generate(dir); };
-        m_samples = TaskRunner::run(MediaPool::run(std::move(work)));
+        m_samples = TaskRunner::run(m_pool.run(std::move(work)));
         PreviewEnvironment::setMediaDir(dir);
         Pace::setScale(TIME_SCALE);
     }

@@ -2,6 +2,7 @@
 
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
+#include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
@@ -16,9 +17,10 @@
 template <typename Clients> struct EditSessionOver : Clients {
     QString documents = this->dir.filePath(QStringLiteral("Documents"));
     Logger logger { Logger::LogType::biz, documents };
-    Sample sample { this->oss, this->narvo, documents, logger };
-    Fit fit { documents, logger };
-    Rehearsal rehearsal { this->narvo, fit, this->dir.filePath(QStringLiteral("Videos")), logger,
+    MediaPool media;
+    Sample sample { media, this->oss, this->narvo, documents, logger };
+    Fit fit { media, documents, logger };
+    Rehearsal rehearsal { media, this->narvo, fit, this->dir.filePath(QStringLiteral("Videos")), logger,
         [] { return QDateTime::currentDateTime(); } };
     EditViewModels models { this->session, sample, rehearsal, logger };
     PlayViewModel& player = models.player;

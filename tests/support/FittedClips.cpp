@@ -1,6 +1,7 @@
 #include "support/FittedClips.h"
 
 #include "library/Logger.h"
+#include "media/MediaPool.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
 #include "support/TaskRunner.h"
@@ -17,7 +18,8 @@ bool FittedClips::makeFlatPhoto(const QString& path, QSize size, const QColor& c
 QHash<QString, FitItem> FittedClips::fit(const QString& documents, const QStringList& sources)
 {
     Logger logger(Logger::LogType::biz, documents);
-    Fit worker(documents, logger);
+    MediaPool media;
+    Fit worker(media, documents, logger);
     QList<MediaItem> items;
     for (const QString& source : sources)
         items.append(MediaItem::fromUrl(QUrl::fromLocalFile(source)));

@@ -2,18 +2,19 @@
 
 #include "media/MediaPool.h"
 
-HeldMediaPool::HeldMediaPool()
-    : m_threads(MediaPool::pool()->maxThreadCount())
+HeldMediaPool::HeldMediaPool(MediaPool& media)
+    : m_media(media)
+    , m_threads(media.pool()->maxThreadCount())
 {
-    MediaPool::pool()->setMaxThreadCount(1);
+    m_media.pool()->setMaxThreadCount(1);
     // Gives up after a while, so a test that fails before it releases cannot hang the pool.
-    MediaPool::pool()->start([hold = m_hold] { hold->tryAcquire(1, 30'000); });
+    m_media.pool()->start([hold = m_hold] { hold->tryAcquire(1, 30'000); });
 }
 
 HeldMediaPool::~HeldMediaPool()
 {
     release();
-    MediaPool::pool()->setMaxThreadCount(m_threads);
+    m_media.pool()->setMaxThreadCount(m_threads);
 }
 
 void HeldMediaPool::release()

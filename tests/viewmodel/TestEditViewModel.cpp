@@ -6,6 +6,7 @@
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
 #include "library/NotificationCenter.h"
+#include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
@@ -97,10 +98,12 @@ struct Fixture : StandinClients {
     QString documents = dir.filePath(QStringLiteral("Documents"));
     QString movies = dir.filePath(QStringLiteral("Videos"));
     Logger logger { Logger::LogType::biz, documents };
-    Sample sample { oss, narvo, documents, logger };
-    Fit fit { documents, logger };
-    Rehearsal rehearsal { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
-    ScriptedRehearsal scripted { narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
+    MediaPool media;
+    Sample sample { media, oss, narvo, documents, logger };
+    Fit fit { media, documents, logger };
+    Rehearsal rehearsal { media, narvo, fit, movies, logger, [] { return QDateTime::currentDateTime(); } };
+    ScriptedRehearsal scripted { media, narvo, fit, movies, logger,
+        [] { return QDateTime::currentDateTime(); } };
     LoginResponse user;
     QString projId;
 
@@ -586,7 +589,7 @@ private slots:
         NetworkClient api(QStringLiteral("http://127.0.0.1:9"), &f.session);
         OssClient oss(api, f.session, {}, QStringLiteral("http://127.0.0.1:9"));
         NarvoClient narvo(api);
-        Sample sample(oss, narvo, f.documents, f.logger);
+        Sample sample(f.media, oss, narvo, f.documents, f.logger);
         ViewModels vm(f.session, sample, f.scripted, f.logger);
         vm.project.openProject(f.projId);
         add(vm.edit, { m_video1, m_photo1 });

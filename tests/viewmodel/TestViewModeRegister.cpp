@@ -1,5 +1,6 @@
-// The registry of view models: one of each for the whole process, wired so that opening a
-// project resets the editing session and the player that the screens share.
+// The view models the owner holds: one of each, reached through the owner's accessor, wired so
+// that opening a project resets the editing session and the player that the screens share.
+#include "support/TestOwner.h"
 #include "viewmodel/ViewModeRegister.h"
 
 #include <QTest>
@@ -9,7 +10,8 @@ class TestViewModeRegister : public QObject {
 private slots:
     void oneOfEachWiredTogether()
     {
-        ViewModeRegister& shared = ViewModeRegister::shared();
+        TestOwner owned;
+        ViewModeRegister& shared = owned.owner.viewModels();
         QCOMPARE(&ViewModeRegister::shared(), &shared);
         QCOMPARE(&shared.loginViewModel(), &ViewModeRegister::shared().loginViewModel());
         QCOMPARE(&shared.profileViewModel(), &ViewModeRegister::shared().profileViewModel());
@@ -27,6 +29,27 @@ private slots:
         QCOMPARE(shared.editViewModel().inputText(), QString());
         QVERIFY(!shared.playViewModel().currentItem());
         QCOMPARE(shared.projectViewModel().currentProjectId(), QStringLiteral("P1"));
+    }
+
+    // Each accessor reaches the object of the owner that lives; a second owner (a test's) stands
+    // in while it lives, and the first comes back.
+    void accessorsReachTheLivingOwner()
+    {
+        TestOwner first;
+        {
+            TestOwner second;
+            QCOMPARE(&ViewModeRegister::shared(), &second.owner.viewModels());
+            QCOMPARE(&Logger::biz(), &second.owner.bizLog());
+        }
+        QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
+        QCOMPARE(&SessionManager::shared(), &first.owner.session());
+        QCOMPARE(&ServiceRegister::shared(), &first.owner.clients());
+        QCOMPARE(&Sample::shared(), &first.owner.sample());
+        QCOMPARE(&Fit::shared(), &first.owner.fit());
+        QCOMPARE(&Rehearsal::shared(), &first.owner.rehearsal());
+        QCOMPARE(&StillCache::shared(), &first.owner.stills());
+        QCOMPARE(&Logger::client(), &first.owner.clientLog());
+        QCOMPARE(&Logger::biz(), &first.owner.bizLog());
     }
 };
 

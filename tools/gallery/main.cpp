@@ -8,6 +8,7 @@
 #include "preview/PreviewCatalog.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSampleMedia.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@
 #include <QtConcurrent>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace {
 QTextStream& err()
@@ -31,10 +33,10 @@ QTextStream& err()
 
 // Makes the sample media on the media pool and waits for it. A failure is reported and the
 // screens then show their placeholders.
-void makeSampleMedia(const QString& dir)
+void makeSampleMedia(MediaPool& media, const QString& dir)
 {
     auto work = [dir] { return PreviewSampleMedia::generate(dir); };
-    QFuture<QStringList> future = QtConcurrent::run(MediaPool::pool(), std::move(work));
+    QFuture<QStringList> future = QtConcurrent::run(media.pool(), std::move(work));
     std::exception_ptr failure;
     try {
         future.waitForFinished();
@@ -75,6 +77,9 @@ int main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
+
+    // What the screens show their view models from, gone before the application.
+    AppOwner owner;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows one design-time screen of ZeloX by name."));
@@ -128,12 +133,11 @@ int main(int argc, char** argv)
             err() << "zelox-gallery: no temporary folder: " << sampleDir.errorString() << Qt::endl;
             return 1;
         }
-        makeSampleMedia(sampleDir.path());
+        makeSampleMedia(owner.media(), sampleDir.path());
         PreviewEnvironment::setMediaDir(sampleDir.path());
     }
 
-    QWidget* window = entry->make();
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    std::unique_ptr<QWidget> window(entry->make());
     window->setWindowTitle(QStringLiteral("zelox-gallery: ") + entry->name);
     if (entry->size.isValid())
         window->resize(entry->size);
@@ -143,8 +147,8 @@ int main(int argc, char** argv)
     if (parser.isSet(grab)) {
         const QString file = parser.value(grab);
         const int delay = static_cast<int>(std::lround(afterSeconds * 1000.0));
-        QTimer::singleShot(delay, window, [window, file, &exitCode] {
-            if (!window->grab().save(file, "PNG")) {
+        QTimer::singleShot(delay, window.get(), [shown = window.get(), file, &exitCode] {
+            if (!shown->grab().save(file, "PNG")) {
                 err() << "zelox-gallery: cannot write " << file << Qt::endl;
                 exitCode = 1;
             }

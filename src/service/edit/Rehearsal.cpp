@@ -1,21 +1,19 @@
 #include "service/edit/Rehearsal.h"
 
-#include "client/ServiceRegister.h"
 #include "client/narvo/NarvoClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "library/Reachable.h"
 #include "media/MediaPool.h"
 #include "service/edit/DecimalText.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/RoughCut.h"
 #include "service/edit/fit/Fit.h"
-#include "service/edit/sample/Sample.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QStandardPaths>
 #include <optional>
 
 namespace {
@@ -24,21 +22,13 @@ const QString REHEARSAL = QStringLiteral("REHEARSAL");
 
 Rehearsal& Rehearsal::shared()
 {
-    static Rehearsal* const instance = [] {
-        // The registry, the sampling worker and the fitting worker, in this order, each come into
-        // being here if nothing made it before. The composer itself never samples.
-        NarvoClient& narvoClient = ServiceRegister::shared().narvoClient();
-        Sample::shared();
-        Fit& fit = Fit::shared();
-        return new Rehearsal(narvoClient, fit,
-            QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), Logger::biz(),
-            &QDateTime::currentDateTime); // lives as long as the process
-    }();
-    return *instance;
+    return Reachable<Rehearsal>::get();
 }
 
-Rehearsal::Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger, Clock clock)
-    : m_narvoClient(narvoClient)
+Rehearsal::Rehearsal(MediaPool& media, NarvoClient& narvoClient, Fit& fitShared, QString moviesDir,
+    Logger& logger, Clock clock)
+    : m_media(media)
+    , m_narvoClient(narvoClient)
     , m_fitShared(fitShared)
     , m_moviesDir(std::move(moviesDir))
     , m_logger(logger)
@@ -166,7 +156,7 @@ QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps, Cancellation cancell
     auto work = [renderer, fitSteps, time, cancellation] {
         return renderer.render(fitSteps, time, cancellation).movie;
     };
-    const QUrl movie = co_await MediaPool::run(std::move(work));
+    const QUrl movie = co_await m_media.run(std::move(work));
     // Called off just as the movie was finished: nobody will see it.
     if (cancellation.isCancelled()) {
         QFile::remove(movie.toLocalFile());

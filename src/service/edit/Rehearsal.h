@@ -16,6 +16,7 @@
 
 class Fit;
 class Logger;
+class MediaPool;
 class NarvoClient;
 
 // The rough-cut composer. A first cut numbers the described sample frames of a batch, asks the
@@ -33,11 +34,12 @@ public:
     // (or ends, when no clip is left). Runs on the calling thread.
     using SkipCallback = std::function<void(const QString& path)>;
 
-    // The process-wide composer: the registry's planning client, the shared fitting worker,
-    // movies in the Movies folder, the business log and the system clock.
+    // The application owner's composer.
     static Rehearsal& shared();
-    // A composer whose movies go to `moviesDir` + "/ZeloX", named after `clock`'s local time.
-    Rehearsal(NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger, Clock clock);
+    // A composer that renders on `media` and whose movies go to `moviesDir` + "/ZeloX", named
+    // after `clock`'s local time.
+    Rehearsal(MediaPool& media, NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger,
+        Clock clock);
     virtual ~Rehearsal() = default;
     Rehearsal(const Rehearsal&) = delete;
     Rehearsal& operator=(const Rehearsal&) = delete;
@@ -74,6 +76,7 @@ private:
     // For each id, the offered step with that seqId; unknown ids are dropped.
     static QList<SmplStep> matchSteps(const QStringList& ids, const QList<SmplStep>& offered);
 
+    MediaPool& m_media;
     NarvoClient& m_narvoClient;
     Fit& m_fitShared;
     QString m_moviesDir;

@@ -2,6 +2,7 @@
 
 #include "library/DomainError.h"
 #include "library/OffThread.h"
+#include "library/Reachable.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "service/edit/MediaType.h"
@@ -49,8 +50,18 @@ StillCache::~StillCache()
 
 StillCache& StillCache::shared()
 {
-    static StillCache* instance = new StillCache; // lives as long as the process
-    return *instance;
+    if (StillCache* owned = Reachable<StillCache>::find())
+        return *owned;
+    // Screens shown without the app's owner (the gallery, tests of single widgets) share one
+    // made on first use.
+    static StillCache* unowned = new StillCache;
+    return *unowned;
+}
+
+void StillCache::close()
+{
+    m_pool->clear();
+    m_pool->waitForDone();
 }
 
 QString StillCache::keyOf(const QString& path, QSize box)

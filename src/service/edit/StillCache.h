@@ -39,7 +39,7 @@ public:
         qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
     ~StillCache() override;
 
-    // The process's cache, made on first use and kept for the process's life.
+    // The application owner's cache; without an owner, one made on first use and kept.
     static StillCache& shared();
 
     // The still of `path` made for `box`, when held (it becomes the most recently used); a null
@@ -61,6 +61,8 @@ public:
     qint64 decodeCount() const { return m_decodes->load(); }
     // Drops every held still and remembered failure (decodes under way still deliver).
     void clear();
+    // Drops the decodes not yet started and waits for those under way. For the app's quit.
+    void close();
 
     // What a still of a `picture`-sized frame made for `box` measures.
     static QSize fittedSize(QSize picture, QSize box);

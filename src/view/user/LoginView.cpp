@@ -4,6 +4,7 @@
 #include "draw/RoundedPanel.h"
 #include "draw/Shadow.h"
 #include "draw/Theme.h"
+#include "library/ProcessSettings.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
 #include "viewmodel/ViewModeRegister.h"
@@ -239,8 +240,10 @@ void LoginView::signIn()
 
 void LoginView::openPrivacyPolicy()
 {
-    // Both agreement links lead to the one policy page.
-    QDesktopServices::openUrl(QUrl(LoginViewModel::privacyPolicyURL()));
+    // Both agreement links lead to the one policy page. The browser starts without the media
+    // work's memory settings.
+    const QUrl policy(m_viewModel.privacyPolicyURL());
+    ProcessSettings::launchWithSystemDefaults([&policy] { QDesktopServices::openUrl(policy); });
 }
 
 void LoginView::updateCodeButton()

@@ -67,7 +67,6 @@ EditViewModel::EditViewModel(QObject* parent)
 EditViewModel::EditViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(dependencies)
-    , m_sampleShared(dependencies.sample ? dependencies.sample : &Sample::shared())
 {
 }
 
@@ -266,6 +265,11 @@ QString EditViewModel::currentUserId() const
     return session.getUserConfig().userId();
 }
 
+Sample& EditViewModel::sample() const
+{
+    return m_deps.sample ? *m_deps.sample : Sample::shared();
+}
+
 Rehearsal& EditViewModel::rehearsal() const
 {
     return m_deps.rehearsal ? *m_deps.rehearsal : Rehearsal::shared();
@@ -345,7 +349,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     };
     std::exception_ptr failure;
     try {
-        known = co_await m_sampleShared->batchSample(
+        known = co_await sample().batchSample(
             userId, *projId, known, std::move(callback), epoch.cancellation());
     } catch (...) {
         failure = std::current_exception();

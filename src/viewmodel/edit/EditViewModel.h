@@ -136,11 +136,11 @@ private:
         const QPointer<EditViewModel>& self, const Epoch::Stamp& epoch, const QString& action);
     std::optional<QString> currentProjectId() const;
     QString currentUserId() const;
+    Sample& sample() const;
     Rehearsal& rehearsal() const;
     Logger& logger() const;
 
     Dependencies m_deps;
-    Sample* m_sampleShared;
     QList<Message> m_messages;
     QString m_inputText;
     QList<ClipVizStatus> m_vizItemStates;

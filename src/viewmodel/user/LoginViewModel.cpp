@@ -23,12 +23,10 @@ LoginViewModel::LoginViewModel(UserClient* userClient, SessionManager* session, 
         [this] { m_signOuts.advance(); });
 }
 
-QString LoginViewModel::privacyPolicyURL()
+QString LoginViewModel::privacyPolicyURL() const
 {
     // The API server publishes the policy the user agrees to, so the page comes from its origin.
-    static const QString url
-        = ServiceRegister::shared().networkClient().baseURL() + QStringLiteral("/privacy_policy.html");
-    return url;
+    return m_userClient->networkClient().baseURL() + QStringLiteral("/privacy_policy.html");
 }
 
 void LoginViewModel::sendSmsCode(const QString& mobile)

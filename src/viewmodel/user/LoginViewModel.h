@@ -28,7 +28,7 @@ public:
 
     // The web page both agreement links of the sign-in screen open: "/privacy_policy.html" on the
     // API server's origin.
-    static QString privacyPolicyURL();
+    QString privacyPolicyURL() const;
 
     bool isLoading() const { return m_isLoading; }
     // Seconds before another code may be asked for; 0 when no countdown runs.

@@ -9,6 +9,7 @@
 #include "library/DomainError.h"
 #include "library/Logger.h"
 #include "media/FrameGrabber.h"
+#include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "support/CutSteps.h"
@@ -36,8 +37,8 @@ const QDateTime TIME(QDate(2025, 1, 2), QTime(3, 4, 5));
 // A fitting worker that hands out clips made beforehand, and records what it was asked to fit.
 class FakeFit : public Fit {
 public:
-    FakeFit(const QString& documents, Logger& logger, QHash<QString, FitItem> clips)
-        : Fit(documents, logger)
+    FakeFit(MediaPool& media, const QString& documents, Logger& logger, QHash<QString, FitItem> clips)
+        : Fit(media, documents, logger)
         , m_clips(std::move(clips))
     {
     }
@@ -71,7 +72,7 @@ private:
 // A composer over a real planning client, a fake fitting worker and a Movies folder of its own.
 struct Composer : TestSession {
     explicit Composer(const QHash<QString, FitItem>& clips)
-        : fit(dir.path(), logger, clips)
+        : fit(media, dir.path(), logger, clips)
     {
     }
 
@@ -79,9 +80,10 @@ struct Composer : TestSession {
     NetworkClient api { server.baseUrl(), &session };
     NarvoClient narvo { api };
     Logger logger { Logger::LogType::biz, dir.path() };
+    MediaPool media;
     FakeFit fit;
     QDateTime now = TIME;
-    Rehearsal rehearsal { narvo, fit, dir.path(), logger, [this] { return now; } };
+    Rehearsal rehearsal { media, narvo, fit, dir.path(), logger, [this] { return now; } };
 
     // The planning service's next answer.
     void reply(const QString& content)

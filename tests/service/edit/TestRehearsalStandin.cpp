@@ -7,6 +7,7 @@
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
 #include "media/FrameGrabber.h"
+#include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "support/CutSteps.h"
@@ -48,9 +49,10 @@ private slots:
         const QString projId = TaskRunner::run(projects.createProject("dev", "06-01"));
 
         Logger logger(Logger::LogType::biz, f.dir.path());
-        Fit fit(f.dir.filePath("Documents"), logger);
+        MediaPool media;
+        Fit fit(media, f.dir.filePath("Documents"), logger);
         QDateTime now(QDate(2025, 6, 1), QTime(9, 0, 0));
-        Rehearsal rehearsal(f.narvo, fit, f.dir.filePath("Movies"), logger, [&now] { return now; });
+        Rehearsal rehearsal(media, f.narvo, fit, f.dir.filePath("Movies"), logger, [&now] { return now; });
 
         // The stand-in orders a first plan by the frames' descriptions.
         QList<ClipItem> clips;

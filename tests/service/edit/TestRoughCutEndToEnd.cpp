@@ -9,6 +9,7 @@
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
 #include "media/FrameGrabber.h"
+#include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
@@ -62,10 +63,11 @@ private slots:
         const QString documents = f.dir.filePath("Documents");
         const QString movies = f.dir.filePath("Videos");
         Logger logger(Logger::LogType::biz, documents);
-        Sample sample(f.oss, f.narvo, documents, logger);
-        Fit fit(documents, logger);
+        MediaPool media;
+        Sample sample(media, f.oss, f.narvo, documents, logger);
+        Fit fit(media, documents, logger);
         QDateTime now = QDateTime::currentDateTime();
-        Rehearsal rehearsal(f.narvo, fit, movies, logger, [&now] { return now; });
+        Rehearsal rehearsal(media, f.narvo, fit, movies, logger, [&now] { return now; });
 
         const QString video = f.dir.filePath("park.mp4");
         QVERIFY(MediaFixtures::makeVideo(video, { .size = QSize(160, 96), .seconds = 2.0, .sound = true }));

@@ -1,6 +1,7 @@
 #include "client/zelo/ProjectClient.h"
 #include "library/NotificationCenter.h"
 #include "support/TestHttpServer.h"
+#include "support/TestOwner.h"
 #include "support/TestSession.h"
 #include "view/FakeClients.h"
 #include "view/common/PresentedFlag.h"
@@ -29,6 +30,7 @@
 class TestProjectListView : public QObject {
     Q_OBJECT
 
+    TestOwner m_owner;
     std::unique_ptr<FakeClients::Fixture> m_fixture;
     std::unique_ptr<ProjectListViewModel> m_projects;
     std::unique_ptr<ProfileViewModel> m_profile;
@@ -36,7 +38,7 @@ class TestProjectListView : public QObject {
     std::unique_ptr<ProjectListView> shownScreen()
     {
         auto screen = std::make_unique<ProjectListView>(
-            *m_projects, ViewModeRegister::shared().projectViewModel(), *m_profile);
+            *m_projects, m_owner.owner.viewModels().projectViewModel(), *m_profile);
         screen->resize(1200, 800);
         screen->show();
         if (!QTest::qWaitForWindowExposed(screen.get()))
@@ -178,7 +180,7 @@ private slots:
         const QByteArray second = R"({"projId":"p2","name":"05-18","imageCount":0,"videoCount":0,)"
                                   R"("createTime":"2025-05-18T08:00:00Z","subject":""})";
         server.setReply(list, listOf(first));
-        ProjectListView screen(vm, ViewModeRegister::shared().projectViewModel(), *m_profile);
+        ProjectListView screen(vm, m_owner.owner.viewModels().projectViewModel(), *m_profile);
         screen.resize(1200, 800);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

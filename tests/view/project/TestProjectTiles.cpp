@@ -1,3 +1,4 @@
+#include "support/TestOwner.h"
 #include "view/project/CombinedProjectList.h"
 #include "view/project/ProjectCard.h"
 #include "view/project/ProjectCardList.h"
@@ -40,7 +41,9 @@ QStringList idRange(int from, int to)
 class TestProjectTiles : public QObject {
     Q_OBJECT
 
-    ProjectViewModel& opener() { return ViewModeRegister::shared().projectViewModel(); }
+    // The tiles open projects through the owner's view model.
+    TestOwner m_owner;
+    ProjectViewModel& opener() { return m_owner.owner.viewModels().projectViewModel(); }
 
 private slots:
     void cleanup() { opener().closeProject(); }

@@ -177,7 +177,7 @@ private slots:
         QTest::mouseClick(screen->privacyLink(), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        const QUrl page(LoginViewModel::privacyPolicyURL());
+        const QUrl page(m_viewModel->privacyPolicyURL());
         QCOMPARE(page.path(), QStringLiteral("/privacy_policy.html"));
         QCOMPARE(recorder.opened, (QList<QUrl> { page, page }));
         QCOMPARE(screen->userTermsLink()->text(), QStringLiteral("《用户使用协议》"));

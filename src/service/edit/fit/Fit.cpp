@@ -3,6 +3,7 @@
 #include "library/Console.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "library/Reachable.h"
 #include "media/ClipAudio.h"
 #include "media/ClipFormat.h"
 #include "media/ClipWriter.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSet>
-#include <QStandardPaths>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -112,12 +112,12 @@ struct Fit::Progress {
 
 Fit& Fit::shared()
 {
-    static Fit instance(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Logger::biz());
-    return instance;
+    return Reachable<Fit>::get();
 }
 
-Fit::Fit(QString documentsDir, Logger& logger)
-    : m_documentsDir(std::move(documentsDir))
+Fit::Fit(MediaPool& media, QString documentsDir, Logger& logger)
+    : m_media(media)
+    , m_documentsDir(std::move(documentsDir))
     , m_logger(logger)
 {
 }
@@ -191,7 +191,7 @@ QCoro::Task<FitItem> Fit::fitImage(
     QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
-    const CodecJob job;
+    const CodecJob job(m_media);
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
     // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
@@ -213,7 +213,7 @@ QCoro::Task<FitItem> Fit::fitImage(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
         return clipFrame(composed);
     };
-    const std::shared_ptr<AVFrame> frame = co_await MediaPool::run(std::move(compose));
+    const std::shared_ptr<AVFrame> frame = co_await m_media.run(std::move(compose));
     cancellation.check();
     auto encode = [=](CodecJob::Threads threads) {
         cancellation.check();
@@ -288,7 +288,7 @@ QCoro::Task<FitItem> Fit::fitVideo(
             ? source
             : InputFile(outputPath, InputFile::Probe::quick).durationSeconds();
     };
-    const double duration = co_await MediaPool::run(std::move(measure));
+    const double duration = co_await m_media.run(std::move(measure));
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, duration);
@@ -297,13 +297,13 @@ QCoro::Task<FitItem> Fit::fitVideo(
 QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Cancellation cancellation)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
-    const CodecJob job;
+    const CodecJob job(m_media);
     auto inspect = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
         return inspectVideo(inputPath);
     };
-    const VideoSource source = co_await MediaPool::run(std::move(inspect));
+    const VideoSource source = co_await m_media.run(std::move(inspect));
 
     std::exception_ptr lastError;
     for (size_t i = 0; i < presets().size(); ++i) {

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class Logger;
+class MediaPool;
 struct AVFrame;
 
 // The fitting worker: turns photos and videos into short clips of the one portrait clip format
@@ -25,10 +26,11 @@ class Fit {
 public:
     using Result = QHash<QString, std::optional<FitItem>>;
 
-    // The process-wide worker: clips under the user's Documents folder, log lines to Logger::biz().
+    // The application owner's worker.
     static Fit& shared();
-    // A worker whose folders lie under `documentsDir` and whose log lines go to `logger`.
-    Fit(QString documentsDir, Logger& logger);
+    // A worker whose media work runs on `media`, whose folders lie under `documentsDir` and whose
+    // log lines go to `logger`.
+    Fit(MediaPool& media, QString documentsDir, Logger& logger);
     virtual ~Fit() = default;
 
     // Fits every item into documents/<userId>/<projId>/_FIT and yields, for each distinct item
@@ -60,6 +62,7 @@ private:
     static QUrl createFitVideo(AVFrame& frame, double duration, const QString& outputPath, int threads,
         const Cancellation& cancellation);
 
+    MediaPool& m_media;
     QString m_documentsDir;
     Logger& m_logger;
 };

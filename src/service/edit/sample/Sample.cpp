@@ -1,10 +1,10 @@
 #include "service/edit/sample/Sample.h"
 
-#include "client/ServiceRegister.h"
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "library/Reachable.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
 #include "media/PendingFile.h"
@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -80,13 +79,13 @@ struct Sample::Batch {
 
 Sample& Sample::shared()
 {
-    static Sample instance(ServiceRegister::shared().ossClient(), ServiceRegister::shared().narvoClient(),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Logger::biz());
-    return instance;
+    return Reachable<Sample>::get();
 }
 
-Sample::Sample(OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger)
-    : m_ossClient(ossClient)
+Sample::Sample(
+    MediaPool& media, OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger)
+    : m_media(media)
+    , m_ossClient(ossClient)
     , m_narvoClient(narvoClient)
     , m_documentsDir(std::move(documentsDir))
     , m_logger(logger)
@@ -235,7 +234,7 @@ QCoro::Task<Sample::Samples> Sample::sampleImage(
         calledOff.check();
         ImageFile::writeJpeg(frame, outputPath, JPEG_QUALITY);
     };
-    co_await MediaPool::run(std::move(work));
+    co_await m_media.run(std::move(work));
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + outputPath);
 
     // The image keeps its frame whatever the upload and the description give.
@@ -264,7 +263,7 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
                 throw Batch::Cancelled {};
             return frames->next(calledOff);
         };
-        const VideoFrames::Step step = co_await MediaPool::run(std::move(grab));
+        const VideoFrames::Step step = co_await m_media.run(std::move(grab));
         more = step.more;
         for (const QString& position : step.invalid)
             m_logger.logError(SMPL_DETAIL, QStringLiteral("无效的采样位置: ") + position);

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class Logger;
+class MediaPool;
 class NarvoClient;
 class OssClient;
 
@@ -33,11 +34,12 @@ public:
     // Nothing more is reported for the files of a batch that failed or was called off.
     using ProgressCallback = std::function<void(const QString& path, ClipVizStatus status)>;
 
-    // The process-wide worker: the registry's storage and planning clients, frames under the
-    // user's Documents folder, log lines to Logger::biz().
+    // The application owner's worker.
     static Sample& shared();
-    // A worker whose folders lie under `documentsDir` and whose log lines go to `logger`.
-    Sample(OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger);
+    // A worker whose media work runs on `media`, whose folders lie under `documentsDir` and whose
+    // log lines go to `logger`.
+    Sample(MediaPool& media, OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir,
+        Logger& logger);
 
     // Samples every clip into documents/<userId>/<projId>/_SMPL and returns `items` in the same
     // order with each clip's smplItems replaced by its samples; nothing else of a clip changes. A
@@ -95,6 +97,7 @@ private:
     // as uploadSample does.
     QCoro::Task<bool> recoSample(SmplItem& item, Cancellation calledOff);
 
+    MediaPool& m_media;
     OssClient& m_ossClient;
     NarvoClient& m_narvoClient;
     QString m_documentsDir;

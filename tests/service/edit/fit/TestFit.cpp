@@ -1,7 +1,9 @@
+#include "client/MemorySecretStore.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
 #include "media/FrameGrabber.h"
 #include "media/InputFile.h"
+#include "media/MediaPool.h"
 #include "media/OutputFile.h"
 #include "media/PendingFile.h"
 #include "service/edit/MediaItem.h"
@@ -11,12 +13,14 @@
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,7 +41,8 @@ MediaItem item(const QString& path)
 struct Worker {
     QTemporaryDir documents;
     Logger logger { Logger::LogType::biz, documents.path() };
-    Fit fit { documents.path(), logger };
+    MediaPool media;
+    Fit fit { media, documents.path(), logger };
 
     QString fitFolder(const QString& user = "user", const QString& project = "PROJ_1") const
     {
@@ -363,7 +368,7 @@ private slots:
         Worker worker;
         const QList<MediaItem> items { item(media("landscape.mp4")), item(media("portrait.jpg")),
             item(media("short.mov")) };
-        HeldMediaPool held;
+        HeldMediaPool held(worker.media);
         Cancellation cancellation;
         QTimer::singleShot(0, [&] {
             cancellation.cancel();
@@ -436,7 +441,8 @@ private slots:
         const QString documents = dir.filePath("Documents");
         QVERIFY(MediaFixtures::writeFile(documents, "a file, not a folder"));
         Logger logger(Logger::LogType::biz, dir.path());
-        Fit fit(documents, logger);
+        MediaPool pool;
+        Fit fit(pool, documents, logger);
         try {
             TaskRunner::run(fit.batchFit("user", "PROJ_1", { item(media("portrait.jpg")) }));
             QFAIL("no error");
@@ -519,7 +525,14 @@ private slots:
 
     void sharedWorkerUsesTheDocumentsFolder()
     {
-        QVERIFY(&Fit::shared() == &Fit::shared());
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        MemorySecretStore secrets;
+        AppOwner::Places places;
+        places.settings = &settings;
+        places.secrets = &secrets;
+        AppOwner owner(places);
+        QVERIFY(&Fit::shared() == &owner.fit());
         const Fit::Result result
             = TaskRunner::run(Fit::shared().batchFit("user", "PROJ_S", { item(media("portrait.jpg")) }));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -18,6 +18,7 @@
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,7 +151,8 @@ struct Harness {
     NetworkClient api { QStringLiteral("http://127.0.0.1:9") };
     FakeOss oss { api, events };
     FakeNarvo narvo { api, events };
-    Sample sample { oss, narvo, documents.path(), logger };
+    MediaPool media;
+    Sample sample { media, oss, narvo, documents.path(), logger };
 
     QString folder(const QString& user = "user", const QString& project = "PROJ_1") const
     {
@@ -538,7 +540,7 @@ private slots:
         OssClient oss(api, store.session, {}, server.baseUrl());
         oss.setTransferTimeout(500);
         Harness h;
-        Sample sample(oss, h.narvo, h.documents.path(), h.logger);
+        Sample sample(h.media, oss, h.narvo, h.documents.path(), h.logger);
 
         QList<ClipItem> items = clips({ media("photo.jpg") });
         items = TaskRunner::run(sample.batchSample("user", "PROJ_1", items, h.recorder()));
@@ -585,21 +587,21 @@ private slots:
             if (path != media("video.mp4") || status != ClipVizStatus::loading)
                 return;
             started.release();
-            MediaPool::pool()->start([&handled] {
+            h.media.pool()->start([&handled] {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [&handled] { handled.release(); }, Qt::QueuedConnection);
                 handled.acquire();
             });
         };
-        const int threads = MediaPool::pool()->maxThreadCount();
-        MediaPool::pool()->setMaxThreadCount(1);
-        MediaPool::pool()->start([&started] { started.tryAcquire(1, 10'000); });
+        const int threads = h.media.pool()->maxThreadCount();
+        h.media.pool()->setMaxThreadCount(1);
+        h.media.pool()->start([&started] { started.tryAcquire(1, 10'000); });
         try {
             TaskRunner::run(h.sample.batchSample("user", "PROJ_1", items, callback));
-            MediaPool::pool()->setMaxThreadCount(threads);
+            h.media.pool()->setMaxThreadCount(threads);
             QFAIL("no error");
         } catch (const DomainError& error) {
-            MediaPool::pool()->setMaxThreadCount(threads);
+            h.media.pool()->setMaxThreadCount(threads);
             QCOMPARE(error.text(), QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image")"));
         }
         const QStringList eventsAtThrow = h.events.list;
@@ -651,7 +653,7 @@ private slots:
             h.oss.delay = std::chrono::milliseconds(300);
             h.oss.onUpload = [&] { cancellation.cancel(); };
         } else {
-            held.emplace();
+            held.emplace(h.media);
             QTimer::singleShot(0, [&] {
                 cancellation.cancel();
                 held->release();
@@ -861,9 +863,9 @@ private slots:
             &watch, &QTimer::timeout, [&] { mostOpen = std::max(mostOpen, FrameGrabber::openCount()); });
         watch.start(5);
 
-        const int threads = MediaPool::pool()->maxThreadCount();
-        MediaPool::pool()->setMaxThreadCount(2);
-        const auto restore = qScopeGuard([threads] { MediaPool::pool()->setMaxThreadCount(threads); });
+        const int threads = h.media.pool()->maxThreadCount();
+        h.media.pool()->setMaxThreadCount(2);
+        const auto restore = qScopeGuard([&h, threads] { h.media.pool()->setMaxThreadCount(threads); });
         QList<ClipItem> items = clips(paths);
         h.run(items);
 
@@ -946,7 +948,7 @@ private slots:
         const QString documents = dir.filePath("Documents");
         QVERIFY(MediaFixtures::writeFile(documents, "a file, not a folder"));
         Harness h;
-        Sample sample(h.oss, h.narvo, documents, h.logger);
+        Sample sample(h.media, h.oss, h.narvo, documents, h.logger);
         QList<ClipItem> items = clips({ media("photo.jpg") });
         items.first().smplItems = { sentinel };
         try {
@@ -962,7 +964,12 @@ private slots:
 
     void sharedWorkerUsesTheDocumentsFolder()
     {
-        QVERIFY(&Sample::shared() == &Sample::shared());
+        TestSession store;
+        AppOwner::Places places;
+        places.settings = &store.settings;
+        places.secrets = &store.secrets;
+        AppOwner owner(places);
+        QVERIFY(&Sample::shared() == &owner.sample());
         QList<ClipItem> items;
         QVERIFY(TaskRunner::run(Sample::shared().batchSample("user", "PROJ_S", items)).isEmpty());
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -6,6 +6,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "library/Logger.h"
+#include "media/MediaPool.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
@@ -28,7 +29,8 @@ QByteArray readFile(const QString& path)
 
 struct Fixture : StandinClients {
     Logger logger { Logger::LogType::biz, dir.path() };
-    Sample sample { oss, narvo, dir.path(), logger };
+    MediaPool media;
+    Sample sample { media, oss, narvo, dir.path(), logger };
 };
 } // namespace
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "client/ServiceRegister.h"
+#include "client/SessionManager.h"
+#include "library/Logger.h"
+#include "library/Reachable.h"
+#include "media/MediaPool.h"
+#include "service/edit/Rehearsal.h"
+#include "service/edit/StillCache.h"
+#include "service/edit/fit/Fit.h"
+#include "service/edit/sample/Sample.h"
+#include "viewmodel/ViewModeRegister.h"
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+class SecretStore;
+
+// The one owner of what the app runs on: the two logs, the session store and the backend
+// clients, the media pool (with the codec jobs' threads) and the still cache with its pool, the
+// sampling, fitting and composing workers, and the view models. The app makes it right after the
+// Qt application and gives the screens what they use from it; tests make their own. It publishes
+// each object for the accessors that reach it (Logger::biz(), Rehearsal::shared(), ...).
+//
+// Its destruction is the quit, before the Qt application goes: the running addition or revision
+// is called off as a sign-out does, the work queued on the pools is dropped and the work under way
+// waited for, and the called-off runs end; then the view models go, then the workers, the pools,
+// the clients and the session store, and the logs last. Made and destroyed on the main thread.
+class AppOwner {
+public:
+    // Where the owned objects keep and send their things. An empty text or a null pointer means
+    // the app's own: the user's Documents and Movies folders, the configured servers, the app's
+    // settings file and the system's secret service.
+    struct Places {
+        QString documentsDir;
+        QString moviesDir;
+        QString apiBaseURL;
+        QString ossEndpoint;
+        QSettings* settings = nullptr; // not owned
+        SecretStore* secrets = nullptr; // not owned
+    };
+
+    AppOwner();
+    explicit AppOwner(const Places& places);
+    ~AppOwner();
+    AppOwner(const AppOwner&) = delete;
+    AppOwner& operator=(const AppOwner&) = delete;
+
+    Logger& clientLog() { return m_clientLog; }
+    Logger& bizLog() { return m_bizLog; }
+    SessionManager& session() { return m_session; }
+    ServiceRegister& clients() { return m_clients; }
+    MediaPool& media() { return m_media; }
+    StillCache& stills() { return m_stills; }
+    Sample& sample() { return m_sample; }
+    Fit& fit() { return m_fit; }
+    Rehearsal& rehearsal() { return m_rehearsal; }
+    ViewModeRegister& viewModels() { return m_viewModels; }
+
+private:
+    // Made in this order, gone in the reverse one.
+    std::unique_ptr<QSettings> m_ownSettings;
+    std::unique_ptr<SecretStore> m_ownSecrets;
+    Logger m_clientLog;
+    Logger m_bizLog;
+    Logger::Publication m_logs;
+    SessionManager m_session;
+    Reachable<SessionManager> m_sessionReach;
+    ServiceRegister m_clients;
+    Reachable<ServiceRegister> m_clientsReach;
+    MediaPool m_media;
+    StillCache m_stills;
+    Reachable<StillCache> m_stillsReach;
+    Sample m_sample;
+    Reachable<Sample> m_sampleReach;
+    Fit m_fit;
+    Reachable<Fit> m_fitReach;
+    Rehearsal m_rehearsal;
+    Reachable<Rehearsal> m_rehearsalReach;
+    ViewModeRegister m_viewModels;
+    Reachable<ViewModeRegister> m_viewModelsReach;
+};

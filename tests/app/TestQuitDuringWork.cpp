@@ -1,0 +1,104 @@
+// The app quits while it works: an addition samples its files against the stand-in or fits them,
+// and a still is being decoded. The owner goes as the app's quit ends it, then the application,
+// then the process's statics: nothing may run on into what is gone (the sanitizer build reports
+// any such use), and the quit leaves no movie and no file half written under its final name.
+#include "client/zelo/ProjectClient.h"
+#include "media/CodecJob.h"
+#include "service/edit/MovieName.h"
+#include "service/edit/fit/FitConfig.h"
+#include "support/MediaFixtures.h"
+#include "support/ScopedPace.h"
+#include "support/StandinServer.h"
+#include "support/TaskRunner.h"
+#include "support/TestSession.h"
+#include "viewmodel/AppOwner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace {
+// Made before the test runs, so it goes after every static the run made: it holds the process
+// back a while, as a loaded machine does, so that work still running then would meet the
+// statics already gone.
+struct SlowExit {
+    ~SlowExit() { QThread::msleep(1500); }
+} slowExit;
+
+// The files under `folder` whose names a writer gives only to finished files.
+QStringList finishedFiles(const QString& folder, const QString& prefix)
+{
+    QStringList found;
+    QDirIterator it(folder, { prefix + QLatin1Char('*') }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+} // namespace
+
+class TestQuitDuringWork : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_media;
+    QList<QUrl> m_files;
+
+private slots:
+    void initTestCase()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const QString clip = m_media.filePath(QStringLiteral("clip%1.mp4").arg(i));
+            QVERIFY(MediaFixtures::makeVideo(clip, { .size = QSize(640, 360), .seconds = 10.0 }));
+            m_files << QUrl::fromLocalFile(clip);
+        }
+        const QString photo = m_media.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(MediaFixtures::makePhoto(photo, QSize(800, 600)));
+        m_files << QUrl::fromLocalFile(photo);
+    }
+
+    void quitsInOrder_data()
+    {
+        QTest::addColumn<bool>("whileFitting");
+        QTest::newRow("while sampling") << false;
+        QTest::newRow("while fitting") << true;
+    }
+    void quitsInOrder()
+    {
+        QFETCH(bool, whileFitting);
+        const ScopedPace pace(0.01);
+        StandinServer server;
+        TestSession store;
+        AppOwner::Places places;
+        places.settings = &store.settings;
+        places.secrets = &store.secrets;
+        places.documentsDir = store.dir.filePath(QStringLiteral("Documents"));
+        places.moviesDir = store.dir.filePath(QStringLiteral("Movies"));
+        places.apiBaseURL = server.baseUrl();
+        places.ossEndpoint = server.storageEndpoint();
+        auto owner = std::make_unique<AppOwner>(places);
+
+        server.signIn(owner->session());
+        ProjectClient projects(owner->clients().networkClient());
+        ViewModeRegister& models = owner->viewModels();
+        models.projectViewModel().openProject(TaskRunner::run(projects.createProject("dev", "06-01")));
+        models.editViewModel().addMediaItems(m_files);
+        if (whileFitting)
+            QTRY_VERIFY_WITH_TIMEOUT(CodecJob::alive() > 0, 120'000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(
+                models.editViewModel().vizItemStates().contains(ClipVizStatus::loading), 30'000);
+        owner->stills().request(
+            m_files.first().toLocalFile(), QSize(320, 320), nullptr, [](const StillCache::Still&) {});
+
+        owner.reset();
+        QCOMPARE(CodecJob::alive(), 0);
+        QCOMPARE(finishedFiles(places.moviesDir, MovieName::prefix), QStringList());
+        // Clips fitted before the quit stay; none is left half written under its final name.
+        for (const QString& clip : finishedFiles(places.documentsDir, FitConfig::FIT_FILE_PREFIX))
+            QVERIFY2(MediaFixtures::probe(clip).contains(QStringLiteral("streams")), qPrintable(clip));
+    }
+};
+
+QTEST_MAIN(TestQuitDuringWork)
+#include "TestQuitDuringWork.moc"
