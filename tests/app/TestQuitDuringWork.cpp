@@ -21,11 +21,29 @@
 #include <memory>
 
 namespace {
+// Where the quit's media work writes; set by the test.
+QString watchedFolder;
+
+// Files named `prefix`… being written under `folder` (a writer's hidden temporary beside the
+// final name).
+bool writing(const QString& folder, const QString& prefix = {})
+{
+    return !folder.isEmpty()
+        && QDirIterator(folder, { QLatin1Char('.') + prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden,
+            QDirIterator::Subdirectories)
+               .hasNext();
+}
+
 // Made before the test runs, so it goes after every static the run made: it holds the process
-// back a while, as a loaded machine does, so that work still running then would meet the
-// statics already gone.
+// back, as a loaded machine does, until no media work writes any more (at most 30 s), so that
+// work still running then meets the statics already gone.
 struct SlowExit {
-    ~SlowExit() { QThread::msleep(1500); }
+    ~SlowExit()
+    {
+        for (int i = 0; i < 300 && writing(watchedFolder); ++i)
+            QThread::msleep(100);
+        QThread::msleep(500);
+    }
 } slowExit;
 
 // The files under `folder` whose names a writer gives only to finished files.
@@ -47,7 +65,7 @@ class TestQuitDuringWork : public QObject {
 private slots:
     void initTestCase()
     {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const QString clip = m_media.filePath(QStringLiteral("clip%1.mp4").arg(i));
             QVERIFY(MediaFixtures::makeVideo(clip, { .size = QSize(640, 360), .seconds = 10.0 }));
             m_files << QUrl::fromLocalFile(clip);
@@ -77,6 +95,7 @@ private slots:
         places.apiBaseURL = server.baseUrl();
         places.ossEndpoint = server.storageEndpoint();
         auto owner = std::make_unique<AppOwner>(places);
+        watchedFolder = places.documentsDir;
 
         server.signIn(owner->session());
         ProjectClient projects(owner->clients().networkClient());
@@ -84,7 +103,7 @@ private slots:
         models.projectViewModel().openProject(TaskRunner::run(projects.createProject("dev", "06-01")));
         models.editViewModel().addMediaItems(m_files);
         if (whileFitting)
-            QTRY_VERIFY_WITH_TIMEOUT(CodecJob::alive() > 0, 120'000);
+            QTRY_VERIFY_WITH_TIMEOUT(writing(places.documentsDir, FitConfig::FIT_FILE_PREFIX), 120'000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(
                 models.editViewModel().vizItemStates().contains(ClipVizStatus::loading), 30'000);
@@ -93,6 +112,8 @@ private slots:
 
         owner.reset();
         QCOMPARE(CodecJob::alive(), 0);
+        QVERIFY(!writing(places.documentsDir));
+        QVERIFY(!writing(places.moviesDir));
         QCOMPARE(finishedFiles(places.moviesDir, MovieName::prefix), QStringList());
         // Clips fitted before the quit stay; none is left half written under its final name.
         for (const QString& clip : finishedFiles(places.documentsDir, FitConfig::FIT_FILE_PREFIX))
