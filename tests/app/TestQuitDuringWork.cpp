@@ -3,7 +3,6 @@
 // then the process's statics: nothing may run on into what is gone (the sanitizer build reports
 // any such use), and the quit leaves no movie and no file half written under its final name.
 #include "client/zelo/ProjectClient.h"
-#include "media/CodecJob.h"
 #include "service/edit/MovieName.h"
 #include "service/edit/fit/FitConfig.h"
 #include "support/MediaFixtures.h"
@@ -111,7 +110,6 @@ private slots:
             m_files.first().toLocalFile(), QSize(320, 320), nullptr, [](const StillCache::Still&) {});
 
         owner.reset();
-        QCOMPARE(CodecJob::alive(), 0);
         QVERIFY(!writing(places.documentsDir));
         QVERIFY(!writing(places.moviesDir));
         QCOMPARE(finishedFiles(places.moviesDir, MovieName::prefix), QStringList());

@@ -9,6 +9,7 @@
 #include "preview/view/user/ProfileViewPreview.h"
 #include "support/TaskRunner.h"
 #include "view/user/ProfileView.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -80,4 +81,3 @@ private slots:
 
 QTEST_MAIN(TestGallerySession)
 #include "TestGallerySession.moc"
-#include "viewmodel/AppOwner.h"
