@@ -1,7 +1,10 @@
 // The main thread's longest stall while the editing screen is shown and a 16-file addition (8
 // camera clips, 8 camera photos) runs against the stand-in server through sampling, planning,
-// fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms. Measured
-// three times each way, each in a fresh process, the median held against the goal: on the
+// fitting and rendering: the largest gap between ticks of a 5 ms timer, goal ≤ 50 ms; and the
+// main thread's CPU time in its busiest event (the press that starts the addition, the rows and
+// tiles it shows, the settings write, ...), goal ≤ 10 ms, the rest of such work being left to
+// later events or other threads. Measured three times each way, each in a fresh process, the
+// medians held against the goals: on the
 // machine as it is, then with a parallel build running, which the benchmark stands in for itself
 // with as many busy processes as a "make -j5" keeps running (each one working through a
 // compiler-sized amount of memory), stopped afterwards. The load average is printed with each,
@@ -40,6 +43,7 @@ constexpr double clipSeconds = 8.0;
 const QSize photoSize(4000, 3000);
 constexpr int TICK_MS = 5;
 constexpr double GOAL_MS = 50.0;
+constexpr double EVENT_CPU_GOAL_MS = 10.0;
 constexpr int BUILD_JOBS = 5;
 // Measurements per condition: the median of their longest stalls is held against the goal, so a
 // burst of work elsewhere on a shared machine during one of them does not decide alone.
@@ -216,7 +220,7 @@ Result run(const QStringList& inputs)
     return result;
 }
 
-// One measurement in this process: its lines, the last one "stall-ms".
+// One measurement in this process: its lines, the last one "stall-ms busiest-event-cpu-ms".
 int measure(const QStringList& inputs)
 {
     auto& app = *static_cast<TimedApp*>(qApp);
@@ -250,13 +254,22 @@ int measure(const QStringList& inputs)
                 .arg(slow.atS, 0, 'f', 2)
                 .arg(slow.cpuMs, 0, 'f', 1)
                 .arg(slow.what));
-    say(QString::number(result.longestGapMs, 'f', 1));
+    say(QStringLiteral("%1 %2")
+            .arg(result.longestGapMs, 0, 'f', 1)
+            .arg(app.busiest.isEmpty() ? 0.0 : app.busiest.first().cpuMs, 0, 'f', 1));
     return 0;
 }
 
 struct Measured {
     double stallMs = 0;
+    double busiestCpuMs = 0; // the main thread's CPU time in its busiest event
     QStringList lines; // what the measurement told besides
+};
+
+// The medians of the runs.
+struct Medians {
+    double stallMs = 0;
+    double busiestCpuMs = 0;
 };
 
 // One measurement in a fresh process; none when it failed (its output printed).
@@ -274,7 +287,9 @@ std::optional<Measured> measureApart(const QString& program)
         output.chop(1);
     QList<QByteArray> lines = output.split('\n');
     Measured measured;
-    measured.stallMs = lines.takeLast().toDouble();
+    const QList<QByteArray> figures = lines.takeLast().split(' ');
+    measured.stallMs = figures.value(0).toDouble();
+    measured.busiestCpuMs = figures.value(1).toDouble();
     for (const QByteArray& line : std::as_const(lines)) {
         if (line.startsWith("  "))
             measured.lines << QString::fromUtf8(line);
@@ -282,23 +297,30 @@ std::optional<Measured> measureApart(const QString& program)
     return measured;
 }
 
-// RUNS measurements, each printed, the worst with what it told; the median stall, or none.
-std::optional<double> measureRuns(const QString& program)
+// RUNS measurements, each printed, the worst with what it told; the medians, or none.
+std::optional<Medians> measureRuns(const QString& program)
 {
     QList<Measured> runs;
     for (int run = 0; run < RUNS; ++run) {
         const std::optional<Measured> measured = measureApart(program);
         if (!measured)
             return std::nullopt;
-        say(QStringLiteral("  run %1: longest stall %2 ms").arg(run + 1).arg(measured->stallMs, 0, 'f', 1));
+        say(QStringLiteral("  run %1: longest stall %2 ms, busiest event %3 ms on the CPU")
+                .arg(run + 1)
+                .arg(measured->stallMs, 0, 'f', 1)
+                .arg(measured->busiestCpuMs, 0, 'f', 1));
         runs << *measured;
     }
+    QList<double> busiest;
+    for (const Measured& measured : std::as_const(runs))
+        busiest << measured.busiestCpuMs;
+    std::sort(busiest.begin(), busiest.end());
     std::sort(
         runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.stallMs < b.stallMs; });
     say(QStringLiteral("  the worst run:"));
     for (const QString& line : std::as_const(runs.last().lines))
         say(QStringLiteral("  ") + line);
-    return runs[runs.size() / 2].stallMs;
+    return Medians { runs[runs.size() / 2].stallMs, busiest[busiest.size() / 2] };
 }
 } // namespace
 
@@ -324,26 +346,34 @@ int main(int argc, char** argv)
 
         const QString program = app.applicationFilePath();
         bool allMet = true;
-        const auto report = [&allMet](const QString& condition, const std::optional<double>& stall) {
-            if (!stall) {
+        const auto report = [&allMet](const QString& condition, const std::optional<Medians>& medians) {
+            if (!medians) {
                 say(QStringLiteral("longest main-thread stall, %1: no result -> MISSED").arg(condition));
                 allMet = false;
                 return;
             }
-            const bool met = *stall <= GOAL_MS;
-            allMet = allMet && met;
+            const bool met = medians->stallMs <= GOAL_MS;
+            const bool cpuMet = medians->busiestCpuMs <= EVENT_CPU_GOAL_MS;
+            allMet = allMet && met && cpuMet;
             say(QStringLiteral(
                 "longest main-thread stall, %1, median of %2 runs: %3 ms (goal: at most %4 ms) -> %5")
                     .arg(condition)
                     .arg(RUNS)
-                    .arg(*stall, 0, 'f', 1)
+                    .arg(medians->stallMs, 0, 'f', 1)
                     .arg(GOAL_MS, 0, 'f', 0)
                     .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED")));
+            say(QStringLiteral("main-thread CPU time of the busiest event, %1, median of %2 runs: %3 ms "
+                               "(goal: at most %4 ms) -> %5")
+                    .arg(condition)
+                    .arg(RUNS)
+                    .arg(medians->busiestCpuMs, 0, 'f', 1)
+                    .arg(EVENT_CPU_GOAL_MS, 0, 'f', 0)
+                    .arg(cpuMet ? QStringLiteral("met") : QStringLiteral("MISSED")));
         };
 
         const QString idleLoad = loadAverage();
         say(QStringLiteral("the machine as it is (load average %1):").arg(idleLoad));
-        const std::optional<double> idle = measureRuns(program);
+        const std::optional<Medians> idle = measureRuns(program);
 
         std::vector<std::unique_ptr<QProcess>> build;
         for (int job = 0; job < BUILD_JOBS; ++job) {
@@ -356,7 +386,7 @@ int main(int argc, char** argv)
         say(QStringLiteral("with a parallel build of %1 jobs running (load average %2):")
                 .arg(BUILD_JOBS)
                 .arg(busyLoad));
-        const std::optional<double> busy = measureRuns(program);
+        const std::optional<Medians> busy = measureRuns(program);
         const QString busyLoadAfter = loadAverage();
         for (auto& burner : build) {
             burner->kill();
