@@ -19,6 +19,7 @@ struct User : UserClient {
 
     int delayMs = 50;
     bool failSms = false;
+    bool failProfile = false;
     QStringList smsRequests;
     QList<QStringList> logins; // mobile, code
     int profileRequests = 0;
@@ -54,6 +55,8 @@ struct User : UserClient {
     {
         ++profileRequests;
         co_await Pace::waitMs(delayMs);
+        if (failProfile)
+            throw APIError::invalidResponse();
         co_return profile;
     }
 };

@@ -35,6 +35,9 @@ void SheetPresenter::follow(bool presented)
             }
         });
         dialog->open();
+        // Keys go to the sheet from the start, so Escape closes it whatever it shows (a spinner
+        // takes no focus of its own).
+        dialog->activateWindow();
     } else if (!presented && m_dialog) {
         QDialog* dialog = m_dialog;
         m_dialog = nullptr;

@@ -44,24 +44,27 @@ ProfileView::ProfileView(PresentedFlag& isPresented, ProfileViewModel& viewModel
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_contentPage = buildContent();
 
-    m_pages = new QStackedLayout(this);
+    // The back bar stands above whatever the page shows, loading or not.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildBackBar());
+    auto* pages = new QWidget;
+    m_pages = new QStackedLayout(pages);
     m_pages->addWidget(m_spinnerPage);
     m_pages->addWidget(m_contentPage);
+    column->addWidget(pages, 1);
 
-    for (const auto signal : { &ProfileViewModel::isLoadingChanged, &ProfileViewModel::mobileChanged,
-             &ProfileViewModel::memberTypeChanged, &ProfileViewModel::pointUsageChanged,
-             &ProfileViewModel::pointAmountChanged, &ProfileViewModel::endTimeChanged })
+    for (const auto signal : { &ProfileViewModel::isLoadingChanged, &ProfileViewModel::loadFailedChanged,
+             &ProfileViewModel::mobileChanged, &ProfileViewModel::memberTypeChanged,
+             &ProfileViewModel::pointUsageChanged, &ProfileViewModel::pointAmountChanged,
+             &ProfileViewModel::endTimeChanged })
         connect(&m_viewModel, signal, this, &ProfileView::refresh);
     refresh();
 }
 
-QWidget* ProfileView::buildContent()
+QWidget* ProfileView::buildBackBar()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
     // The back bar: the button at the leading edge, 44 high.
     m_backButton = new QPushButton;
     m_backButton->setFlat(true);
@@ -91,8 +94,15 @@ QWidget* ProfileView::buildContent()
     auto* backBarBox = new QWidget;
     backBarBox->setFixedHeight(44);
     backBarBox->setLayout(backBar);
-    column->addWidget(backBarBox);
+    return backBarBox;
+}
 
+QWidget* ProfileView::buildContent()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(buildCard(), 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -141,6 +151,15 @@ QWidget* ProfileView::buildCard()
     m_rows[3]->setValue(QStringLiteral("300/300"));
     Shadow::apply(panel, QColor(0, 0, 0, 51), 10, QPointF(0, 5));
     stack->addWidget(panel);
+    m_rowsPanel = panel;
+
+    // In place of the rows when the figures could not be loaded.
+    m_loadFailure = new PlainLabel(
+        QStringLiteral("账户信息加载失败，请稍后重试"), Theme::font(16), Theme::darkTextSecondary());
+    m_loadFailure->setAlignment(Qt::AlignCenter);
+    m_loadFailure->setWordWrap(true);
+    m_loadFailure->hide();
+    stack->addWidget(m_loadFailure);
 
     m_signOutButton = new QPushButton(QStringLiteral("退出登录"));
     m_signOutButton->setCursor(Qt::PointingHandCursor);
@@ -177,9 +196,17 @@ bool ProfileView::showsSpinner() const
     return m_pages->currentWidget() == m_spinnerPage;
 }
 
+bool ProfileView::showsLoadFailure() const
+{
+    return !m_loadFailure->isHidden();
+}
+
 void ProfileView::refresh()
 {
     m_pages->setCurrentWidget(m_viewModel.isLoading() ? m_spinnerPage : m_contentPage);
+    const bool failed = m_viewModel.loadFailed();
+    m_rowsPanel->setHidden(failed);
+    m_loadFailure->setHidden(!failed);
     m_rows[0]->setValue(m_viewModel.mobile());
     m_rows[1]->setValue(m_viewModel.memberType());
     m_rows[2]->setValue(pointsText(m_viewModel.pointUsage(), m_viewModel.pointAmount()));

@@ -13,8 +13,9 @@ class QStackedLayout;
 
 // The account sheet: on a dark page, a back button and a card with the user's mobile number and
 // membership figures, and a sign-out button that asks for confirmation first. A spinner replaces
-// everything while the figures load, which they do each time the sheet appears. The sheet closes
-// itself by lowering the presenter's flag.
+// the card while the figures load, which they do each time the sheet appears; the back button
+// stays, so a load that hangs never holds the user. A load that brought no figures says so on the
+// card instead of showing empty ones. The sheet closes itself by lowering the presenter's flag.
 class ProfileView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     QPushButton* signOutButton() const { return m_signOutButton; }
     // Whether the spinner stands in for the card.
     bool showsSpinner() const;
+    // Whether the card says that the figures could not be loaded (in place of the rows).
+    bool showsLoadFailure() const;
     // The card's rows in order: user, member type, clip points, monthly points, member date.
     const QList<ProfileInfoRow*>& rows() const { return m_rows; }
 
@@ -43,6 +46,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* buildBackBar();
     QWidget* buildContent();
     QWidget* buildCard();
     void refresh();
@@ -58,5 +62,7 @@ private:
     QPushButton* m_backButton = nullptr;
     QPushButton* m_signOutButton = nullptr;
     QList<ProfileInfoRow*> m_rows;
+    QWidget* m_rowsPanel = nullptr;
+    QLabel* m_loadFailure = nullptr;
     QPointer<QMessageBox> m_confirmation;
 };

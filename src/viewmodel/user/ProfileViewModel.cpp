@@ -28,6 +28,7 @@ void ProfileViewModel::getProfile()
 QCoro::Task<> ProfileViewModel::getProfileAsync()
 {
     setIsLoading(true);
+    setLoadFailed(false);
     UserClient* client = m_userClient;
     m_scope->claim();
     const Epoch::Stamp epoch = m_scope->stamp();
@@ -53,6 +54,7 @@ QCoro::Task<> ProfileViewModel::getProfileAsync()
     } else if (failed) {
         Logger::biz().logError(CATEGORY, QStringLiteral("get user profile fail!"));
     }
+    setLoadFailed(!reply);
     setIsLoading(false);
 }
 
@@ -88,6 +90,12 @@ void ProfileViewModel::setIsLoading(bool loading)
 {
     m_isLoading = loading;
     emit isLoadingChanged();
+}
+
+void ProfileViewModel::setLoadFailed(bool failed)
+{
+    m_loadFailed = failed;
+    emit loadFailedChanged();
 }
 
 void ProfileViewModel::setUserName(const QString& userName)
@@ -134,6 +142,7 @@ void ProfileViewModel::clear()
     setPointUsage(0);
     setPointAmount(0);
     setEndTime({});
+    setLoadFailed(false);
     setIsLoading(false);
 }
 

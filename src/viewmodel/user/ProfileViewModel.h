@@ -11,12 +11,14 @@ class UserDataScope;
 // What the account sheet shows of the signed-in user (name, mobile number, membership type,
 // points used and total, membership end time) and the sign-out. Loading checks the stored sign-in
 // with the server first and fetches the profile only when it is valid; failures end in a log line
-// and leave the figures as they were. The figures are emptied when the user signs out or someone
+// and leave the figures as they were, and loadFailed tells that the figures shown are none of the
+// server's. The figures are emptied when the user signs out or someone
 // else signs in, and a reply meant for the earlier user is dropped. Every assignment of a property
 // is announced, also when the value stays the same. Used on the main thread.
 class ProfileViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY userNameChanged)
     Q_PROPERTY(QString mobile READ mobile NOTIFY mobileChanged)
     Q_PROPERTY(QString memberType READ memberType NOTIFY memberTypeChanged)
@@ -30,6 +32,8 @@ public:
         UserClient* userClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
+    // The latest load brought no figures (the request failed or the sign-in was not valid).
+    bool loadFailed() const { return m_loadFailed; }
     const QString& userName() const { return m_userName; }
     const QString& mobile() const { return m_mobile; }
     const QString& memberType() const { return m_memberType; }
@@ -52,6 +56,7 @@ public:
 
 signals:
     void isLoadingChanged();
+    void loadFailedChanged();
     void userNameChanged();
     void mobileChanged();
     void memberTypeChanged();
@@ -61,6 +66,7 @@ signals:
 
 private:
     void setIsLoading(bool loading);
+    void setLoadFailed(bool failed);
     void setUserName(const QString& userName);
     void setMobile(const QString& mobile);
     void setMemberType(const QString& memberType);
@@ -75,6 +81,7 @@ private:
     UserDataScope* m_scope;
     bool m_isLoggingOut = false;
     bool m_isLoading = false;
+    bool m_loadFailed = false;
     QString m_userName;
     QString m_mobile;
     QString m_memberType;

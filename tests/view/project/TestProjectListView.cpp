@@ -18,6 +18,7 @@
 #include "viewmodel/project/ProjectListViewModel.h"
 #include "viewmodel/user/ProfileViewModel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -225,8 +226,9 @@ private slots:
         ProfileView* sheet = openSheet(*screen);
         QVERIFY(sheet);
         QVERIFY(presented.value());
-        // Loading: the spinner alone, no back button.
+        // Loading: the spinner, and the back button.
         QVERIFY(sheet->showsSpinner());
+        QVERIFY(sheet->backButton()->isVisible());
         QCOMPARE(m_fixture->user.profileRequests, 0); // the sign-in is checked first
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         QCOMPARE(m_fixture->user.profileRequests, 1);
@@ -256,6 +258,60 @@ private slots:
         QVERIFY(!presented.value());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
         QCOMPARE(m_fixture->user.profileRequests, 2);
+    }
+
+    // A load that hangs never holds the user: the sheet can be left while the spinner shows.
+    void theSheetCanBeLeftWhileItLoads_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("返回") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void theSheetCanBeLeftWhileItLoads()
+    {
+        QFETCH(bool, escape);
+        m_fixture->user.delayMs = 3'600'000;
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        PresentedFlag& presented = screen->isProfileViewPresented();
+        ProfileView* sheet = openSheet(*screen);
+        QVERIFY(sheet);
+        QVERIFY(sheet->showsSpinner());
+        QPointer<QDialog> dialog = screen->profileSheet()->dialog();
+        if (escape) {
+            // Where the user's key goes: the window that has the keyboard.
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), dialog.data(), 30'000);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+        } else
+            QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+        QVERIFY(!presented.value());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
+    }
+
+    // Figures that could not be loaded are not shown as empty ones.
+    void aFailedLoadSaysSoOnTheSheet()
+    {
+        m_fixture->user.failProfile = true;
+        auto screen = shownScreen();
+        QVERIFY(screen);
+        ProfileView* sheet = openSheet(*screen);
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
+        QVERIFY(sheet->showsLoadFailure());
+        QVERIFY(!sheet->rows().first()->isVisibleTo(sheet));
+        QVERIFY(sheet->signOutButton()->isVisible());
+        QVERIFY(sheet->backButton()->isVisible());
+
+        // The next appearance that loads shows the figures again.
+        m_fixture->user.failProfile = false;
+        QPointer<QDialog> dialog = screen->profileSheet()->dialog();
+        QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
+        sheet = openSheet(*screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
+        QVERIFY(!sheet->showsLoadFailure());
+        QVERIFY(sheet->rows().first()->isVisibleTo(sheet));
     }
 
     void signOutAsksFirstAndSignsOutOnlyWhenConfirmed()
