@@ -287,6 +287,8 @@ private slots:
             QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
         QVERIFY(!presented.value());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30'000);
+        // The fakes must not answer after the test.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_projects->isLoading(), 30'000);
     }
 
     // Figures that could not be loaded are not shown as empty ones.
@@ -312,6 +314,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
         QVERIFY(!sheet->showsLoadFailure());
         QVERIFY(sheet->rows().first()->isVisibleTo(sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_projects->isLoading(), 30'000);
     }
 
     void signOutAsksFirstAndSignsOutOnlyWhenConfirmed()
