@@ -40,11 +40,12 @@ bool ClipJoiner::canCopy(QSize size) const
     });
 }
 
-void ClipJoiner::copyTo(const QString& path, const Cancellation& cancellation)
+QString ClipJoiner::copyTo(
+    const QString& path, const Cancellation& cancellation, PendingFile::NextName nextName)
 {
     const AVStream* first = m_clips.front().file.stream(m_clips.front().stream);
     const AVRational timeBase = first->time_base;
-    OutputFile out(path, ClipFormat::muxer, PendingFile::Existing::keep);
+    OutputFile out(path, ClipFormat::muxer, PendingFile::Existing::keep, std::move(nextName));
     const int index = out.addStream(first->codecpar, timeBase);
     out.begin(ClipFormat::muxerOptions());
     AvPacketPtr packet = makePacket();
@@ -77,12 +78,14 @@ void ClipJoiner::copyTo(const QString& path, const Cancellation& cancellation)
         offset += end;
     }
     out.finish();
+    return out.finalPath();
 }
 
-void ClipJoiner::encodeTo(
-    const QString& path, QSize size, int threads, const Cancellation& cancellation) const
+QString ClipJoiner::encodeTo(const QString& path, QSize size, int threads, const Cancellation& cancellation,
+    PendingFile::NextName nextName) const
 {
-    ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size, PendingFile::Existing::keep);
+    ClipWriter writer(path, ClipFormat::Quality::highest, threads, false, size, PendingFile::Existing::keep,
+        std::move(nextName));
     int64_t offset = 0; // frames of the clips before
     for (const Kept& clip : m_clips) {
         FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse);
@@ -94,4 +97,5 @@ void ClipJoiner::encodeTo(
         offset += picture.frameCount();
     }
     writer.finish();
+    return writer.finalPath();
 }

@@ -2,6 +2,7 @@
 
 #include "library/Cancellation.h"
 #include "media/InputFile.h"
+#include "media/PendingFile.h"
 
 #include <QSize>
 #include <QString>
@@ -36,15 +37,19 @@ public:
     // turn to apply.
     bool canCopy(QSize size) const;
     // Writes the movie at `path` from the kept clips' packets, each clip's timestamps following
-    // the end of the one before. Throws MediaError (code -1 for a damaged clip); a failed write
-    // leaves no file at `path`. The movie appears at `path` only once complete, and never
-    // replaces a file there (MediaError code -EEXIST).
-    void copyTo(const QString& path, const Cancellation& cancellation = {});
+    // the end of the one before, and yields where it appeared. Throws MediaError (code -1 for a
+    // damaged clip); a failed write leaves no file at `path`. The movie appears at `path` only
+    // once complete, and never replaces a file there: when one took the name meanwhile, the movie
+    // goes under the name `nextName` gives (PendingFile), or without one fails with MediaError
+    // code -EEXIST.
+    QString copyTo(
+        const QString& path, const Cancellation& cancellation = {}, PendingFile::NextName nextName = {});
     // Writes the movie at `path` by decoding every kept clip, fitting its upright picture into
     // `size` and encoding it at the clip frame rate. `threads`: the decoder's and encoder's own.
     // Throws MediaError (code -1 for a damaged clip); a failed write leaves no file at `path`.
-    // Like copyTo(), it never replaces a file at `path`.
-    void encodeTo(const QString& path, QSize size, int threads, const Cancellation& cancellation = {}) const;
+    // Like copyTo(), it never replaces a file at `path` and yields where the movie appeared.
+    QString encodeTo(const QString& path, QSize size, int threads, const Cancellation& cancellation = {},
+        PendingFile::NextName nextName = {}) const;
 
 private:
     struct Kept {

@@ -1,8 +1,8 @@
 #include "media/ClipWriter.h"
 
 ClipWriter::ClipWriter(const QString& path, ClipFormat::Quality quality, int threads, bool withSound,
-    QSize frameSize, PendingFile::Existing existing)
-    : m_file(path, ClipFormat::muxer, existing)
+    QSize frameSize, PendingFile::Existing existing, PendingFile::NextName nextName)
+    : m_file(path, ClipFormat::muxer, existing, std::move(nextName))
     , m_picture(ClipFormat::videoEncoder(quality, threads, m_file.needsGlobalHeader(), frameSize))
     , m_pictureStream(m_file.addStream(m_picture.context()))
 {

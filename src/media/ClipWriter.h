@@ -12,11 +12,11 @@
 class ClipWriter {
 public:
     // `threads` is the picture encoder's own thread count; `frameSize` another picture size than
-    // the clip size, for movies joined from clips; `existing` what becomes of a file at `path`
-    // (OutputFile). Throws MediaError.
+    // the clip size, for movies joined from clips; `existing` and `nextName` what becomes of a
+    // file at `path` (OutputFile). Throws MediaError.
     ClipWriter(const QString& path, ClipFormat::Quality quality, int threads, bool withSound,
-        QSize frameSize = ClipFormat::size(),
-        PendingFile::Existing existing = PendingFile::Existing::replace);
+        QSize frameSize = ClipFormat::size(), PendingFile::Existing existing = PendingFile::Existing::replace,
+        PendingFile::NextName nextName = {});
 
     // A yuv420p frame of the writer's picture size, pts in clip frames (1/30 s).
     void writePicture(const AVFrame* frame);
@@ -25,6 +25,8 @@ public:
     int soundFrameSize() const;
     // Flushes the encoders, completes the file and renames it into place.
     void finish();
+    // Where the file appears; after finish(), where it did.
+    const QString& finalPath() const { return m_file.finalPath(); }
 
 private:
     void encode(Encoder& encoder, int stream, const AVFrame* frame);

@@ -5,6 +5,7 @@
 #include "media/PendingFile.h"
 #include "media/SourceFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -41,10 +42,17 @@ QImage ImageFile::read(const QString& path, const std::function<QSize(QSize)>& s
 
 void ImageFile::writeJpeg(const QImage& image, const QString& path, int quality)
 {
-    PendingFile file(path);
-    QImageWriter writer(file.path(), "jpg");
+    // Encoded in memory first: the image writer checks neither a file's buffer nor its closing, so
+    // a full disk would leave a file cut short that passes for a picture, and the file's own
+    // errors lose their cause. The file is written whole, or the write fails with its cause.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
     writer.setQuality(quality);
     if (!writer.write(image))
         throw MediaError(-1, QStringLiteral("write %1: %2").arg(path, writer.errorString()));
+    PendingFile file(path);
+    file.write(bytes);
     file.commit();
 }

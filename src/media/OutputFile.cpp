@@ -9,8 +9,9 @@ extern "C" {
 
 #include <cstring>
 
-OutputFile::OutputFile(const QString& path, const char* format, PendingFile::Existing existing)
-    : m_file(path, existing)
+OutputFile::OutputFile(
+    const QString& path, const char* format, PendingFile::Existing existing, PendingFile::NextName nextName)
+    : m_file(path, existing, std::move(nextName))
 {
     AvLog::limitToErrors();
     const QByteArray url = "file:" + m_file.path().toUtf8();

@@ -14,10 +14,10 @@ extern "C" {
 // appears under its own name only when finish() succeeds; dropped unfinished, it leaves nothing.
 class OutputFile {
 public:
-    // `format` is the muxer's name (ClipFormat::muxer); `existing` says what becomes of a file
-    // at `path` when the new one is finished. Throws MediaError.
+    // `format` is the muxer's name (ClipFormat::muxer); `existing` and `nextName` say what
+    // becomes of a file at `path` when the new one is finished (PendingFile). Throws MediaError.
     OutputFile(const QString& path, const char* format,
-        PendingFile::Existing existing = PendingFile::Existing::replace);
+        PendingFile::Existing existing = PendingFile::Existing::replace, PendingFile::NextName nextName = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -39,6 +39,8 @@ public:
     void write(AVPacket* packet, int index, AVRational timeBase);
     // Writes the trailer, closes the file and renames it into place.
     void finish();
+    // Where the file appears; after finish(), where it did.
+    const QString& finalPath() const { return m_file.finalPath(); }
 
 private:
     void close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // A file written under a temporary name in its final folder and renamed into place only when
 // complete, so a failed or interrupted write never leaves a partial file under the final name.
@@ -8,20 +9,34 @@ class PendingFile {
 public:
     // What commit() does with a file that has the final name by then.
     enum class Existing { replace, keep };
+    // For a file that is to keep what it finds: given the final path that was taken meanwhile,
+    // the path to try next.
+    using NextName = std::function<QString(const QString& taken)>;
 
-    // Creates the empty temporary file (hidden, unique) beside `finalPath`; throws MediaError
-    // when the folder cannot take it.
-    explicit PendingFile(QString finalPath, Existing existing = Existing::replace);
+    // The longest final name, in bytes, whose temporary name ("." + name + "." + six letters)
+    // the file system still takes.
+    static constexpr int maxFileNameBytes = 255 - 8;
+
+    // Creates the empty temporary file (hidden, unique) beside `finalPath`, with the permissions
+    // the user's umask leaves of read and write for all (as any new file of the user's); throws
+    // MediaError when the folder cannot take it.
+    explicit PendingFile(QString finalPath, Existing existing = Existing::replace, NextName nextName = {});
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Where to write.
     const QString& path() const { return m_path; }
+    // Where the file appears; after commit(), where it did.
     const QString& finalPath() const { return m_finalPath; }
+    // Writes `bytes` to the temporary file, whole (a short write is a failure). Throws MediaError
+    // with the system's cause (a full disk, an I/O error).
+    void write(const QByteArray& bytes) const;
     // Renames the written file onto the final path in one step. A file there is replaced, or,
-    // when it is to be kept, stays as it is: commit then throws MediaError with code -EEXIST
-    // (and the written file goes with this object). Throws MediaError.
+    // when it is to be kept, stays as it is: the written file then goes under the name that
+    // `nextName` gives (and the next, while those are taken too); without one, commit throws
+    // MediaError with code -EEXIST (and the written file goes with this object). Throws
+    // MediaError.
     void commit();
 
     // Removes from `folder` the temporary files that writers of files named `prefix` + … +
@@ -34,6 +49,7 @@ public:
 private:
     QString m_finalPath;
     Existing m_existing;
+    NextName m_nextName;
     QString m_path;
     bool m_committed = false;
 };

@@ -1,5 +1,8 @@
 #include "media/AvLog.h"
+#include "media/AvPtr.h"
+#include "media/ClipFormat.h"
 #include "media/ClipJoiner.h"
+#include "media/ClipWriter.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "media/InputFile.h"
@@ -20,11 +23,14 @@ extern "C" {
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 QCoro::Task<int> failingWork(MediaPool& media)
@@ -294,6 +300,47 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(MediaError, ImageFile::writeJpeg(QImage(), dir.filePath("empty.jpg"), 90));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "frame.jpg" });
+    }
+
+    // Written files are as private as the user's umask makes any new file.
+    void writtenFilesFollowTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("clip"); // or a picture
+        for (const int mask : { 077, 027, 022, 002 }) {
+            QTest::addRow("picture, umask %03o", mask) << mask << false;
+            QTest::addRow("clip, umask %03o", mask) << mask << true;
+        }
+    }
+    void writtenFilesFollowTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, clip);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(clip ? "clip.mov" : "frame.jpg");
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        if (clip) {
+            ClipWriter writer(path, ClipFormat::Quality::medium, 1, false);
+            AvFramePtr frame = makeFrame([](AVFrame* canvas) {
+                canvas->format = ClipFormat::pixelFormat;
+                canvas->width = ClipFormat::width;
+                canvas->height = ClipFormat::height;
+            });
+            for (int plane = 0; plane < 3; ++plane)
+                std::memset(frame->data[plane], 128,
+                    size_t(frame->linesize[plane]) * (plane ? frame->height / 2 : frame->height));
+            frame->pts = 0;
+            writer.writePicture(frame.get());
+            writer.finish();
+        } else {
+            QImage image(16, 16, QImage::Format_RGB888);
+            image.fill(Qt::red);
+            ImageFile::writeJpeg(image, path, 90);
+        }
+        struct stat status { };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
     }
 
     void poolRunsWorkAndPassesErrorsOn()

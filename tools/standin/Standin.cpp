@@ -148,8 +148,10 @@ Standin::Standin(Options options)
     m_server->Get("/privacy_policy.html", [](const httplib::Request&, httplib::Response& out) {
         out.set_content(PRIVACY_POLICY, "text/html; charset=utf-8");
     });
-    m_server->Put(R"(/.*)", storage);
-    m_server->Get(R"(/.*)", storage);
+    // Routes match the decoded path, and an object key may hold any character, line breaks too
+    // (which "." does not match).
+    m_server->Put(R"(/[\s\S]*)", storage);
+    m_server->Get(R"(/[\s\S]*)", storage);
 }
 
 Standin::~Standin() = default;

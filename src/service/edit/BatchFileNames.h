@@ -15,4 +15,6 @@ public:
     // a numbered suffix before the extension ("FIT_a.mov" → "FIT_a_2.mov", "FIT_a_3.mov", …), never
     // a name that another source of the batch wants. Gives each source path its name.
     static QHash<QString, QString> assign(const QList<std::pair<QString, QString>>& wanted);
+    // The most bytes a numbered suffix adds to a name ("_" and up to seven digits).
+    static constexpr int maxNumberBytes = 8;
 };

@@ -31,15 +31,29 @@ bool taken(const QDir& folder, const QString& name)
 } // namespace
 
 MovieName::MovieName(const QString& folder, const QDateTime& time)
+    : m_folder(folder)
+    , m_stem(prefix + time.toString(QStringLiteral("yyyyMMddHHmmss")))
 {
-    const QDir dir(folder);
-    const QString stem = prefix + time.toString(QStringLiteral("yyyyMMddHHmmss"));
+    take(1);
+}
+
+const QString& MovieName::takeNext()
+{
+    take(m_number + 1);
+    return m_path;
+}
+
+void MovieName::take(int from)
+{
+    const QDir dir(m_folder);
     const QMutexLocker locker(&heldLock());
-    for (int number = 1;; ++number) {
+    held().remove(m_path);
+    for (int number = from;; ++number) {
         const QString name = number == 1
-            ? stem + extension
-            : QStringLiteral("%1_%2%3").arg(stem, QString::number(number), extension);
+            ? m_stem + extension
+            : QStringLiteral("%1_%2%3").arg(m_stem, QString::number(number), extension);
         if (!taken(dir, name)) {
+            m_number = number;
             m_path = dir.filePath(name);
             held().insert(m_path);
             return;

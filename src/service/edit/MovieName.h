@@ -21,7 +21,15 @@ public:
     MovieName& operator=(const MovieName&) = delete;
 
     const QString& path() const { return m_path; }
+    // Gives up the name held and holds the next free one after it, for a movie that found its
+    // name taken when it was finished; yields its path.
+    const QString& takeNext();
 
 private:
+    void take(int from);
+
+    QString m_folder;
+    QString m_stem;
+    int m_number = 0;
     QString m_path;
 };

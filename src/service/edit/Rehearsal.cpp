@@ -96,6 +96,10 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(
             candidates.append(SmplStep(seqId, sample));
         }
     }
+    // Nothing described (every frame's upload or description failed): there is nothing to plan
+    // with, and a request with an empty text would only bring back an empty plan.
+    if (candidates.isEmpty())
+        throw DomainError(QStringLiteral("RehearsalService"), 12, QStringLiteral("没有可规划的素材描述"));
     ChatResponse reply;
     try {
         reply = co_await m_narvoClient.genSteps(projId, text, cancellation);

@@ -47,8 +47,9 @@ public:
     // The first rough cut of `clipItems`, whose samples the sampling worker has described.
     // `projId` goes to the service and, with `userId`, names the fit folder. `skipped` hears of
     // every chosen source left out because it could not be fitted. Fails with the planning call's
-    // error, with domain "RehearsalService" code 11 when no chosen source could be fitted (or
-    // nothing was chosen), or with the renderer's error.
+    // error, with domain "RehearsalService" code 12 (before any request) when no sample has a
+    // description, code 11 when no chosen source could be fitted (or nothing was chosen), or with
+    // the renderer's error.
     virtual QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems,
         Cancellation cancellation = {}, SkipCallback skipped = {});
     // `rehearsal` revised by the user's wish `text`: the new plan, clips and movie, its title and

@@ -46,13 +46,19 @@ RoughCut::Result RoughCut::render(
     info(QStringLiteral("创建输出目录: ") + folder);
     // Movies whose joining a killed run left unfinished would lie here hidden for ever.
     PendingFile::removeStale(folder, MovieName::prefix, MovieName::extension);
-    const MovieName output(folder, time);
+    MovieName output(folder, time);
     info(QStringLiteral("输出文件路径: ") + output.path());
-    return write(fitSteps, output.path(), cancellation);
+    // Another instance may finish a movie of the same name first: this one then takes the next.
+    const PendingFile::NextName nextName = [this, &output](const QString&) {
+        const QString& next = output.takeNext();
+        info(QStringLiteral("输出文件路径: ") + next);
+        return next;
+    };
+    return write(fitSteps, output.path(), nextName, cancellation);
 }
 
-RoughCut::Result RoughCut::write(
-    const QList<FitStep>& fitSteps, const QString& output, const Cancellation& cancellation) const
+RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& chosen,
+    const PendingFile::NextName& nextName, const Cancellation& cancellation) const
 {
     info(QStringLiteral("成功创建视频轨道"));
     ClipJoiner joiner;
@@ -78,11 +84,12 @@ RoughCut::Result RoughCut::write(
     info(QStringLiteral("已添加视频合成指令"));
 
     const Method method = joiner.canCopy(size) ? Method::streamCopy : Method::reencode;
+    QString output;
     try {
         if (method == Method::streamCopy)
-            joiner.copyTo(output, cancellation);
+            output = joiner.copyTo(chosen, cancellation, nextName);
         else
-            joiner.encodeTo(output, size, MediaPool::threadsPerJob(1), cancellation);
+            output = joiner.encodeTo(chosen, size, MediaPool::threadsPerJob(1), cancellation, nextName);
     } catch (const Cancellation::Cancelled&) {
         throw;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "media/PendingFile.h"
 #include "service/edit/FitStep.h"
 
 #include <QDateTime>
@@ -27,8 +28,9 @@ public:
     RoughCut(QString moviesDir, Logger& logger);
 
     // Joins the clips of `fitSteps` in list order into a movie named after `time` and yields its
-    // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"); the movie appears
-    // under it only when complete, and a failed or killed render leaves nothing there. Before
+    // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"), also one taken
+    // while the movie was written; the movie appears under it only when complete, and a failed
+    // or killed render leaves nothing there. Before
     // writing, it removes the temporary files that killed renders left in the folder. Clips
     // without a picture are left out. Fails with domain "RehearsalService" code 10 when no clip
     // has a picture of a usable size, or with the error of the step that failed. Once
@@ -38,8 +40,8 @@ public:
         const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation = {}) const;
 
 private:
-    Result write(
-        const QList<FitStep>& fitSteps, const QString& output, const Cancellation& cancellation) const;
+    Result write(const QList<FitStep>& fitSteps, const QString& chosen, const PendingFile::NextName& nextName,
+        const Cancellation& cancellation) const;
     void info(const QString& message) const;
 
     QString m_moviesDir;

@@ -3,7 +3,9 @@
 #include "service/edit/PathName.h"
 #include "service/edit/ProjectFolder.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 using Wanted = QList<std::pair<QString, QString>>;
 using Names = QHash<QString, QString>;
@@ -38,6 +40,55 @@ private slots:
         QTEST(PathName::extension(name), "extension");
         QTEST(PathName::deletingExtension(name), "base");
         QCOMPARE(PathName::lastComponent("/some/folder/" + name), name);
+    }
+
+    // A derived name too long for the file system keeps the start and end of the source's part,
+    // whole characters only, around a digest of that part.
+    void limitedNames_data()
+    {
+        QTest::addColumn<QString>("middle");
+        QTest::addColumn<int>("maxBytes");
+        const QString family
+            = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("fits") << QStringLiteral("beach") << 20;
+        QTest::newRow("exactly fits") << QString(12, QLatin1Char('a')) << 20;
+        QTest::newRow("83 CJK characters") << QString(83, QChar(0x6D77)) << PathName::maxFileNameBytes;
+        QTest::newRow("control characters") << QStringLiteral("line\nfeed\r\x1b[31m").repeated(30) << 247;
+        QTest::newRow("emoji sequences") << family.repeated(20) << 100;
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301").repeated(100) << 60;
+        QTest::newRow("no room but the digest") << QStringLiteral("abcdef").repeated(5) << 19;
+    }
+    void limitedNames()
+    {
+        QFETCH(QString, middle);
+        QFETCH(int, maxBytes);
+        const QString prefix = QStringLiteral("FIT_");
+        const QString suffix = QStringLiteral(".mov");
+        const QString name = PathName::limited(prefix, middle, suffix, maxBytes);
+        QVERIFY(name.toUtf8().size() <= maxBytes);
+        if ((prefix + middle + suffix).toUtf8().size() <= maxBytes) {
+            QCOMPARE(name, prefix + middle + suffix);
+            return;
+        }
+        static const QRegularExpression shape(QStringLiteral("^FIT_(.*)~([0-9a-f]{8})~(.*)\\.mov$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch parts = shape.match(name);
+        QVERIFY2(parts.hasMatch(), qPrintable(name));
+        const QString head = parts.captured(1);
+        const QString tail = parts.captured(3);
+        QVERIFY(middle.startsWith(head));
+        QVERIFY(middle.endsWith(tail));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, middle);
+        finder.setPosition(head.size());
+        QVERIFY(finder.isAtBoundary());
+        finder.setPosition(middle.size() - tail.size());
+        QVERIFY(finder.isAtBoundary());
+        // The room is used, but for less than a character at either cut.
+        QVERIFY(name.toUtf8().size() > maxBytes - 2 * 25);
+        // Another middle of the same start and end gives another name.
+        QString other = middle;
+        other[other.size() / 2] = QLatin1Char('#');
+        QVERIFY(PathName::limited(prefix, other, suffix, maxBytes) != name);
     }
 
     void batchFileNames_data()

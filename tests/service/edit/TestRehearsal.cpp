@@ -234,16 +234,17 @@ private slots:
         QCOMPARE(second.title, "Rehearsal_" + QString::number(TIME.toSecsSinceEpoch() + 1) + ".5");
         QCOMPARE(second.finVideo, QUrl::fromLocalFile(c.dir.filePath("ZeloX/zelo_20250102030406.mov")));
 
-        // With nothing described the service is still asked, with an empty text, and nothing is chosen.
+        // With nothing described there is nothing to plan: the service is not asked, nothing is fitted.
         c.reply("RID-001");
+        const qsizetype batches = c.fit.batches.size();
         expectError(
             [&] {
                 TaskRunner::run(
                     c.rehearsal.process("user", "P1", { clip(m_photos[0], { "" }), clip(m_photos[1], {}) }));
             },
-            "RehearsalService", 11, "所有视频处理都失败了");
-        QCOMPARE(c.requests()[2], (QJsonObject { { "projId", "P1" }, { "text", "" } }));
-        QCOMPARE(c.fit.batches.last(), QStringList {});
+            "RehearsalService", 12, "没有可规划的素材描述");
+        QCOMPARE(c.requests().size(), 2);
+        QCOMPARE(c.fit.batches.size(), batches);
     }
 
     void readsRepliesIntoPlans_data()

@@ -253,31 +253,33 @@ private slots:
             QVERIFY(!message.content().contains(QStringLiteral("Failed")));
     }
 
-    // A file whose frame the store refuses (its name holds a line feed) is not shown as done and
-    // not counted: the summary and the movie hold only the file that was stored and described.
-    void aFrameTheStoreRefusesFailsItsFile()
+    // Any name the file system takes works: a name with a line feed, one with an escape and one
+    // of 253 bytes are sampled, stored, described and fitted like any other.
+    void namesOfAnyKindWork()
     {
         StandinEditSession s(0.1);
         const QStringList files { s.dir.filePath(QStringLiteral("good.jpg")),
-            s.dir.filePath(QStringLiteral("line\nfeed.jpg")) };
-        QVERIFY(MediaFixtures::makePhoto(files[0], QSize(400, 300)));
-        QVERIFY(MediaFixtures::makePhoto(files[1], QSize(300, 400)));
+            s.dir.filePath(QStringLiteral("line\nfeed.jpg")),
+            s.dir.filePath(QStringLiteral("esc\x1b[31m.jpg")),
+            s.dir.filePath(QString(83, QChar(0x6D77)) + QStringLiteral(".jpg")) };
+        for (const QString& file : files)
+            QVERIFY(MediaFixtures::makePhoto(file, QSize(400, 300)));
         EditView view(s.edit, s.project, s.player, s.profile);
         showWithFiles(view, files);
 
         QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
         QVERIFY2(waitForCards(s.edit, 1), qPrintable(s.server.output().right(2000)));
         const QList<ClipVizItemView*> tiles = shownTiles(s.edit, view);
-        QCOMPARE(tiles.size(), 2);
-        QCOMPARE(tiles[0]->status(), ClipVizStatus::done);
-        QCOMPARE(tiles[1]->status(), ClipVizStatus::failed);
+        QCOMPARE(tiles.size(), files.size());
+        for (const ClipVizItemView* tile : tiles)
+            QCOMPARE(tile->status(), ClipVizStatus::done);
         QStringList texts;
         for (const Message& message : s.edit.messages())
             texts << message.content();
-        QVERIFY2(texts.contains(QStringLiteral("素材采样分析结果如下：\n- 图片采样：1个文件")),
+        QVERIFY2(texts.contains(QStringLiteral("素材采样分析结果如下：\n- 图片采样：4个文件")),
             qPrintable(texts.join(" | ")));
-        QVERIFY(LogLines::read(s.logger).filter("ERROR SMPL-DETAIL 上传失败: ").size() == 1);
-        Shots::save(view.grab(), QStringLiteral("edit-end-to-end-refused-frame"));
+        QCOMPARE(LogLines::read(s.logger).filter(QRegularExpression("^ERROR ")), QStringList());
+        Shots::save(view.grab(), QStringLiteral("edit-end-to-end-names-of-any-kind"));
     }
 
     // Signing out while an addition runs calls it off: no step starts after the sign-out (no

@@ -142,7 +142,9 @@ QCoro::Task<Fit::Result> Fit::batchFit(
         sources.append(item);
         if (item.type == MediaType::image || item.type == MediaType::video) {
             const QString base = PathName::deletingExtension(item.fileName);
-            wanted.append({ item.path, FitConfig::FIT_FILE_PREFIX + base + FitConfig::FIT_FILE_EXT });
+            wanted.append({ item.path,
+                PathName::limited(FitConfig::FIT_FILE_PREFIX, base, FitConfig::FIT_FILE_EXT,
+                    PathName::maxFileNameBytes - BatchFileNames::maxNumberBytes) });
         }
     }
     const QHash<QString, QString> names = BatchFileNames::assign(wanted);

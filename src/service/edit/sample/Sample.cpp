@@ -124,10 +124,10 @@ std::optional<qint64> Sample::frameNumber(double seconds, double frameRate)
 
 QString Sample::videoFrameName(const QString& fileName, int index, double seconds, qint64 frame)
 {
-    return SampleConfig::SAMPLE_FILE_PREFIX + PathName::deletingExtension(fileName) + QLatin1Char('.')
-        + PathName::extension(fileName) + QLatin1Char('_') + QString::number(index) + QLatin1Char('_')
-        + QString::asprintf("%.3f", seconds) + QStringLiteral("s_f") + QString::number(frame)
-        + SampleConfig::SAMPLE_FILE_EXT;
+    return PathName::limited(SampleConfig::SAMPLE_FILE_PREFIX,
+        PathName::deletingExtension(fileName) + QLatin1Char('.') + PathName::extension(fileName),
+        QLatin1Char('_') + QString::number(index) + QLatin1Char('_') + QString::asprintf("%.3f", seconds)
+            + QStringLiteral("s_f") + QString::number(frame) + SampleConfig::SAMPLE_FILE_EXT);
 }
 
 QCoro::Task<QList<ClipItem>> Sample::batchSample(QString userId, QString projId, QList<ClipItem> items,
@@ -152,8 +152,9 @@ QCoro::Task<QList<ClipItem>> Sample::batchSample(QString userId, QString projId,
             firsts.append(i);
             if (items.at(i).type == MediaType::image)
                 imageNames.append({ origin.path,
-                    SampleConfig::SAMPLE_FILE_PREFIX + PathName::deletingExtension(origin.fileName)
-                        + SampleConfig::SAMPLE_FILE_EXT });
+                    PathName::limited(SampleConfig::SAMPLE_FILE_PREFIX,
+                        PathName::deletingExtension(origin.fileName), SampleConfig::SAMPLE_FILE_EXT,
+                        PathName::maxFileNameBytes - BatchFileNames::maxNumberBytes) });
             else if (items.at(i).type == MediaType::video)
                 videoNames.append({ origin.path, origin.fileName });
         }
@@ -304,7 +305,9 @@ QCoro::Task<bool> Sample::uploadSample(SmplItem& item, Cancellation calledOff)
     const QString key = item.projId + QLatin1Char('/') + item.sampleURL.fileName();
     const OssClient::Stored stored = co_await m_ossClient.putObject(key, data, calledOff);
     if (stored.fullKey.isEmpty()) {
-        m_logger.logError(SMPL_DETAIL, QStringLiteral("上传失败: %1, 错误: %2").arg(path, stored.failure));
+        m_logger.logError(SMPL_DETAIL,
+            QStringLiteral("上传失败: %1, 源文件: %2, 错误: %3")
+                .arg(path, item.originURL.toLocalFile(), stored.failure));
         co_return false;
     }
     item.objectURL = stored.fullKey;

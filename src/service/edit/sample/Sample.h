@@ -64,7 +64,8 @@ public:
     static std::optional<qint64> frameNumber(double seconds, double frameRate);
     // The file name of a video's frame: "SMPL_" + the name without its last extension + "." + the
     // extension as written + "_" + index + "_" + seconds with three decimals + "s_f" + frame +
-    // ".jpg", e.g. "SMPL_beach.mov_0_1.375s_f41.jpg".
+    // ".jpg", e.g. "SMPL_beach.mov_0_1.375s_f41.jpg"; a name too long for the file system gives
+    // up the middle of its part taken from `fileName` (PathName::limited).
     static QString videoFrameName(const QString& fileName, int index, double seconds, qint64 frame);
     // The JPEG quality of every frame: small frames for a recognition model, where a high quality
     // costs a few kilobytes at most.

@@ -8,6 +8,7 @@
 #include "media/PendingFile.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
+#include "support/FileSizeLimit.h"
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -91,6 +93,8 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(media("short.mov"), { .size = QSize(90, 160), .seconds = 1.0 }));
         QVERIFY(MediaFixtures::makeVideo(media("tiny.mp4"), { .size = QSize(64, 48), .seconds = 0.2 }));
         QVERIFY(MediaFixtures::makePhoto(media("portrait.jpg"), QSize(120, 80), 6));
+        QVERIFY(
+            MediaFixtures::writeFile(media("noisy.png"), MediaFixtures::noisyPhoto(QSize(448, 336), "png")));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
         QVERIFY(MediaFixtures::makeAudio(media("song.m4a"), 1.0, true));
     }
@@ -230,6 +234,50 @@ private slots:
             lines[2].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + error), qPrintable(lines[2]));
         QCOMPARE(lines[3], QStringLiteral("INFO FIT 处理进度: 100.0% (1/1)"));
         QCOMPARE(lines[4], QStringLiteral("INFO FIT 处理完成，共处理 1 个任务"));
+    }
+
+    // A clip the file system takes only in part (a full disk, an I/O error) is a failed fit: no
+    // success line, no clip and no temporary file left, and the cause in the log.
+    void shortWritesFailTheFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("oneByteShort"); // or half of it
+        QTest::newRow("photo, half written") << "noisy.png" << false;
+        QTest::newRow("photo, one byte short") << "noisy.png" << true;
+        // (A video's clip one byte short is made again at a lower quality, and then fits.)
+        QTest::newRow("video, half written") << "landscape.mp4" << false;
+    }
+    void shortWritesFailTheFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, oneByteShort);
+        const QString path = media(name);
+        qint64 whole = 0;
+        {
+            Worker worker;
+            const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(path) }));
+            QVERIFY(result.value(path));
+            whole = QFileInfo(result.value(path)->fitURL.toLocalFile()).size();
+        }
+        // Far above what the log holds, which the limit bounds too.
+        QVERIFY2(whole > 16384, qPrintable(QString::number(whole)));
+
+        Worker worker;
+        Fit::Result result;
+        {
+            const FileSizeLimit limit(oneByteShort ? whole - 1 : whole / 2);
+            result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(path) }));
+        }
+        QVERIFY(result.contains(path));
+        QVERIFY(!result.value(path));
+        QCOMPARE(filesIn(worker.fitFolder()), QStringList());
+        const QStringList lines = worker.lines();
+        QCOMPARE(lines.filter("FIT处理成功"), QStringList());
+        QCOMPARE(lines.filter("ERROR FIT 处理失败: " + name + ", 错误: ").size(), 1);
+        // A video's cause is in the line of each attempt.
+        const QStringList causes = lines.filter("File too large");
+        QVERIFY2(!causes.isEmpty(), qPrintable(lines.join('\n')));
+        QCOMPARE(causes.filter(QRegularExpression("^ERROR FIT(-DETAIL)? ")), causes);
     }
 
     void nonRegularFilesFailAtOnce()
@@ -419,6 +467,41 @@ private slots:
         const QStringList lines = worker.lines();
         QCOMPARE(lines.first(), QStringLiteral("INFO FIT 开始处理，总任务数: 5"));
         QCOMPARE(lines.filter("开始处理: " + dir.filePath("a/clip.mp4")).size(), 1);
+    }
+
+    // Any name the file system takes is fitted: control characters stay, and names near the
+    // length limit give clip names (and temporary names) it takes, distinct where the sources'
+    // are, even when they differ only past the cut.
+    void namesOfAnyKind()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+        const QString longName = QString(82, QChar(0x6D77)); // 246 bytes
+        const QStringList sources { "a/line\nfeed.mp4", "a/carriage\rreturn\x1b[31m.jpg",
+            "a/" + longName + "x.mp4", "a/" + longName + "y.mp4", "b/" + longName + "x.mp4",
+            "a/" + longName + "z.jpg" };
+        for (const QString& source : sources)
+            QVERIFY(QFile::copy(
+                media(source.endsWith(".jpg") ? "portrait.jpg" : "tiny.mp4"), dir.filePath(source)));
+        QList<MediaItem> items;
+        for (const QString& source : sources)
+            items << item(dir.filePath(source));
+
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items));
+        QSet<QString> clips;
+        for (const QString& source : sources) {
+            const std::optional<FitItem> clip = result.value(dir.filePath(source));
+            QVERIFY2(clip, qPrintable(source));
+            const QString name = clip->fitURL.fileName();
+            QVERIFY(QFileInfo(clip->fitURL.toLocalFile()).isFile());
+            QVERIFY(name.startsWith("FIT_") && name.endsWith(".mov"));
+            QVERIFY2(name.toUtf8().size() <= 255 - 8, qPrintable(name));
+            QVERIFY(name.contains(QFileInfo(source).fileName().left(10)));
+            clips.insert(name);
+        }
+        QCOMPARE(clips.size(), sources.size());
+        QCOMPARE(worker.lines().filter("ERROR"), QStringList());
     }
 
     void foldersComeFromSafeNames()

@@ -12,6 +12,7 @@
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
+#include "support/FileSizeLimit.h"
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -237,6 +238,9 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(
             media("rotated.mov"), { .size = QSize(160, 96), .seconds = 1.0, .rotation = 90 }));
         QVERIFY(MediaFixtures::makePhoto(media("photo.jpg"), QSize(120, 80)));
+        QVERIFY(
+            MediaFixtures::writeFile(media("noisy.png"), MediaFixtures::noisyPhoto(QSize(448, 336), "png")));
+        QVERIFY(MediaFixtures::makeCameraVideo(media("noisy.mp4"), QSize(448, 336), 1.0));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
         QVERIFY(MediaFixtures::makeAudio(media("song.m4a"), 1.0, true));
         QVERIFY(MediaFixtures::makeVideo(media("raw.h264"), { .size = QSize(64, 48), .seconds = 0.5 }));
@@ -479,9 +483,11 @@ private slots:
         QCOMPARE(h.events.about("video.mp4"), expected);
 
         const QStringList lines = h.lines();
-        for (const QString& frame : { photoFrame, videoFrame }) {
+        for (const auto& [frame, source] :
+            { std::pair { photoFrame, media("photo.jpg") }, std::pair { videoFrame, media("video.mp4") } }) {
             if (uploadFails) {
-                QVERIFY(lines.contains("ERROR SMPL-DETAIL 上传失败: " + frame + ", 错误: HTTP 500"));
+                QVERIFY(lines.contains(
+                    "ERROR SMPL-DETAIL 上传失败: " + frame + ", 源文件: " + source + ", 错误: HTTP 500"));
             } else {
                 QVERIFY(lines.contains("INFO SMPL-DETAIL 上传成功: " + frame));
             }
@@ -547,8 +553,8 @@ private slots:
         QCOMPARE(h.events.list, (QStringList { "loading photo.jpg", "failed photo.jpg" }));
         QCOMPARE(items.first().smplItems.size(), 1);
         QCOMPARE(items.first().smplItems.first().objectURL, QString());
-        QVERIFY2(h.lines().contains(
-                     "ERROR SMPL-DETAIL 上传失败: " + h.folder() + "/SMPL_photo.jpg, 错误: " + cause),
+        QVERIFY2(h.lines().contains("ERROR SMPL-DETAIL 上传失败: " + h.folder()
+                     + "/SMPL_photo.jpg, 源文件: " + media("photo.jpg") + ", 错误: " + cause),
             qPrintable(h.lines().join('\n')));
         qsizetype puts = 0;
         for (const TestHttpServer::Request& request : server.requests())
@@ -749,6 +755,51 @@ private slots:
         QCOMPARE(h.lines(),
             (QStringList { "INFO SMPL 开始处理，总任务数: 1", "INFO SMPL-DETAIL 开始处理: " + path,
                 "ERROR SMPL-DETAIL 采样失败: " + path + ", 错误: " + thrownText }));
+    }
+
+    // A frame the file system takes only in part (a full disk, an I/O error) fails its file like
+    // an unreadable one: no success line, no upload, no file left, and the cause in the log.
+    void shortWritesFailTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("oneByteShort"); // or half of it
+        for (const char* name : { "noisy.png", "noisy.mp4" }) {
+            QTest::addRow("%s, half written", name) << name << false;
+            QTest::addRow("%s, one byte short", name) << name << true;
+        }
+    }
+    void shortWritesFailTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, oneByteShort);
+        const QString path = media(name);
+        qint64 whole = 0;
+        {
+            Harness h;
+            QList<ClipItem> items = clips({ path });
+            h.run(items);
+            QCOMPARE(items.first().smplItems.size(), 1);
+            whole = QFileInfo(items.first().smplItems.first().sampleURL.toLocalFile()).size();
+        }
+        // Far above what the log holds, which the limit bounds too.
+        QVERIFY2(whole > 8192, qPrintable(QString::number(whole)));
+
+        Harness h;
+        QList<ClipItem> items = clips({ path });
+        QString thrownText;
+        try {
+            const FileSizeLimit limit(oneByteShort ? whole - 1 : whole / 2);
+            h.run(items);
+        } catch (const DomainError& thrown) {
+            thrownText = thrown.text();
+        }
+        QVERIFY2(thrownText.contains("File too large"), qPrintable(thrownText));
+        QCOMPARE(h.events.list, (QStringList { "loading " + name, "failed " + name }));
+        QCOMPARE(filesIn(h.folder()), QStringList());
+        const QStringList lines = h.lines();
+        QCOMPARE(lines.filter("SMPL采样成功"), QStringList());
+        QVERIFY2(lines.contains("ERROR SMPL-DETAIL 采样失败: " + path + ", 错误: " + thrownText),
+            qPrintable(lines.join('\n')));
     }
 
     void nonRegularFilesFailAtOnce_data()
