@@ -32,6 +32,10 @@ QCoro::Task<> ProfileViewModel::getProfileAsync()
     UserClient* client = m_userClient;
     m_scope->claim();
     const Epoch::Stamp epoch = m_scope->stamp();
+    // Only the latest load shows: an earlier one that ends later (a request that hung until its
+    // time-out) must not put its failure over the figures that came meanwhile.
+    m_loads.advance();
+    const Epoch::Stamp load = m_loads.stamp();
     std::optional<ProfileResponse> reply;
     bool failed = false;
     try {
@@ -44,6 +48,10 @@ QCoro::Task<> ProfileViewModel::getProfileAsync()
     }
     if (!epoch.isCurrent())
         co_return;
+    if (failed)
+        Logger::biz().logError(CATEGORY, QStringLiteral("get user profile fail!"));
+    if (!load.isCurrent())
+        co_return;
     if (reply) {
         setUserName(reply->userName);
         setMobile(reply->mobile);
@@ -51,8 +59,6 @@ QCoro::Task<> ProfileViewModel::getProfileAsync()
         setPointUsage(reply->memberInfo.pointUsage);
         setPointAmount(reply->memberInfo.pointAmount);
         setEndTime(reply->memberInfo.endTime);
-    } else if (failed) {
-        Logger::biz().logError(CATEGORY, QStringLiteral("get user profile fail!"));
     }
     setLoadFailed(!reply);
     setIsLoading(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/Epoch.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -79,6 +81,8 @@ private:
     UserClient* m_userClient;
     SessionManager* m_session;
     UserDataScope* m_scope;
+    // Advanced by each load.
+    Epoch m_loads;
     bool m_isLoggingOut = false;
     bool m_isLoading = false;
     bool m_loadFailed = false;

@@ -1,8 +1,10 @@
 // The account view model: loading the figures (against the stand-in, and against canned replies
 // for malformed ones), the sign-in check before it, and a reply that comes back after sign-out.
+#include "client/APIError.h"
 #include "client/NetworkClient.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
+#include "library/Pace.h"
 #include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
@@ -52,6 +54,29 @@ public:
 
 private:
     SessionManager& m_session;
+};
+
+// A user client whose first sign-in check hangs and then fails, while the later ones answer at
+// once: a sheet opened, left while it loaded and opened again.
+class FirstCheckHangs : public UserClient {
+public:
+    using UserClient::UserClient;
+    int checks = 0;
+
+    QCoro::Task<bool> checkLogin() override
+    {
+        const int call = ++checks;
+        co_await Pace::waitMs(call == 1 ? 300 : 1);
+        if (call == 1)
+            throw APIError::invalidResponse();
+        co_return true;
+    }
+    QCoro::Task<ProfileResponse> getProfile() override
+    {
+        co_return ProfileResponse { QStringLiteral("u1"), QStringLiteral("小明"),
+            QStringLiteral("13800138000"),
+            MemberInfo { QStringLiteral("月卡会员"), 300, 12, QString(), QString() } };
+    }
 };
 } // namespace
 
@@ -155,6 +180,26 @@ private slots:
         QCOMPARE(Figures::of(vm), loaded);
         QVERIFY(!vm.isLoading());
         QCOMPARE(log.since(), QStringList { QStringLiteral("ERROR USER get user profile fail!") });
+    }
+
+    // The latest load is the one shown: an earlier one that fails later leaves its figures alone.
+    void anEarlierLoadEndingLaterChangesNothing()
+    {
+        TestSession s;
+        s.session.saveSession(QStringLiteral("token"), QStringLiteral("u1"), QStringLiteral("小明"),
+            QStringLiteral("13800138000"));
+        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), &s.session);
+        FirstCheckHangs users(api);
+        ProfileViewModel vm(&users, &s.session);
+        vm.getProfile();
+        TaskRunner::run(vm.getProfileAsync());
+        QCOMPARE(vm.pointUsage(), 12);
+        QVERIFY(!vm.loadFailed());
+        QTest::qWait(600);
+        QCOMPARE(users.checks, 2);
+        QCOMPARE(vm.pointUsage(), 12);
+        QVERIFY(!vm.loadFailed());
+        QVERIFY(!vm.isLoading());
     }
 
     void profileReplyAfterSignOutIsDropped()
