@@ -559,5 +559,6 @@ void Standin::handleStorage(const httplib::Request& in, httplib::Response& out)
     } else {
         refuse({ 404, QStringLiteral("NoSuchKey"), QStringLiteral("The specified key does not exist.") });
     }
-    say(QStringLiteral("%1 %2 -> %3").arg(method, QString::fromUtf8(rawPath)).arg(out.status));
+    // In one call: a path's percent signs are no placeholders.
+    say(QStringLiteral("%1 %2 -> %3").arg(method, QString::fromUtf8(rawPath), QString::number(out.status)));
 }

@@ -2,8 +2,8 @@
 // it: with a project open, the chooser hands over two clips and a photo, the tiles go from
 // waiting to done, the per-clip rows show the server's descriptions, the finished-video card
 // appears and a click on it plays that movie in the player; a typed wish brings a second card
-// with a different movie. The ordinary faults along the way: a file that cannot be read, a frame
-// the store refuses, and signing out while the work runs.
+// with a different movie. Names of any kind (control characters, 253 bytes) work like others. The
+// ordinary faults along the way: a file that cannot be read, and signing out while the work runs.
 #include "support/FittedClips.h"
 #include "support/KeyInput.h"
 #include "support/LogLines.h"
