@@ -166,8 +166,11 @@ QCoro::Task<QByteArray> NetworkClient::send(
 
     // The server no longer knows the session the request carried: it is over, and the user signs
     // in again. Whoever waits for this reply finds the session gone and drops it.
-    if (status == HTTP_UNAUTHORIZED && token)
+    if (status == HTTP_UNAUTHORIZED && token) {
         session.sessionRejected(*token);
+        // The sign-out called off the work this request was part of: its failure is nobody's.
+        cancellation.check();
+    }
     if (status < 200 || status > 299)
         throw APIError::requestFailed(DomainError(QString(), status, QString()));
     co_return bytes;
