@@ -21,11 +21,11 @@ bool isNewline(QChar c)
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-// Lays `text` out wrapped to `width` from the top; returns its height. The layout keeps its shaped
-// glyphs, so drawing it does not shape the text again.
-qreal layOut(QTextLayout& layout, qreal width)
+// Lays `text` out wrapped to `width` from the top; returns its height. A layout that is `kept` for
+// drawing keeps its shaped glyphs, so drawing it does not shape the text again.
+qreal layOut(QTextLayout& layout, qreal width, bool kept)
 {
-    layout.setCacheEnabled(true);
+    layout.setCacheEnabled(kept);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -107,8 +107,19 @@ QList<AgentMsgInfoBox::Row> AgentMsgInfoBox::rows(const QString& printed)
 const AgentMsgInfoBox::Laid& AgentMsgInfoBox::laidOut(int width) const
 {
     const QString printed = m_agentManager ? m_agentManager->printedContent() : QString();
-    if (m_laid && m_laid->width == width && m_laid->printed == printed)
-        return *m_laid;
+    if (!m_laid || m_laid->width != width || m_laid->printed != printed)
+        m_laid = layOutRows(printed, width, true);
+    return *m_laid;
+}
+
+int AgentMsgInfoBox::heightFor(const QString& printed, int width)
+{
+    return layOutRows(printed, width, false)->height;
+}
+
+std::unique_ptr<AgentMsgInfoBox::Laid> AgentMsgInfoBox::layOutRows(
+    const QString& printed, int width, bool kept)
+{
     auto laid = std::make_unique<Laid>();
     laid->printed = printed;
     laid->width = width;
@@ -126,19 +137,18 @@ const AgentMsgInfoBox::Laid& AgentMsgInfoBox::laidOut(int width) const
         qreal glyphHeight = 0;
         if (row.kind != Row::Kind::plain) {
             line.glyph = std::make_unique<QTextLayout>(row.glyph, font);
-            glyphHeight = layOut(*line.glyph, inner);
+            glyphHeight = layOut(*line.glyph, inner, kept);
             line.glyphLeft = PADDING + row.inset;
             textLeft = line.glyphLeft + line.glyph->lineAt(0).naturalTextWidth() + GLYPH_GAP;
         }
         line.text = std::make_unique<QTextLayout>(row.text, font);
-        const qreal textHeight = layOut(*line.text, PADDING + inner - textLeft);
+        const qreal textHeight = layOut(*line.text, PADDING + inner - textLeft, kept);
         line.textLeft = textLeft;
         y += std::max(glyphHeight, textHeight);
         laid->lines.push_back(std::move(line));
     }
     laid->height = static_cast<int>(std::ceil(y + PADDING));
-    m_laid = std::move(laid);
-    return *m_laid;
+    return laid;
 }
 
 int AgentMsgInfoBox::heightForWidth(int width) const

@@ -36,6 +36,9 @@ public:
     // U+2028, U+2029) ending a line.
     static QList<Row> rows(const QString& printed);
 
+    // The height of the box showing `printed` at `width`: what a box of that text measures.
+    static int heightFor(const QString& printed, int width);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -45,6 +48,8 @@ protected:
 
 private:
     struct Laid;
+    // The rows laid out; `kept` ones keep their shaped glyphs for drawing.
+    static std::unique_ptr<Laid> layOutRows(const QString& printed, int width, bool kept);
     // The rows laid out for `width`, kept until the text or the width changes.
     const Laid& laidOut(int width) const;
 

@@ -1,21 +1,8 @@
 #include "viz/ConversationColumn.h"
 
-#include "viewmodel/conversation/AgentManager.h"
-#include "viz/FinVideoItem.h"
-#include "viz/RequestBox.h"
-#include "viz/clip/ListingBox.h"
+#include "viewmodel/conversation/ConversationModel.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-// Rough measures for rows not yet built: an assistant text line of 14-point text, the 12-point
-// log text, and a log row with a 4:3 picture.
-constexpr int TEXT_LINE = 20;
-constexpr int TEXT_CHARACTER = 14;
-constexpr int SUBLINE_ROW = 12 + 54 + 4 + 20 + 12;
-constexpr int CAPTION = 20;
-} // namespace
 
 ConversationColumn::ConversationColumn(QWidget* parent)
     : QWidget(parent)
@@ -23,127 +10,129 @@ ConversationColumn::ConversationColumn(QWidget* parent)
     // Opaque: moving it while scrolling can reuse its pixels.
     setAutoFillBackground(true);
     resize(m_width + 2 * INSET, TOP_SPACER);
+    m_ahead.setSingleShot(true);
+    m_ahead.setInterval(0);
+    connect(&m_ahead, &QTimer::timeout, this, [this] {
+        m_building = true;
+        buildAhead();
+        while (m_bandAgain) {
+            m_bandAgain = false;
+            buildBand();
+        }
+        m_building = false;
+    });
 }
 
 ConversationColumn::~ConversationColumn() = default;
 
+void ConversationColumn::setModel(const ConversationModel* model)
+{
+    if (model == m_model)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    m_model = model;
+    if (m_model) {
+        m_modelConnections
+            << connect(m_model, &ConversationModel::reset, this, &ConversationColumn::followReset)
+            << connect(m_model, &ConversationModel::appended, this, &ConversationColumn::followAppended)
+            << connect(m_model, &ConversationModel::updated, this, &ConversationColumn::followUpdated)
+            << connect(m_model, &QObject::destroyed, this, [this] {
+                   m_model = nullptr;
+                   m_modelConnections.clear();
+                   followReset();
+               });
+    }
+    followReset();
+}
+
 QString ConversationColumn::lastId() const
 {
-    return m_rows.empty() ? QString() : m_rows.back().message.id();
+    return m_rows.empty() ? QString() : m_rows.back().id;
 }
 
-QList<Message> ConversationColumn::messages() const
+const Message* ConversationColumn::messageOf(const Row& row) const
 {
-    QList<Message> list;
-    list.reserve(count());
-    for (const Row& row : m_rows)
-        list.append(row.message);
-    return list;
+    return m_model ? m_model->find(row.id) : nullptr;
 }
 
-void ConversationColumn::setMessages(const QList<Message>& messages)
+int ConversationColumn::heightOf(const Row& row) const
 {
+    if (row.view)
+        return measure(row.view);
+    const Message* message = messageOf(row);
+    return message ? MessageView::heightFor(*message, m_width, row.kept) : 0;
+}
+
+void ConversationColumn::followReset()
+{
+    const qsizetype before = count();
     std::vector<Row> rows;
-    rows.reserve(static_cast<size_t>(messages.size()));
     QHash<QString, size_t> index;
-    index.reserve(messages.size());
-    for (const Message& message : messages) {
-        if (index.contains(message.id()))
-            continue; // ids key the rows: a repeated id is drawn once
-        Row row;
-        const auto found = m_index.constFind(message.id());
-        if (found != m_index.constEnd()) {
-            Row& old = m_rows[*found];
-            row.kept = old.kept;
-            row.view = old.view;
-            old.view = nullptr;
+    if (m_model) {
+        rows.reserve(static_cast<size_t>(m_model->count()));
+        index.reserve(m_model->count());
+        for (const Message& message : m_model->messages()) {
+            Row row;
+            row.id = message.id();
+            const auto found = m_index.constFind(row.id);
+            if (found != m_index.constEnd()) {
+                Row& old = m_rows[*found];
+                row.kept = old.kept;
+                row.view = old.view;
+                old.view = nullptr;
+            } else {
+                row.kept = MessageView::keptFor(message);
+            }
+            if (row.view)
+                row.view->setMessage(message);
+            row.height = row.view ? measure(row.view) : MessageView::heightFor(message, m_width, row.kept);
+            index.insert(row.id, rows.size());
+            rows.push_back(std::move(row));
         }
-        row.message = message;
-        if (row.view) {
-            row.view->setMessage(message);
-            row.height = measure(row.view);
-        } else {
-            row.height = estimateHeight(message);
-        }
-        index.insert(message.id(), rows.size());
-        rows.push_back(std::move(row));
     }
     for (Row& old : m_rows)
         delete old.view;
     m_rows = std::move(rows);
     m_index = std::move(index);
     relayout();
+    emit rowsChanged(count() != before);
 }
 
-void ConversationColumn::appendMessage(const Message& message)
+void ConversationColumn::followAppended(const QString& id)
 {
-    if (m_index.contains(message.id())) {
-        updateMessage(message);
+    const Message* message = m_model ? m_model->find(id) : nullptr;
+    if (!message)
+        return;
+    if (m_index.contains(id)) {
+        followUpdated(id);
         return;
     }
     Row row;
-    row.message = message;
-    row.height = estimateHeight(message);
-    m_index.insert(message.id(), m_rows.size());
+    row.id = id;
+    row.kept = MessageView::keptFor(*message);
+    row.height = MessageView::heightFor(*message, m_width, row.kept);
+    m_index.insert(id, m_rows.size());
     m_rows.push_back(std::move(row));
     relayout(m_rows.size() - 1);
+    emit rowsChanged(true);
 }
 
-void ConversationColumn::updateMessage(const Message& message)
+void ConversationColumn::followUpdated(const QString& id)
 {
-    const auto found = m_index.constFind(message.id());
-    if (found == m_index.constEnd())
+    const auto found = m_index.constFind(id);
+    const Message* message = m_model ? m_model->find(id) : nullptr;
+    if (found == m_index.constEnd() || !message)
         return;
     const size_t i = *found;
     Row& row = m_rows[i];
-    row.message = message;
-    int height = row.height;
-    if (row.view) {
-        row.view->setMessage(message);
-        height = measure(row.view);
-    } else {
-        height = estimateHeight(message);
-    }
+    if (row.view)
+        row.view->setMessage(*message);
+    const int height = heightOf(row);
     if (height != row.height)
         applyHeights({ { i, height } });
-}
-
-void ConversationColumn::clear()
-{
-    for (Row& row : m_rows)
-        delete row.view;
-    m_rows.clear();
-    m_index.clear();
-    relayout();
-}
-
-int ConversationColumn::estimateHeight(const Message& message) const
-{
-    switch (message.type()) {
-    case MessageType::request:
-        return static_cast<int>(RequestBox::heightFor(message.content()));
-    case MessageType::listingBox:
-        return message.items() ? ListingBox::contentHeight(static_cast<int>(message.items()->size())) : 0;
-    case MessageType::agentMessage: {
-        int height = 0;
-        if (const auto& manager = message.agentManager()) {
-            const qsizetype perLine = std::max(1, (m_width - 24) / TEXT_CHARACTER);
-            qsizetype lines = 0;
-            for (const QStringView line : QStringView(manager->printedContent()).split(u'\n'))
-                lines += std::max<qsizetype>(1, (line.size() + perLine - 1) / perLine);
-            height = static_cast<int>(24 + lines * TEXT_LINE + (lines - 1) * 8);
-        }
-        if (const auto& rows = message.sublineItems()) {
-            if (height > 0)
-                height += 8;
-            height += static_cast<int>(rows->size()) * SUBLINE_ROW;
-        }
-        return height;
-    }
-    case MessageType::finVideo:
-        return message.videoPath() && message.aspectRatio() ? CAPTION + 8 + FinVideoItem::boxHeight : 0;
-    }
-    return 0;
+    emit rowsChanged(false);
 }
 
 int ConversationColumn::measure(MessageView* view) const
@@ -156,7 +145,10 @@ int ConversationColumn::measure(MessageView* view) const
 void ConversationColumn::build(size_t index)
 {
     Row& row = m_rows[index];
-    row.view = new MessageView(row.message, this, row.kept);
+    const Message* message = messageOf(row);
+    if (!message)
+        return;
+    row.view = new MessageView(*message, this, row.kept);
     connect(row.view, &MessageView::playRequested, this, &ConversationColumn::playRequested);
     connect(row.view, &MessageView::resized, this, [this, view = row.view] { rowResized(view); });
     row.view->setOnScreen(false);
@@ -220,7 +212,7 @@ void ConversationColumn::setRowGeometry(int left, int width)
     m_width = width;
     if (newWidth) {
         for (Row& row : m_rows)
-            row.height = row.view ? measure(row.view) : estimateHeight(row.message);
+            row.height = heightOf(row);
     }
     relayout();
 }
@@ -258,40 +250,103 @@ void ConversationColumn::rowResized(MessageView* view)
     m_resizing = nullptr;
 }
 
+int ConversationColumn::buildRange(
+    int top, int bottom, const QElapsedTimer& clock, int budgetMs, bool& unfinished)
+{
+    std::vector<std::pair<size_t, int>> changes;
+    int built = 0;
+    for (size_t i = rowAt(top); i < m_rows.size() && m_tops[i] < bottom; ++i) {
+        Row& row = m_rows[i];
+        if (row.view)
+            continue;
+        if (built > 0 && clock.elapsed() >= budgetMs) {
+            unfinished = true;
+            break;
+        }
+        build(i);
+        if (!row.view)
+            continue;
+        ++built;
+        // A view measures what its boxes said, unless its message changed in a way the model
+        // did not tell (text typed while the row had no view).
+        const int measured = row.view->height();
+        if (measured != row.height)
+            changes.emplace_back(i, measured);
+    }
+    applyHeights(changes);
+    return built;
+}
+
+bool ConversationColumn::hasUnbuilt(int top, int bottom) const
+{
+    for (size_t i = rowAt(top); i < m_rows.size() && m_tops[i] < bottom; ++i) {
+        if (!m_rows[i].view)
+            return true;
+    }
+    return false;
+}
+
 void ConversationColumn::ensureBuilt(int top, int height)
 {
     m_bandTop = top;
     m_bandHeight = height;
-    // Building a row corrects its height, which can bring further rows into the band.
-    for (int pass = 0; pass < 16; ++pass) {
-        std::vector<std::pair<size_t, int>> changes;
-        bool builtAny = false;
-        const int bandTop = m_bandTop;
-        for (size_t i = rowAt(bandTop - BUILD_MARGIN);
-             i < m_rows.size() && m_tops[i] < bandTop + height + BUILD_MARGIN; ++i) {
-            Row& row = m_rows[i];
-            if (row.view)
-                continue;
-            build(i);
-            builtAny = true;
-            const int measured = row.view->height();
-            if (measured != row.height)
-                changes.emplace_back(i, measured);
-        }
-        if (!builtAny)
-            break;
-        applyHeights(changes);
+    // Building corrects heights, which moves the visible part and asks for this again: the call
+    // running takes the new band once it is done.
+    if (m_building) {
+        m_bandAgain = true;
+        return;
     }
+    m_building = true;
+    do {
+        m_bandAgain = false;
+        buildBand();
+    } while (m_bandAgain);
+    m_building = false;
+}
 
+void ConversationColumn::buildBand()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool unfinished = false;
+    // A corrected height can bring further rows into the band.
+    for (int pass = 0; pass < 16 && !unfinished; ++pass) {
+        if (buildRange(m_bandTop, m_bandTop + m_bandHeight, clock, BUILD_BUDGET_MS, unfinished) == 0)
+            break;
+    }
+    releaseFar();
+    markOnScreen();
+    if (unfinished || hasUnbuilt(m_bandTop - BUILD_MARGIN, m_bandTop + m_bandHeight + BUILD_MARGIN))
+        m_ahead.start();
+}
+
+void ConversationColumn::buildAhead()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool unfinished = false;
+    const int bottom = m_bandTop + m_bandHeight;
+    // What a busy call left in the band first, then below it and above it.
+    buildRange(m_bandTop, bottom, clock, AHEAD_BUDGET_MS, unfinished);
+    if (!unfinished)
+        buildRange(bottom, bottom + BUILD_MARGIN, clock, AHEAD_BUDGET_MS, unfinished);
+    if (!unfinished)
+        buildRange(m_bandTop - BUILD_MARGIN, m_bandTop, clock, AHEAD_BUDGET_MS, unfinished);
+    markOnScreen();
+    if (unfinished)
+        m_ahead.start();
+}
+
+void ConversationColumn::releaseFar()
+{
     // Far from what shows, a row keeps its height and lets its boxes go.
     const int keepTop = m_bandTop - KEEP_MARGIN;
-    const int keepBottom = m_bandTop + height + KEEP_MARGIN;
+    const int keepBottom = m_bandTop + m_bandHeight + KEEP_MARGIN;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         if (row.view && (m_tops[i] + row.height < keepTop || m_tops[i] > keepBottom))
             release(row);
     }
-    markOnScreen();
 }
 
 void ConversationColumn::markOnScreen()
@@ -319,6 +374,8 @@ void ConversationColumn::ensureBuiltEndingAt(const QString& id, int height)
             Row& row = m_rows[i];
             if (!row.view) {
                 build(i);
+                if (!row.view)
+                    continue;
                 builtAny = true;
                 const int measured = row.view->height();
                 if (measured != row.height)

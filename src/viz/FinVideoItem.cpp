@@ -119,9 +119,7 @@ FinVideoItem::FinVideoItem(
     , m_right(new RightBar(videoPath, m_box))
 {
     // The caption is drawn once per card: redraws and updates of the conversation keep it.
-    const QStringList& captions = messages();
-    QRandomGenerator* random = captionRandom ? captionRandom : QRandomGenerator::global();
-    m_caption->setText(captions[random->bounded(static_cast<int>(captions.size()))]);
+    m_caption->setText(drawCaption(captionRandom));
 
     const int left = leftBarWidth(m_aspectRatio);
     m_box->setFixedSize(left + rightBarWidth, boxHeight);
@@ -182,6 +180,13 @@ const QStringList& FinVideoItem::messages()
         QStringLiteral("💫 视频已剪辑，请您查阅使用"),
     };
     return list;
+}
+
+QString FinVideoItem::drawCaption(QRandomGenerator* random)
+{
+    const QStringList& captions = messages();
+    QRandomGenerator* from = random ? random : QRandomGenerator::global();
+    return captions[from->bounded(static_cast<int>(captions.size()))];
 }
 
 int FinVideoItem::leftBarWidth(double aspectRatio)

@@ -31,6 +31,8 @@ public:
 
     // The six captions a card picks from.
     static const QStringList& messages();
+    // One of them, drawn with `random` (none: Qt's global generator).
+    static QString drawCaption(QRandomGenerator* random = nullptr);
     // The width of the picture side for an aspect ratio: 160 for none above 0 (NaN included),
     // 100 below 1, 220 from 1 up.
     static int leftBarWidth(double aspectRatio);

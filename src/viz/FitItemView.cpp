@@ -44,6 +44,8 @@ FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
     } else if (m_kind == Kind::image) {
         m_picture.setSource(StillCache::shared().find(m_mediaPath, photoBox()));
         m_imageRequested = !m_picture.isNull();
+        // A photo that could not be read before takes the symbol's shape from the start.
+        m_imageFailed = m_picture.isNull() && StillCache::shared().hasFailed(m_mediaPath);
     }
 }
 
@@ -78,6 +80,26 @@ qreal FitItemView::aspectRatio() const
 int FitItemView::heightForWidth(int width) const
 {
     return std::max(1, static_cast<int>(std::lround(width / aspectRatio())));
+}
+
+int FitItemView::heightFor(const QString& mediaPath, int width)
+{
+    qreal ratio = EMPTY_ASPECT;
+    switch (kindOf(mediaPath)) {
+    case Kind::video:
+        ratio = VideoThumbnailView::aspectRatioOf(VIZKit::Thumbnail::cached(mediaPath));
+        break;
+    case Kind::image:
+        if (const QImage photo = StillCache::shared().find(mediaPath, photoBox());
+            !photo.isNull() && photo.height() > 0)
+            ratio = qreal(photo.width()) / photo.height();
+        else if (StillCache::shared().hasFailed(mediaPath))
+            ratio = PHOTO_SYMBOL_ASPECT;
+        break;
+    case Kind::other:
+        break;
+    }
+    return std::max(1, static_cast<int>(std::lround(width / ratio)));
 }
 
 QSize FitItemView::sizeHint() const

@@ -33,6 +33,10 @@ public:
     // Whether the photo was tried and could not be read.
     bool imageFailed() const { return m_imageFailed; }
 
+    // The height of a tile for `mediaPath` at `width` as it shows now: with the picture the app's
+    // still cache holds, else as it is until the picture arrives.
+    static int heightFor(const QString& mediaPath, int width);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

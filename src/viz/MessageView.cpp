@@ -1,5 +1,6 @@
 #include "viz/MessageView.h"
 
+#include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/FinVideoItem.h"
 #include "viz/RequestBox.h"
@@ -8,6 +9,7 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int AGENT_SPACING = 8;
@@ -24,6 +26,43 @@ MessageView::MessageView(const Message& message, QWidget* parent, const Kept& ke
     m_layout->setSpacing(AGENT_SPACING);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     build();
+}
+
+MessageView::Kept MessageView::keptFor(const Message& message)
+{
+    Kept kept;
+    if (message.type() == MessageType::finVideo && message.videoPath() && message.aspectRatio())
+        kept.caption = FinVideoItem::drawCaption();
+    return kept;
+}
+
+int MessageView::heightFor(const Message& message, int width, const Kept& kept)
+{
+    switch (message.type()) {
+    case MessageType::request:
+        return static_cast<int>(RequestBox::heightFor(message.content()));
+    case MessageType::listingBox:
+        return message.items() ? ListingBox::contentHeight(static_cast<int>(message.items()->size())) : 0;
+    case MessageType::agentMessage: {
+        int height = 0;
+        int boxes = 0;
+        if (const auto& manager = message.agentManager()) {
+            height += AgentMsgInfoBox::heightFor(manager->printedContent(), width);
+            ++boxes;
+        }
+        if (const auto& rows = message.sublineItems()) {
+            height += SublineItemList::heightFor(*rows);
+            ++boxes;
+        }
+        return height + std::max(0, boxes - 1) * AGENT_SPACING;
+    }
+    case MessageType::finVideo:
+        if (!message.videoPath() || !message.aspectRatio())
+            return 0;
+        return FinVideoItem::heightFor(
+            kept.caption.isEmpty() ? FinVideoItem::messages().constFirst() : kept.caption);
+    }
+    return 0;
 }
 
 void MessageView::setMessage(const Message& message)

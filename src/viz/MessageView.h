@@ -28,6 +28,13 @@ public:
 
     explicit MessageView(const Message& message, QWidget* parent = nullptr, const Kept& kept = {});
 
+    // What a view made for `message` keeps from the start: a finished-video card's caption, drawn
+    // now, so that its height is known before the card is made.
+    static Kept keptFor(const Message& message);
+    // The height of a view of `message` at `width` that keeps `kept`, as its boxes measure it
+    // (pictures as the app's still cache holds them now), without making it.
+    static int heightFor(const Message& message, int width, const Kept& kept);
+
     const Message& message() const { return m_message; }
     const QString& messageId() const { return m_message.id(); }
     void setMessage(const Message& message);

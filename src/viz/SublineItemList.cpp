@@ -14,6 +14,14 @@ SublineItemList::SublineItemList(const QList<SublineItem>& items, QWidget* paren
     setItems(items);
 }
 
+int SublineItemList::heightFor(const QList<SublineItem>& items)
+{
+    int height = 0;
+    for (const SublineItem& item : items)
+        height += SublineItemView::heightFor(item);
+    return height;
+}
+
 void SublineItemList::setItems(const QList<SublineItem>& items)
 {
     m_items = items;

@@ -17,6 +17,8 @@ public:
 
     const QList<SublineItem>& items() const { return m_items; }
     void setItems(const QList<SublineItem>& items);
+    // The height of a list of `items`: its rows' (see SublineItemView::heightFor).
+    static int heightFor(const QList<SublineItem>& items);
     // The row views in display order.
     QList<SublineItemView*> rows() const { return m_rows; }
 

@@ -102,27 +102,47 @@ QString SublineItemView::trimmedLogContent(const QString& logContent, bool showF
     return pieces.join(QLatin1Char('\n'));
 }
 
-void SublineItemView::rebuildText()
+std::unique_ptr<QTextLayout> SublineItemView::layOutText(const SublineItem& item, bool kept, qreal& height)
 {
     // The description may quote a file's name.
     QString text
-        = DisplayText::showingBidiControls(trimmedLogContent(m_item.logContent, m_item.showFormatGuides));
+        = DisplayText::showingBidiControls(trimmedLogContent(item.logContent, item.showFormatGuides));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    m_text = std::make_unique<QTextLayout>(text, Theme::font(12));
+    auto layout = std::make_unique<QTextLayout>(text, Theme::font(12));
     // Kept shaped: paints draw the glyphs without shaping the text again.
-    m_text->setCacheEnabled(true);
+    layout->setCacheEnabled(kept);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_text->setTextOption(option);
-    m_text->beginLayout();
+    layout->setTextOption(option);
+    layout->beginLayout();
     qreal y = 0;
-    for (QTextLine line = m_text->createLine(); line.isValid(); line = m_text->createLine()) {
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(widthRightSubLine);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
-    m_text->endLayout();
-    m_textHeight = text.isEmpty() ? 0 : y;
+    layout->endLayout();
+    height = text.isEmpty() ? 0 : y;
+    return layout;
+}
+
+void SublineItemView::rebuildText()
+{
+    m_text = layOutText(m_item, true, m_textHeight);
+}
+
+int SublineItemView::rowHeight(int thumbnailHeight, qreal textHeight)
+{
+    const qreal media = itemSpacing + thumbnailHeight + MEDIA_SPACING + ID_TILE + itemSpacing;
+    const qreal text = itemSpacing + textHeight + itemSpacing;
+    return static_cast<int>(std::ceil(std::max(media, text)));
+}
+
+int SublineItemView::heightFor(const SublineItem& item)
+{
+    qreal textHeight = 0;
+    layOutText(item, false, textHeight);
+    return rowHeight(FitItemView::heightFor(item.mediaPath, static_cast<int>(fitItemSize)), textHeight);
 }
 
 int SublineItemView::thumbnailHeight() const
@@ -141,10 +161,8 @@ void SublineItemView::placeThumbnail()
 
 QSize SublineItemView::sizeHint() const
 {
-    const qreal media = itemSpacing + thumbnailHeight() + MEDIA_SPACING + ID_TILE + itemSpacing;
-    const qreal text = itemSpacing + m_textHeight + itemSpacing;
     const qreal width = widthLeftBar + widthMiddleID + TEXT_INSET + widthRightSubLine;
-    return { static_cast<int>(width), static_cast<int>(std::ceil(std::max(media, text))) };
+    return { static_cast<int>(width), rowHeight(thumbnailHeight(), m_textHeight) };
 }
 
 QSize SublineItemView::minimumSizeHint() const

@@ -40,6 +40,10 @@ public:
     static constexpr qreal fitItemSize = 72;
     static constexpr qreal itemSpacing = 12;
 
+    // The height of a row showing `item`, with the picture the app's still cache holds (the
+    // row's own height until a picture arrives).
+    static int heightFor(const SublineItem& item);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -53,6 +57,10 @@ protected:
 
 private:
     void rebuildText();
+    // The description laid out in its column (`kept`: with its shaped glyphs, for drawing); its
+    // height.
+    static std::unique_ptr<QTextLayout> layOutText(const SublineItem& item, bool kept, qreal& height);
+    static int rowHeight(int thumbnailHeight, qreal textHeight);
     int thumbnailHeight() const;
     void placeThumbnail();
 

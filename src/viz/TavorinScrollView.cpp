@@ -105,28 +105,27 @@ TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* play
         bar->setValue(bar->value() + shift);
         m_settingScroll = false;
     });
+    connect(m_column, &ConversationColumn::rowsChanged, this, [this](bool countChanged) {
+        if (countChanged)
+            this->countChanged();
+        else
+            m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+    });
     connect(m_column, &ConversationColumn::playRequested, this, [this](const QString& path) {
         if (m_player)
             m_player->playVideo(path);
         emit playRequested(path);
     });
 
-    if (m_session) {
-        // Each change touches the one row it concerns.
-        connect(m_session, &EditViewModel::messageAppended, this, [this](int index) {
-            if (m_session && index >= 0 && index < m_session->messages().size())
-                appendMessage(m_session->messages().at(index));
-        });
-        connect(m_session, &EditViewModel::messageUpdated, this, [this](int index) {
-            if (m_session && index >= 0 && index < m_session->messages().size())
-                updateMessage(m_session->messages().at(index));
-        });
-        connect(m_session, &EditViewModel::messagesCleared, this, &TavorinScrollView::clearMessages);
-        setMessages(m_session->messages());
-    }
+    // Each change of the conversation touches the one row it concerns.
+    m_column->setModel(m_session ? &m_session->conversation() : &m_ownConversation);
 }
 
-TavorinScrollView::~TavorinScrollView() = default;
+TavorinScrollView::~TavorinScrollView()
+{
+    // The rows go before the conversation they show.
+    m_column->setModel(nullptr);
+}
 
 MessageView* TavorinScrollView::messageView(const QString& id) const
 {
@@ -135,39 +134,34 @@ MessageView* TavorinScrollView::messageView(const QString& id) const
 
 QList<Message> TavorinScrollView::messages() const
 {
-    return m_column->messages();
+    const ConversationModel* shown = m_column->model();
+    return shown ? shown->messages() : QList<Message>();
+}
+
+ConversationModel& TavorinScrollView::ownConversation()
+{
+    m_column->setModel(&m_ownConversation);
+    return m_ownConversation;
 }
 
 void TavorinScrollView::setMessages(const QList<Message>& messages)
 {
-    const bool countChanged = messages.size() != m_column->count();
-    m_column->setMessages(messages);
-    if (countChanged)
-        this->countChanged();
-    else
-        m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+    ownConversation().setMessages(messages);
 }
 
 void TavorinScrollView::appendMessage(const Message& message)
 {
-    const qsizetype before = m_column->count();
-    m_column->appendMessage(message);
-    if (m_column->count() != before)
-        countChanged();
+    ownConversation().append(message);
 }
 
 void TavorinScrollView::updateMessage(const Message& message)
 {
-    m_column->updateMessage(message);
-    m_scroll->verticalScrollBar()->setRange(0, maximumScroll());
+    ownConversation().update(message);
 }
 
 void TavorinScrollView::clearMessages()
 {
-    const bool hadAny = m_column->count() > 0;
-    m_column->clear();
-    if (hadAny)
-        countChanged();
+    ownConversation().clear();
 }
 
 void TavorinScrollView::countChanged()

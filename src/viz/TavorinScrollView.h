@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewmodel/conversation/ConversationModel.h"
 #include "viewmodel/conversation/Message.h"
 
 #include <QList>
@@ -35,9 +36,11 @@ public:
     TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent = nullptr);
     ~TavorinScrollView() override;
 
-    // The messages shown, oldest first.
+    // The messages shown, oldest first: the session's conversation, or the list's own one once
+    // set by hand with the calls below.
     QList<Message> messages() const;
-    // Shows `messages`: rows of known ids are updated in place, the others made or removed.
+    // Shows `messages` (in the list's own conversation): rows of known ids are updated in place,
+    // the others made or removed.
     void setMessages(const QList<Message>& messages);
     // A new last message.
     void appendMessage(const Message& message);
@@ -81,6 +84,8 @@ protected:
 
 private:
     void countChanged();
+    // Messages set by hand: the list shows its own conversation from now on.
+    ConversationModel& ownConversation();
     void updateTint();
     void syncBar();
     void scrollToBottom(const QString& id);
@@ -92,6 +97,8 @@ private:
     bool m_autoScroll = true;
     QPointer<EditViewModel> m_session;
     QPointer<PlayViewModel> m_player;
+    // The conversation shown when messages are set by hand.
+    ConversationModel m_ownConversation;
     QScrollArea* m_scroll;
     ConversationColumn* m_column;
     QScrollBar* m_bar;

@@ -19,9 +19,8 @@ VideoThumbnailView::VideoThumbnailView(const QString& path, QWidget* parent)
     m_picture.setSource(VIZKit::Thumbnail::cached(path));
 }
 
-qreal VideoThumbnailView::aspectRatio() const
+qreal VideoThumbnailView::aspectRatioOf(const QImage& still)
 {
-    const QImage& still = m_picture.source();
     if (still.isNull() || still.height() == 0)
         return SYMBOL_ASPECT;
     return qreal(still.width()) / still.height();

@@ -19,7 +19,9 @@ public:
     // The still as drawn: scaled once to the view.
     const ScaledPicture& picture() const { return m_picture; }
     // Width over height of what it shows: the still's, or the symbol's.
-    qreal aspectRatio() const;
+    qreal aspectRatio() const { return aspectRatioOf(m_picture.source()); }
+    // The same for a view showing `still` (none: the symbol).
+    static qreal aspectRatioOf(const QImage& still);
     // Clips what it draws to corners of this radius (none by default), for a rounded container.
     void setCornerRadius(qreal radius);
 

@@ -126,6 +126,12 @@ void StillCache::deliverLater(QObject* receiver, Delivery deliver, const Still& 
     QMetaObject::invokeMethod(this, std::move(later), Qt::QueuedConnection);
 }
 
+bool StillCache::hasFailed(const QString& path) const
+{
+    const auto failed = m_failures.constFind(path);
+    return failed != m_failures.constEnd() && QFileInfo(path).lastModified() == failed->modified;
+}
+
 void StillCache::request(const QString& path, QSize box, QObject* receiver, Delivery deliver)
 {
     const QString key = keyOf(path, box);

@@ -51,6 +51,9 @@ public:
     // gone by then. Without a receiver it always runs. Requests for a still being decoded wait
     // for that decode.
     void request(const QString& path, QSize box, QObject* receiver, Delivery deliver);
+    // Whether a request for `path` would be told of a remembered failure (the file has not changed
+    // since its decode failed).
+    bool hasFailed(const QString& path) const;
 
     // The pool the cache decodes on; other light reads for the views may use it too.
     QThreadPool* pool() const { return m_pool.get(); }

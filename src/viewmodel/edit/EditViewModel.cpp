@@ -74,8 +74,8 @@ EditViewModel::~EditViewModel() = default;
 
 void EditViewModel::setMessages(QList<Message> messages)
 {
-    m_messages = std::move(messages);
-    if (m_messages.isEmpty())
+    m_conversation.setMessages(messages);
+    if (m_conversation.isEmpty())
         emit messagesCleared();
     emit messagesChanged();
 }
@@ -136,8 +136,8 @@ void EditViewModel::showNextMessage()
         return;
     }
     const Message message = m_pendingMessages.first();
-    m_messages.append(message);
-    emit messageAppended(int(m_messages.size() - 1));
+    m_conversation.append(message);
+    emit messageAppended(int(m_conversation.indexOf(message.id())));
     emit messagesChanged();
     if (message.type() == MessageType::agentMessage && message.agentManager())
         message.agentManager()->setStatus(AgentStatus::generating);
@@ -194,13 +194,12 @@ void EditViewModel::updateListingBoxItems(const Addition& addition)
         if (pending.id() == addition.listingBoxMessageId)
             pending.setItems(tiles);
     }
-    for (qsizetype i = 0; i < m_messages.size(); ++i) {
-        if (m_messages.at(i).id() == addition.listingBoxMessageId) {
-            m_messages[i].setItems(tiles);
-            emit messageUpdated(int(i));
-            emit messagesChanged();
-            return;
-        }
+    if (const Message* shown = m_conversation.find(addition.listingBoxMessageId)) {
+        Message grid = *shown;
+        grid.setItems(tiles);
+        m_conversation.update(grid);
+        emit messageUpdated(int(m_conversation.indexOf(grid.id())));
+        emit messagesChanged();
     }
 }
 

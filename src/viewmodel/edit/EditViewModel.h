@@ -5,6 +5,7 @@
 #include "service/edit/MediaItem.h"
 #include "service/edit/RehearsalItem.h"
 #include "viewmodel/conversation/ClipVizItem.h"
+#include "viewmodel/conversation/ConversationModel.h"
 #include "viewmodel/conversation/Message.h"
 
 #include <QList>
@@ -72,7 +73,9 @@ public:
     ~EditViewModel() override;
 
     // The revealed conversation, oldest first.
-    const QList<Message>& messages() const { return m_messages; }
+    const QList<Message>& messages() const { return m_conversation.messages(); }
+    // The same as a model that tells each change by message id: what the conversation list shows.
+    const ConversationModel& conversation() const { return m_conversation; }
     // The chat input's text, bound two-way by the chat input.
     const QString& inputText() const { return m_inputText; }
     void setInputText(const QString& text);
@@ -141,7 +144,7 @@ private:
     Logger& logger() const;
 
     Dependencies m_deps;
-    QList<Message> m_messages;
+    ConversationModel m_conversation;
     QString m_inputText;
     QList<ClipVizStatus> m_vizItemStates;
     std::optional<RehearsalItem> m_currentRehearsal;
