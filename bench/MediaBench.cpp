@@ -222,7 +222,7 @@ public:
         MemorySecretStore secrets;
         SessionManager session(settings, secrets);
         server.signIn(session);
-        NetworkClient api(server.baseUrl(), &session);
+        NetworkClient api(server.baseUrl(), session);
         OssClient oss(api, session, {}, server.storageEndpoint());
         NarvoClient narvo(api);
         const QString documents = QDir(m_root).filePath(QStringLiteral("documents"));

@@ -218,7 +218,7 @@ public:
     {
         StdoutCapture quiet; // the sign-in's lines
         m_server.signIn(m_session);
-        m_api.emplace(m_server.baseUrl(), &m_session);
+        m_api.emplace(m_server.baseUrl(), m_session);
         m_oss.emplace(*m_api, m_session, OssClient::Clock {}, m_server.storageEndpoint());
         m_narvo.emplace(*m_api);
         m_sample.emplace(m_media, *m_oss, *m_narvo, m_documents, m_logger);

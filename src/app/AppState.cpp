@@ -6,9 +6,9 @@
 
 #include <QPointer>
 
-AppState::AppState(SessionManager* session, QObject* parent)
+AppState::AppState(SessionManager& session, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_session(&session)
 {
 }
 
@@ -31,7 +31,7 @@ QCoro::Task<> AppState::initialize()
     co_await Pace::wait(0.5);
     if (!self)
         co_return;
-    SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    SessionManager& session = *m_session;
     try {
         co_await session.loadSecrets();
     } catch (const std::exception& e) {

@@ -12,9 +12,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool isLoggedIn READ isLoggedIn WRITE setIsLoggedIn NOTIFY isLoggedInChanged)
     Q_PROPERTY(bool isInitialized READ isInitialized WRITE setIsInitialized NOTIFY isInitializedChanged)
 public:
-    // session: the store the start-up check reads (not owned); by default SessionManager::shared(),
-    // taken only when the check runs.
-    explicit AppState(SessionManager* session = nullptr, QObject* parent = nullptr);
+    // session: the store the start-up check reads (not owned; it must outlive the state).
+    explicit AppState(SessionManager& session, QObject* parent = nullptr);
 
     bool isLoggedIn() const { return m_isLoggedIn; }
     void setIsLoggedIn(bool loggedIn);

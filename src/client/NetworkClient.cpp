@@ -53,9 +53,9 @@ struct ReplyDeleter {
 };
 } // namespace
 
-NetworkClient::NetworkClient(QString baseURL, SessionManager* session)
+NetworkClient::NetworkClient(QString baseURL, SessionManager& session)
     : m_baseURL(std::move(baseURL))
-    , m_session(session)
+    , m_session(&session)
 {
 }
 
@@ -113,7 +113,7 @@ QCoro::Task<QByteArray> NetworkClient::send(
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
 
-    SessionManager& session = m_session ? *m_session : SessionManager::shared();
+    SessionManager& session = *m_session;
     std::optional<QString> token = session.getUserConfig().sessionToken();
     if (token && token->isEmpty())
         token.reset();

@@ -26,10 +26,9 @@ class SessionManager;
 // is aborted where it stands, and throws Cancellation::Cancelled. Used on the main thread.
 class NetworkClient {
 public:
-    // baseURL: the server's origin (scheme and host, no trailing slash); by default the origin
-    // from ZELOX_API_BASE_URL or, without it, the built-in one. session: where the token comes
-    // from; by default SessionManager::shared().
-    explicit NetworkClient(QString baseURL = defaultBaseURL(), SessionManager* session = nullptr);
+    // baseURL: the server's origin (scheme and host, no trailing slash), such as defaultBaseURL().
+    // session: where the token comes from (not owned; it must outlive the client).
+    NetworkClient(QString baseURL, SessionManager& session);
 
     static QString defaultBaseURL();
     // Whether the client may send to this origin: https, or plain http to a loopback host only,

@@ -8,7 +8,7 @@ ServiceRegister& ServiceRegister::shared()
 }
 
 ServiceRegister::ServiceRegister(SessionManager& session, QString baseURL, QString ossEndpoint)
-    : m_networkClient(std::move(baseURL), &session)
+    : m_networkClient(std::move(baseURL), session)
     , m_ossClient(m_networkClient, session, {}, std::move(ossEndpoint))
     , m_userClient(m_networkClient)
     , m_projectClient(m_networkClient)

@@ -10,10 +10,10 @@ ViewModeRegister& ViewModeRegister::shared()
 
 ViewModeRegister::ViewModeRegister(
     ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
-    : m_loginViewModel(&clients.userClient(), &session)
-    , m_profileViewModel(&clients.userClient(), &session)
-    , m_projectListViewModel(&clients.projectClient(), &session)
-    , m_projectViewModel(&m_editViewModel, &session, &logger)
+    : m_loginViewModel(clients.userClient(), session)
+    , m_profileViewModel(clients.userClient(), session)
+    , m_projectListViewModel(clients.projectClient(), session)
+    , m_projectViewModel(&m_editViewModel, session, logger)
     , m_editViewModel(EditViewModel::Dependencies {
           .projectViewModel = &m_projectViewModel,
           .playViewModel = &m_playViewModel,
@@ -22,7 +22,7 @@ ViewModeRegister::ViewModeRegister(
           .session = &session,
           .logger = &logger,
       })
-    , m_playViewModel(&logger)
+    , m_playViewModel(logger)
 {
 }
 

@@ -2,7 +2,6 @@
 
 #include "draw/Theme.h"
 #include "library/Pace.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
@@ -52,12 +51,6 @@ QEasingCurve easeOut()
     return curve;
 }
 } // namespace
-
-TavorinScrollView::TavorinScrollView(QWidget* parent)
-    : TavorinScrollView(
-        &ViewModeRegister::shared().editViewModel(), &ViewModeRegister::shared().playViewModel(), parent)
-{
-}
 
 TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent)
     : QWidget(parent)

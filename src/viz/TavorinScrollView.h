@@ -29,8 +29,6 @@ class QScrollBar;
 class TavorinScrollView : public QWidget {
     Q_OBJECT
 public:
-    // Shows the registry's editing session and plays finished movies in the registry's player.
-    explicit TavorinScrollView(QWidget* parent = nullptr);
     // Shows `session`'s messages (none: set them with setMessages) and plays finished movies with
     // `player` (none: only playRequested tells). Neither is owned.
     TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent = nullptr);

@@ -190,7 +190,7 @@ private slots:
             // The server ends the session, as its expiry does.
             TestSession elsewhere;
             elsewhere.session.saveSession(login.sessionToken, login.id, login.userName, login.mobile);
-            NetworkClient api(m_server->baseUrl(), &elsewhere.session);
+            NetworkClient api(m_server->baseUrl(), elsewhere.session);
             UserClient users(api);
             TaskRunner::run(users.logout());
         }

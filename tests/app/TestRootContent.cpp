@@ -75,7 +75,7 @@ private slots:
         places.secrets = m_secrets.get();
         m_owner = std::make_unique<AppOwner>(places);
         m_session = &m_owner->session();
-        m_appState = std::make_unique<AppState>(m_session);
+        m_appState = std::make_unique<AppState>(*m_session);
         m_projectState = &m_owner->viewModels().projectViewModel();
     }
 

@@ -73,7 +73,7 @@ class TestNetworkClient : public QObject {
 
     NetworkClient client(const QString& baseURL = {})
     {
-        return NetworkClient(baseURL.isEmpty() ? m_server->baseUrl() : baseURL, m_session.get());
+        return NetworkClient(baseURL.isEmpty() ? m_server->baseUrl() : baseURL, *m_session);
     }
 
     // Runs `request` on by itself; its end goes into `ends` at `index`: "true", "cancelled" or the
@@ -509,7 +509,7 @@ private slots:
         QCOMPARE(NetworkClient::defaultBaseURL(), QStringLiteral("http://127.0.0.1:9"));
         qunsetenv("ZELOX_API_BASE_URL");
         QVERIFY(NetworkClient::defaultBaseURL().startsWith(QStringLiteral("https://")));
-        QCOMPARE(NetworkClient().apiPrefix(), QStringLiteral("/api/v0"));
+        QCOMPARE(client().apiPrefix(), QStringLiteral("/api/v0"));
     }
 };
 

@@ -27,5 +27,5 @@ template <typename Clients> struct EditSessionOver : Clients {
     EditViewModel& edit = models.edit;
     ProjectViewModel& project = models.project;
     UserClient users { this->api };
-    ProfileViewModel profile { &users, &this->session };
+    ProfileViewModel profile { users, this->session };
 };

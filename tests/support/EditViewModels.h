@@ -11,7 +11,7 @@
 // and workers (none owned; each must outlive them).
 struct EditViewModels {
     EditViewModels(SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
-        : player(&logger)
+        : player(logger)
         , edit(EditViewModel::Dependencies {
               .projectViewModel = &project,
               .playViewModel = &player,
@@ -20,7 +20,7 @@ struct EditViewModels {
               .session = &session,
               .logger = &logger,
           })
-        , project(&edit, &session, &logger)
+        , project(&edit, session, logger)
     {
     }
     EditViewModels(const EditViewModels&) = delete;

@@ -7,7 +7,7 @@
 
 // Clients whose server is a closed port on 127.0.0.1: nothing leaves the machine.
 struct OfflineClients : TestSession {
-    NetworkClient api { QStringLiteral("http://127.0.0.1:9"), &session };
+    NetworkClient api { QStringLiteral("http://127.0.0.1:9"), session };
     OssClient oss { api, session, {}, QStringLiteral("http://127.0.0.1:9") };
     NarvoClient narvo { api };
 };

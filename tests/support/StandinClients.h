@@ -16,7 +16,7 @@
 // call server.signIn(session).
 struct StandinClients : TestSession {
     StandinServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     OssClient oss { api, session, {}, server.storageEndpoint() };
     NarvoClient narvo { api };
 };

@@ -115,7 +115,7 @@ QString StandinServer::output()
 
 LoginResponse StandinServer::signIn(SessionManager& session, const QString& mobile) const
 {
-    NetworkClient api(baseUrl(), &session);
+    NetworkClient api(baseUrl(), session);
     UserClient users(api);
     TaskRunner::run(users.sendSmsCode(mobile));
     LoginResponse login

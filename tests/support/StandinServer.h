@@ -17,7 +17,7 @@ class SessionManager;
 //   StandinServer server;
 //   QSettings settings(...); MemorySecretStore secrets; SessionManager session(settings, secrets);
 //   server.signIn(session);                                   // a signed-in test user
-//   NetworkClient api(server.baseUrl(), &session);            // the API server
+//   NetworkClient api(server.baseUrl(), session);            // the API server
 //   OssClient oss(api, session, {}, server.storageEndpoint()); // its object store
 //
 // The stand-in keeps users, projects, credentials and objects in dataDir(), so restart() brings it

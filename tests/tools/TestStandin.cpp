@@ -91,7 +91,7 @@ QByteArray jpeg(QSize size, QColor colour)
 // A test's own sign-in state and clients, all pointed at one stand-in.
 struct Client {
     explicit Client(StandinServer& server)
-        : api(server.baseUrl(), &session)
+        : api(server.baseUrl(), session)
         , oss(api, session, {}, server.storageEndpoint())
         , endpoint(server.storageEndpoint())
     {

@@ -93,7 +93,7 @@ struct Projects : ProjectClient {
 
 // A signed-in test session and the fakes over a transport that is never used.
 struct Fixture : TestSession {
-    NetworkClient api { QStringLiteral("http://127.0.0.1:9"), &session };
+    NetworkClient api { QStringLiteral("http://127.0.0.1:9"), session };
     User user { api };
     Projects projects { api };
 

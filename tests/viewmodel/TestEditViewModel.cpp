@@ -586,7 +586,7 @@ private slots:
     {
         Fixture f;
         // A server that cannot be reached: the photo keeps its frame undescribed, the video none.
-        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), &f.session);
+        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), f.session);
         OssClient oss(api, f.session, {}, QStringLiteral("http://127.0.0.1:9"));
         NarvoClient narvo(api);
         Sample sample(f.media, oss, narvo, f.documents, f.logger);

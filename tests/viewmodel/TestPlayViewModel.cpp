@@ -23,7 +23,7 @@ private slots:
         const QString movie = m_dir.filePath(QStringLiteral("zelo_20260601120000.mov"));
         QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(160, 96), .seconds = 3.0 }));
         Logger logger(Logger::LogType::biz, m_dir.path());
-        PlayViewModel vm(&logger);
+        PlayViewModel vm(logger);
         QMediaPlayer* const player = vm.player();
         QSignalSpy changes(&vm, &PlayViewModel::currentItemChanged);
 
@@ -76,7 +76,7 @@ private slots:
         const QString movie = dir.filePath(QStringLiteral("cut.mov"));
         QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(96, 160), .seconds = 3.0 }));
         Logger logger(Logger::LogType::biz, dir.path());
-        PlayViewModel vm(&logger);
+        PlayViewModel vm(logger);
         QMediaPlayer* const player = vm.player();
         vm.playVideo(movie);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 500, 30'000);
@@ -99,7 +99,7 @@ private slots:
     void aFileThatDoesNotPlayIsTakenAndLogged()
     {
         Logger logger(Logger::LogType::biz, m_dir.path());
-        PlayViewModel vm(&logger);
+        PlayViewModel vm(logger);
         const QString photo = m_dir.filePath(QStringLiteral("not-a-movie.JPG"));
         QFile file(photo);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") == 13);

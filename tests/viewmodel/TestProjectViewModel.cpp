@@ -15,10 +15,10 @@
 namespace {
 struct Fixture : TestSession {
     Logger logger { Logger::LogType::biz, dir.path() };
-    ProjectViewModel project { &edit, &session, &logger };
+    ProjectViewModel project { &edit, session, logger };
     EditViewModel edit { EditViewModel::Dependencies {
         .projectViewModel = &project, .playViewModel = &play, .session = &session, .logger = &logger } };
-    PlayViewModel play { &logger };
+    PlayViewModel play { logger };
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 // built only near the visible area; a click on a finished-video card plays it in the player, and
 // the card keeps its caption when the player changes.
 #include "ConversationSamples.h"
+#include "library/Logger.h"
 #include "support/AnimationSteps.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
@@ -355,7 +356,7 @@ private slots:
         QFile file(movie);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
         file.close();
-        PlayViewModel player;
+        PlayViewModel player(Logger::biz());
         TavorinScrollView view(nullptr, &player);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages({ request("R"), finVideo("F", movie, 0.8) });

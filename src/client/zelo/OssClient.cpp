@@ -100,19 +100,9 @@ void reportProgress(const OssClient::Progress& onProgress, qint64 done, qint64 t
 }
 } // namespace
 
-OssClient::OssClient(NetworkClient& networkClient)
-    : OssClient(networkClient, nullptr, {}, defaultEndpoint())
-{
-}
-
 OssClient::OssClient(NetworkClient& networkClient, SessionManager& session, Clock clock, QString endpoint)
-    : OssClient(networkClient, &session, std::move(clock), std::move(endpoint))
-{
-}
-
-OssClient::OssClient(NetworkClient& networkClient, SessionManager* session, Clock clock, QString endpoint)
     : m_networkClient(networkClient)
-    , m_session(session)
+    , m_session(&session)
     , m_clock(std::move(clock))
     , m_endpoint(std::move(endpoint))
 {
@@ -126,7 +116,7 @@ OssClient::~OssClient() = default;
 
 SessionManager& OssClient::session() const
 {
-    return m_session ? *m_session : SessionManager::shared();
+    return *m_session;
 }
 
 QDateTime OssClient::now() const

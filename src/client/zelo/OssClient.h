@@ -37,9 +37,6 @@ public:
     using Progress = std::function<void(double)>;
     using Clock = std::function<QDateTime()>;
 
-    // The registry's client: the shared session store, the system clock and the endpoint from the
-    // environment.
-    explicit OssClient(NetworkClient& networkClient);
     // endpoint: an origin such as "http://127.0.0.1:8080" that replaces the region's public host
     // (path-style addresses); empty for the public host. Plain http only to a loopback host.
     OssClient(NetworkClient& networkClient, SessionManager& session, Clock clock = {},
@@ -117,9 +114,6 @@ private:
         std::optional<StsCredentialResponse> record;
         QString failure;
     };
-
-    // session: none for the shared store, looked up at first use.
-    OssClient(NetworkClient& networkClient, SessionManager* session, Clock clock, QString endpoint);
 
     SessionManager& session() const;
     QDateTime now() const;

@@ -1,7 +1,6 @@
 #include "view/edit/ChatInputView.h"
 
 #include "draw/Theme.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 
 #include <QPainter>
@@ -19,11 +18,6 @@ constexpr int MIN_WIDTH = 400;
 constexpr int MAX_WIDTH = 600;
 constexpr int BODY_FONT = 13;
 } // namespace
-
-ChatInputView::ChatInputView(QWidget* parent)
-    : ChatInputView(ViewModeRegister::shared().editViewModel(), parent)
-{
-}
 
 ChatInputView::ChatInputView(EditViewModel& viewModel, QWidget* parent)
     : QWidget(parent)

@@ -12,8 +12,6 @@ class QPlainTextEdit;
 class ChatInputView : public QWidget {
     Q_OBJECT
 public:
-    // The registry's editing session.
-    explicit ChatInputView(QWidget* parent = nullptr);
     // `viewModel` is not owned and must outlive the view.
     explicit ChatInputView(EditViewModel& viewModel, QWidget* parent = nullptr);
 

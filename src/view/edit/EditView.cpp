@@ -6,7 +6,6 @@
 #include "view/edit/PlayerView.h"
 #include "view/edit/Toolbox.h"
 #include "view/user/ProfileView.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
@@ -28,12 +27,6 @@ constexpr int RIGHT_COLUMN_WIDTH = 632;
 // A spacer's least length.
 constexpr int SPACER_MIN = 8;
 } // namespace
-
-EditView::EditView(QWidget* parent)
-    : EditView(ViewModeRegister::shared().editViewModel(), ViewModeRegister::shared().projectViewModel(),
-        ViewModeRegister::shared().playViewModel(), ViewModeRegister::shared().profileViewModel(), parent)
-{
-}
 
 EditView::EditView(EditViewModel& editViewModel, ProjectViewModel& projectViewModel,
     PlayViewModel& playViewModel, ProfileViewModel& profileViewModel, QWidget* parent)

@@ -21,8 +21,6 @@ class TopNavBar;
 class EditView : public QWidget {
     Q_OBJECT
 public:
-    // The registry's view models.
-    explicit EditView(QWidget* parent = nullptr);
     // None is owned; each must outlive the screen.
     EditView(EditViewModel& editViewModel, ProjectViewModel& projectViewModel, PlayViewModel& playViewModel,
         ProfileViewModel& profileViewModel, QWidget* parent = nullptr);

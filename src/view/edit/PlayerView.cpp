@@ -1,7 +1,6 @@
 #include "view/edit/PlayerView.h"
 
 #include "draw/Theme.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/PlayViewModel.h"
 
 #include <QEvent>
@@ -22,11 +21,6 @@ constexpr int CONTROL_BUTTON = 28;
 constexpr int TIME_FONT = 12;
 constexpr int HINT_FONT = 13;
 } // namespace
-
-PlayerView::PlayerView(QWidget* parent)
-    : PlayerView(ViewModeRegister::shared().playViewModel(), parent)
-{
-}
 
 PlayerView::PlayerView(PlayViewModel& viewModel, QWidget* parent)
     : QWidget(parent)

@@ -18,8 +18,6 @@ class QVideoWidget;
 class PlayerView : public QWidget {
     Q_OBJECT
 public:
-    // The registry's player.
-    explicit PlayerView(QWidget* parent = nullptr);
     // `viewModel` is not owned and must outlive the view.
     explicit PlayerView(PlayViewModel& viewModel, QWidget* parent = nullptr);
     ~PlayerView() override;

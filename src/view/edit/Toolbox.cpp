@@ -3,7 +3,6 @@
 #include "draw/Theme.h"
 #include "service/edit/MediaType.h"
 #include "view/edit/ChatInputView.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/edit/EditViewModel.h"
 
 #include <QEvent>
@@ -33,11 +32,6 @@ QString anyCasePattern(const QString& extension)
     return pattern;
 }
 } // namespace
-
-Toolbox::Toolbox(QWidget* parent)
-    : Toolbox(ViewModeRegister::shared().editViewModel(), parent)
-{
-}
 
 Toolbox::Toolbox(EditViewModel& viewModel, QWidget* parent)
     : QWidget(parent)

@@ -22,8 +22,6 @@ public:
     using Chosen = std::function<void(const QList<QUrl>& urls)>;
     using ChooseFiles = std::function<void(QWidget* parent, Chosen chosen)>;
 
-    // The registry's editing session.
-    explicit Toolbox(QWidget* parent = nullptr);
     // `viewModel` is not owned and must outlive the view.
     explicit Toolbox(EditViewModel& viewModel, QWidget* parent = nullptr);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 CombinedProjectList::CombinedProjectList(const QList<Project>& projects,
-    ProjectRow::CreateAction onCreateProject, ProjectViewModel* projectViewModel, QWidget* parent)
+    ProjectRow::CreateAction onCreateProject, ProjectViewModel& projectViewModel, QWidget* parent)
     : QWidget(parent)
     , m_projects(projects)
     , m_onCreateProject(std::move(onCreateProject))

@@ -14,9 +14,9 @@ class QVBoxLayout;
 class CombinedProjectList : public QWidget {
     Q_OBJECT
 public:
-    // The tiles open projects through projectViewModel (not owned), by default the shared one.
+    // The tiles open projects through projectViewModel (not owned).
     CombinedProjectList(const QList<Project>& projects, ProjectRow::CreateAction onCreateProject,
-        ProjectViewModel* projectViewModel = nullptr, QWidget* parent = nullptr);
+        ProjectViewModel& projectViewModel, QWidget* parent = nullptr);
 
     // Lays the grid out again for another list.
     void setProjects(const QList<Project>& projects);
@@ -33,7 +33,7 @@ private:
 
     QList<Project> m_projects;
     ProjectRow::CreateAction m_onCreateProject;
-    ProjectViewModel* m_projectViewModel;
+    ProjectViewModel& m_projectViewModel;
     const int m_columnsPerRow = 5;
     QVBoxLayout* m_column;
     QList<ProjectRow*> m_rows;

@@ -1,7 +1,6 @@
 #include "view/project/ProjectCard.h"
 
 #include "draw/Theme.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/project/ProjectViewModel.h"
 
 #include <QFontMetricsF>
@@ -21,11 +20,6 @@ QFont letterFont()
     return font;
 }
 } // namespace
-
-ProjectCard::ProjectCard(const QString& projId, const QString& projTitle, QWidget* parent)
-    : ProjectCard(projId, projTitle, ViewModeRegister::shared().projectViewModel(), parent)
-{
-}
 
 ProjectCard::ProjectCard(
     const QString& projId, const QString& projTitle, ProjectViewModel& viewModel, QWidget* parent)

@@ -11,8 +11,6 @@ class ProjectViewModel;
 class ProjectCard : public QWidget {
     Q_OBJECT
 public:
-    // Opens projects through the shared project view model.
-    ProjectCard(const QString& projId, const QString& projTitle, QWidget* parent = nullptr);
     // Opens projects through viewModel (not owned; outlives the card).
     ProjectCard(const QString& projId, const QString& projTitle, ProjectViewModel& viewModel,
         QWidget* parent = nullptr);

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 ProjectCardList::ProjectCardList(
-    const QList<Project>& projects, ProjectViewModel* projectViewModel, QWidget* parent)
+    const QList<Project>& projects, ProjectViewModel& projectViewModel, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -23,9 +23,7 @@ ProjectCardList::ProjectCardList(
         const qsizetype end = std::min<qsizetype>((r + 1) * m_columnsPerRow, count);
         for (qsizetype p = r * m_columnsPerRow; p < end; ++p) {
             const Project& project = projects[p];
-            auto* card = projectViewModel
-                ? new ProjectCard(project.projId(), project.projTitle(), *projectViewModel, this)
-                : new ProjectCard(project.projId(), project.projTitle(), this);
+            auto* card = new ProjectCard(project.projId(), project.projTitle(), projectViewModel, this);
             cards.append(card);
             row->addWidget(card);
         }

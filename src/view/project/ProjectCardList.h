@@ -13,9 +13,9 @@ class ProjectViewModel;
 class ProjectCardList : public QWidget {
     Q_OBJECT
 public:
-    // The tiles open projects through projectViewModel (not owned), by default the shared one.
-    explicit ProjectCardList(const QList<Project>& projects, ProjectViewModel* projectViewModel = nullptr,
-        QWidget* parent = nullptr);
+    // The tiles open projects through projectViewModel (not owned).
+    ProjectCardList(
+        const QList<Project>& projects, ProjectViewModel& projectViewModel, QWidget* parent = nullptr);
 
     int columnsPerRow() const { return m_columnsPerRow; }
     // The tiles of each row, in order.

@@ -8,19 +8,12 @@
 #include "view/common/TopNavBar.h"
 #include "view/project/CombinedProjectList.h"
 #include "view/user/ProfileView.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/project/ProjectListViewModel.h"
 
 #include <QHideEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-ProjectListView::ProjectListView(QWidget* parent)
-    : ProjectListView(ViewModeRegister::shared().projectListViewModel(),
-        ViewModeRegister::shared().projectViewModel(), ViewModeRegister::shared().profileViewModel(), parent)
-{
-}
 
 ProjectListView::ProjectListView(ProjectListViewModel& viewModel, ProjectViewModel& projectViewModel,
     ProfileViewModel& profileViewModel, QWidget* parent)
@@ -39,7 +32,7 @@ ProjectListView::ProjectListView(ProjectListViewModel& viewModel, ProjectViewMod
 
     ProjectListViewModel* model = &m_viewModel;
     ProjectRow::CreateAction create = [model]() -> QCoro::Task<> { return model->createProject(); };
-    m_grid = new CombinedProjectList(m_viewModel.projects(), std::move(create), &projectViewModel);
+    m_grid = new CombinedProjectList(m_viewModel.projects(), std::move(create), projectViewModel);
     auto* padded = new QWidget;
     padded->setMinimumWidth(1080);
     auto* padding = new QVBoxLayout(padded);

@@ -23,8 +23,6 @@ class TopNavBar;
 class ProjectListView : public QWidget {
     Q_OBJECT
 public:
-    // Over the shared view models.
-    explicit ProjectListView(QWidget* parent = nullptr);
     // Over the given view models (not owned; they outlive the screen).
     ProjectListView(ProjectListViewModel& viewModel, ProjectViewModel& projectViewModel,
         ProfileViewModel& profileViewModel, QWidget* parent = nullptr);

@@ -24,7 +24,7 @@ QCoro::Task<> runDetached(ProjectRow::CreateAction action)
 } // namespace
 
 ProjectRow::ProjectRow(const QList<Project>& projects, int startIndex, int columnsPerRow, bool isFirstRow,
-    CreateAction onCreateProject, ProjectViewModel* projectViewModel, QWidget* parent)
+    CreateAction onCreateProject, ProjectViewModel& projectViewModel, QWidget* parent)
     : QWidget(parent)
     , m_onCreateProject(std::move(onCreateProject))
 {
@@ -43,9 +43,7 @@ ProjectRow::ProjectRow(const QList<Project>& projects, int startIndex, int colum
         to = std::min<qsizetype>(columnsPerRow - 1, count);
     }
     for (qsizetype i = from; i < to; ++i) {
-        auto* card = projectViewModel
-            ? new ProjectCard(projects[i].projId(), projects[i].projTitle(), *projectViewModel, this)
-            : new ProjectCard(projects[i].projId(), projects[i].projTitle(), this);
+        auto* card = new ProjectCard(projects[i].projId(), projects[i].projTitle(), projectViewModel, this);
         m_cards.append(card);
         layout->addWidget(card);
     }

@@ -21,10 +21,9 @@ public:
     using CreateAction = std::function<QCoro::Task<>()>;
 
     // projects: the whole list, not only this row's share; startIndex is ignored by the first row.
-    // The tiles open projects through projectViewModel (not owned), by default the shared one.
+    // The tiles open projects through projectViewModel (not owned).
     ProjectRow(const QList<Project>& projects, int startIndex, int columnsPerRow, bool isFirstRow,
-        CreateAction onCreateProject, ProjectViewModel* projectViewModel = nullptr,
-        QWidget* parent = nullptr);
+        CreateAction onCreateProject, ProjectViewModel& projectViewModel, QWidget* parent = nullptr);
 
     // Null in a further row.
     ProjectCreateCard* createCard() const { return m_createCard; }

@@ -7,7 +7,6 @@
 #include "library/ProcessSettings.h"
 #include "view/common/CheckboxToggleStyle.h"
 #include "view/common/CustomTextField.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/user/LoginViewModel.h"
 
 #include <QCheckBox>
@@ -46,11 +45,6 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 } // namespace
-
-LoginView::LoginView(QWidget* parent)
-    : LoginView(ViewModeRegister::shared().loginViewModel(), parent)
-{
-}
 
 LoginView::LoginView(LoginViewModel& viewModel, QWidget* parent)
     : QWidget(parent)

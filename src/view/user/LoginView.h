@@ -17,8 +17,6 @@ class QPushButton;
 class LoginView : public QWidget {
     Q_OBJECT
 public:
-    // Over the shared sign-in view model.
-    explicit LoginView(QWidget* parent = nullptr);
     // Over viewModel (not owned; outlives the screen).
     explicit LoginView(LoginViewModel& viewModel, QWidget* parent = nullptr);
 

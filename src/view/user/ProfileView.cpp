@@ -8,7 +8,6 @@
 #include "view/common/PresentedFlag.h"
 #include "view/common/ProgressView.h"
 #include "view/user/ProfileInfoRow.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/user/ProfileViewModel.h"
 
 #include <QHBoxLayout>
@@ -18,11 +17,6 @@
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-ProfileView::ProfileView(PresentedFlag& isPresented, QWidget* parent)
-    : ProfileView(isPresented, ViewModeRegister::shared().profileViewModel(), parent)
-{
-}
 
 ProfileView::ProfileView(PresentedFlag& isPresented, ProfileViewModel& viewModel, QWidget* parent)
     : QWidget(parent)

@@ -20,9 +20,7 @@ class ProfileView : public QWidget {
     Q_OBJECT
 public:
     // isPresented: the presenter's flag (not owned; outlives the sheet). Figures and sign-out come
-    // from the shared account view model.
-    explicit ProfileView(PresentedFlag& isPresented, QWidget* parent = nullptr);
-    // The same over viewModel (not owned; outlives the sheet).
+    // from viewModel (not owned; outlives the sheet).
     ProfileView(PresentedFlag& isPresented, ProfileViewModel& viewModel, QWidget* parent = nullptr);
 
     // Whether the sign-out confirmation is up.

@@ -59,15 +59,11 @@ struct EditViewModel::Addition {
     QString listingBoxMessageId;
 };
 
-EditViewModel::EditViewModel(QObject* parent)
-    : EditViewModel(Dependencies(), parent)
-{
-}
-
 EditViewModel::EditViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(dependencies)
 {
+    Q_ASSERT(m_deps.sample && m_deps.rehearsal && m_deps.session && m_deps.logger);
 }
 
 EditViewModel::~EditViewModel() = default;
@@ -260,23 +256,22 @@ std::optional<QString> EditViewModel::currentProjectId() const
 QString EditViewModel::currentUserId() const
 {
     // Folders are keyed by the user's id: display names are not unique, and every guest has one.
-    const SessionManager& session = m_deps.session ? *m_deps.session : SessionManager::shared();
-    return session.getUserConfig().userId();
+    return m_deps.session->getUserConfig().userId();
 }
 
 Sample& EditViewModel::sample() const
 {
-    return m_deps.sample ? *m_deps.sample : Sample::shared();
+    return *m_deps.sample;
 }
 
 Rehearsal& EditViewModel::rehearsal() const
 {
-    return m_deps.rehearsal ? *m_deps.rehearsal : Rehearsal::shared();
+    return *m_deps.rehearsal;
 }
 
 Logger& EditViewModel::logger() const
 {
-    return m_deps.logger ? *m_deps.logger : Logger::biz();
+    return *m_deps.logger;
 }
 
 // ---- Addition ----

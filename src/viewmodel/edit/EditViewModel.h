@@ -51,9 +51,9 @@ class EditViewModel : public QObject {
     Q_PROPERTY(bool hasCurrentRehearsal READ hasCurrentRehearsal NOTIFY currentRehearsalChanged)
     Q_PROPERTY(bool isRevealing READ isRevealing NOTIFY revealFinished)
 public:
-    // What the session works with; none is owned, each must outlive the session. Left out:
-    // projectViewModel and playViewModel are none (no project is open, no player to reset), the
-    // workers and the session store are the process-wide ones, the logger the business log.
+    // What the session works with; none is owned, each must outlive the session. The workers, the
+    // session store and the logger must be given; left out, projectViewModel and playViewModel are
+    // none (no project is open, no player to reset).
     struct Dependencies {
         ProjectViewModel* projectViewModel = nullptr;
         PlayViewModel* playViewModel = nullptr;
@@ -68,7 +68,6 @@ public:
     // The aspect ratio every finished-video card is drawn in.
     static constexpr double FIN_VIDEO_ASPECT_RATIO = 0.8;
 
-    explicit EditViewModel(QObject* parent = nullptr);
     explicit EditViewModel(Dependencies dependencies, QObject* parent = nullptr);
     ~EditViewModel() override;
 

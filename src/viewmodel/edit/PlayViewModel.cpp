@@ -8,9 +8,9 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-PlayViewModel::PlayViewModel(Logger* logger, QObject* parent)
+PlayViewModel::PlayViewModel(Logger& logger, QObject* parent)
     : QObject(parent)
-    , m_logger(logger)
+    , m_logger(&logger)
     , m_player(new QMediaPlayer(this))
     , m_audioOutput(new QAudioOutput(this))
 {
@@ -29,7 +29,7 @@ PlayViewModel::~PlayViewModel() = default;
 
 Logger& PlayViewModel::logger() const
 {
-    return m_logger ? *m_logger : Logger::biz();
+    return *m_logger;
 }
 
 std::optional<QString> PlayViewModel::unreadable(const QString& path)

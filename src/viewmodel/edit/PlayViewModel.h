@@ -19,8 +19,8 @@ class PlayViewModel : public QObject {
     Q_PROPERTY(QMediaPlayer* player READ player CONSTANT)
     Q_PROPERTY(bool hasCurrentItem READ hasCurrentItem NOTIFY currentItemChanged)
 public:
-    // logger: where playback errors go (not owned); by default the business log.
-    explicit PlayViewModel(Logger* logger = nullptr, QObject* parent = nullptr);
+    // logger: where playback errors go (not owned; it must outlive the view model).
+    explicit PlayViewModel(Logger& logger, QObject* parent = nullptr);
     ~PlayViewModel() override;
 
     // Made with the view model and never replaced; only its source changes. Owned here.

@@ -1,6 +1,6 @@
 #include "viewmodel/project/ProjectListViewModel.h"
 
-#include "client/ServiceRegister.h"
+#include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
 #include "library/Util.h"
 #include "viewmodel/user/UserDataScope.h"
@@ -13,9 +13,9 @@ const QString CATEGORY = QStringLiteral("PROJECT");
 } // namespace
 
 ProjectListViewModel::ProjectListViewModel(
-    ProjectClient* projectClient, SessionManager* session, QObject* parent)
+    ProjectClient& projectClient, SessionManager& session, QObject* parent)
     : QObject(parent)
-    , m_projectClient(projectClient ? projectClient : &ServiceRegister::shared().projectClient())
+    , m_projectClient(&projectClient)
     , m_scope(new UserDataScope(session, this))
 {
     connect(m_scope, &UserDataScope::cleared, this, &ProjectListViewModel::clear);

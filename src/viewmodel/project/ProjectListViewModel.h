@@ -26,10 +26,9 @@ public:
     static inline const QString LOAD_FAILED = QStringLiteral("项目列表加载失败，请稍后重试");
     static inline const QString CREATE_FAILED = QStringLiteral("创建项目失败，请稍后重试");
 
-    // projectClient: by default the registry's; session: who is signed in, by default
-    // SessionManager::shared(). Neither is owned.
-    explicit ProjectListViewModel(
-        ProjectClient* projectClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
+    // Over `projectClient`, for whoever `session` says is signed in; neither is owned, both must
+    // outlive it.
+    ProjectListViewModel(ProjectClient& projectClient, SessionManager& session, QObject* parent = nullptr);
 
     // In the order of the server's last successful reply.
     const QList<Project>& projects() const { return m_projects; }

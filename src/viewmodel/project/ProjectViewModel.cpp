@@ -6,11 +6,11 @@
 #include "viewmodel/edit/EditViewModel.h"
 
 ProjectViewModel::ProjectViewModel(
-    EditViewModel* editViewModel, SessionManager* session, Logger* logger, QObject* parent)
+    EditViewModel* editViewModel, SessionManager& session, Logger& logger, QObject* parent)
     : QObject(parent)
     , m_editViewModel(editViewModel)
-    , m_session(session)
-    , m_logger(logger)
+    , m_session(&session)
+    , m_logger(&logger)
 {
     // Nothing of one user's work may show for the next.
     connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
@@ -21,7 +21,7 @@ ProjectViewModel::ProjectViewModel(
 
 SessionManager& ProjectViewModel::session() const
 {
-    return m_session ? *m_session : SessionManager::shared();
+    return *m_session;
 }
 
 bool ProjectViewModel::isSafeProjectId(const QString& projectId)
@@ -41,7 +41,7 @@ bool ProjectViewModel::isSafeProjectId(const QString& projectId)
 void ProjectViewModel::openProject(const QString& projectId)
 {
     if (!isSafeProjectId(projectId)) {
-        Logger& logger = m_logger ? *m_logger : Logger::biz();
+        Logger& logger = *m_logger;
         logger.logError(QStringLiteral("PROJECT"),
             QStringLiteral("open project fail! the project id is not a plain name of letters, digits, "
                            "'-' and '_'"));

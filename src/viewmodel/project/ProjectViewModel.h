@@ -20,11 +20,10 @@ class ProjectViewModel : public QObject {
     Q_PROPERTY(bool isProjectOpen READ isProjectOpen NOTIFY isProjectOpenChanged)
 public:
     // editViewModel: the session to reset (not owned; may still be under construction here).
-    // session: whose user opens projects (not owned); by default the shared store, read only when
-    // a project is opened or someone signs in. logger: where refused ids are logged; by default
-    // the business log.
-    explicit ProjectViewModel(EditViewModel* editViewModel, SessionManager* session = nullptr,
-        Logger* logger = nullptr, QObject* parent = nullptr);
+    // session: whose user opens projects, read only when a project is opened or someone signs in.
+    // logger: where refused ids are logged. Neither is owned; both must outlive the view model.
+    ProjectViewModel(
+        EditViewModel* editViewModel, SessionManager& session, Logger& logger, QObject* parent = nullptr);
 
     // None while no project is open.
     const std::optional<QString>& currentProjectId() const { return m_currentProjectId; }

@@ -1,7 +1,8 @@
 #include "viewmodel/user/LoginViewModel.h"
 
-#include "client/ServiceRegister.h"
+#include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "library/NotificationCenter.h"
 #include "library/Util.h"
@@ -14,10 +15,10 @@ const QString CATEGORY = QStringLiteral("USER");
 constexpr int COUNTDOWN_SECONDS = 60;
 } // namespace
 
-LoginViewModel::LoginViewModel(UserClient* userClient, SessionManager* session, QObject* parent)
+LoginViewModel::LoginViewModel(UserClient& userClient, SessionManager& session, QObject* parent)
     : QObject(parent)
-    , m_userClient(userClient ? userClient : &ServiceRegister::shared().userClient())
-    , m_session(session)
+    , m_userClient(&userClient)
+    , m_session(&session)
 {
     connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
         [this] { m_signOuts.advance(); });
@@ -144,5 +145,5 @@ void LoginViewModel::setAlertMessage(const QString& message)
 
 SessionManager& LoginViewModel::session() const
 {
-    return m_session ? *m_session : SessionManager::shared();
+    return *m_session;
 }

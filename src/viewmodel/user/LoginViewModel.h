@@ -21,10 +21,8 @@ class LoginViewModel : public QObject {
     Q_PROPERTY(bool showAlert READ showAlert WRITE setShowAlert NOTIFY showAlertChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
 public:
-    // userClient: by default the registry's; session: where a sign-in is stored, by default
-    // SessionManager::shared(), taken only when a sign-in succeeds. Neither is owned.
-    explicit LoginViewModel(
-        UserClient* userClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
+    // Over `userClient`, storing a sign-in in `session`; neither is owned, both must outlive it.
+    LoginViewModel(UserClient& userClient, SessionManager& session, QObject* parent = nullptr);
 
     // The web page both agreement links of the sign-in screen open: "/privacy_policy.html" on the
     // API server's origin.

@@ -1,7 +1,7 @@
 #include "viewmodel/user/ProfileViewModel.h"
 
-#include "client/ServiceRegister.h"
 #include "client/SessionManager.h"
+#include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "viewmodel/user/UserDataScope.h"
 
@@ -11,10 +11,10 @@ namespace {
 const QString CATEGORY = QStringLiteral("USER");
 } // namespace
 
-ProfileViewModel::ProfileViewModel(UserClient* userClient, SessionManager* session, QObject* parent)
+ProfileViewModel::ProfileViewModel(UserClient& userClient, SessionManager& session, QObject* parent)
     : QObject(parent)
-    , m_userClient(userClient ? userClient : &ServiceRegister::shared().userClient())
-    , m_session(session)
+    , m_userClient(&userClient)
+    , m_session(&session)
     , m_scope(new UserDataScope(session, this))
 {
     connect(m_scope, &UserDataScope::cleared, this, &ProfileViewModel::clear);
@@ -154,5 +154,5 @@ void ProfileViewModel::clear()
 
 SessionManager& ProfileViewModel::session() const
 {
-    return m_session ? *m_session : SessionManager::shared();
+    return *m_session;
 }

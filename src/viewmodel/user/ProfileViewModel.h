@@ -28,10 +28,8 @@ class ProfileViewModel : public QObject {
     Q_PROPERTY(qint64 pointAmount READ pointAmount NOTIFY pointAmountChanged)
     Q_PROPERTY(QString endTime READ endTime NOTIFY endTimeChanged)
 public:
-    // userClient: by default the registry's; session: the stored sign-in, by default
-    // SessionManager::shared(), taken only when it is needed. Neither is owned.
-    explicit ProfileViewModel(
-        UserClient* userClient = nullptr, SessionManager* session = nullptr, QObject* parent = nullptr);
+    // Over `userClient` and the stored sign-in `session`; neither is owned, both must outlive it.
+    ProfileViewModel(UserClient& userClient, SessionManager& session, QObject* parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     // The latest load brought no figures (the request failed or the sign-in was not valid).

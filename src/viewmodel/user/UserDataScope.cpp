@@ -3,9 +3,9 @@
 #include "client/SessionManager.h"
 #include "library/NotificationCenter.h"
 
-UserDataScope::UserDataScope(SessionManager* session, QObject* parent)
+UserDataScope::UserDataScope(SessionManager& session, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_session(&session)
 {
     connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this, &UserDataScope::release);
     // Signing in again as the same user keeps what is shown; anyone else starts empty.
@@ -29,6 +29,5 @@ void UserDataScope::release()
 
 QString UserDataScope::signedInUserId() const
 {
-    const SessionManager& session = m_session ? *m_session : SessionManager::shared();
-    return session.getUserConfig().userId();
+    return m_session->getUserConfig().userId();
 }

@@ -15,9 +15,8 @@ class SessionManager;
 class UserDataScope : public QObject {
     Q_OBJECT
 public:
-    // session: the store that says who is signed in (not owned); by default SessionManager::shared(),
-    // taken only when it is needed.
-    explicit UserDataScope(SessionManager* session = nullptr, QObject* parent = nullptr);
+    // session: the store that says who is signed in (not owned; it must outlive the scope).
+    explicit UserDataScope(SessionManager& session, QObject* parent = nullptr);
 
     // Taken before a request; still current afterwards while the data belongs to the same user
     // (and this scope lives).

@@ -26,7 +26,7 @@ struct Fixture : TestSession {
     }
 
     TestHttpServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     NarvoClient narvo { api };
 };
 } // namespace

@@ -163,7 +163,7 @@ struct Fixture : TestSession {
 
     TestHttpServer server;
     QDateTime now = START;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     OssClient oss { api, session, [this] { return now; }, server.baseUrl() };
 };
 } // namespace

@@ -28,7 +28,7 @@ QByteArray item(const QByteArray& projId, const QByteArray& extra = R"(,"cover":
 
 struct Fixture : TestSession {
     TestHttpServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     ProjectClient projects { api };
 
     std::optional<APIError::Kind> listFailure()

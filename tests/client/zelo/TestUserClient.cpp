@@ -29,7 +29,7 @@ const QByteArray MEMBER = R"({"type":"vip","pointAmount":100,"pointUsage":7,"sta
 
 struct Fixture : TestSession {
     TestHttpServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     UserClient users { api };
 };
 
@@ -136,7 +136,7 @@ private slots:
             TestHttpServer gone;
             closedPort = gone.port();
         }
-        NetworkClient api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), &session);
+        NetworkClient api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), session);
         QVERIFY(!TaskRunner::run(UserClient(api).checkLogin()));
     }
 

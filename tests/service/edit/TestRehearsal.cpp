@@ -77,7 +77,7 @@ struct Composer : TestSession {
     }
 
     TestHttpServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     NarvoClient narvo { api };
     Logger logger { Logger::LogType::biz, dir.path() };
     MediaPool media;

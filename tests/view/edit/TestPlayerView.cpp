@@ -1,5 +1,6 @@
 // The editing screen's player column: the hint until a movie is loaded, the player (with its
 // transport controls) while one is, and the hint again after a reset.
+#include "library/Logger.h"
 #include "support/MediaFixtures.h"
 #include "view/edit/PlayerView.h"
 #include "view/edit/Shots.h"
@@ -36,7 +37,7 @@ private slots:
 
     void hintUntilAMovieIsLoadedAndAfterAReset()
     {
-        PlayViewModel viewModel;
+        PlayViewModel viewModel(Logger::biz());
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -62,7 +63,7 @@ private slots:
     // position.
     void aMovieThatIsGoneShowsTheHint()
     {
-        PlayViewModel viewModel;
+        PlayViewModel viewModel(Logger::biz());
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -84,7 +85,7 @@ private slots:
 
     void playsTheMovieIntoItsVideoWidgetWithWorkingControls()
     {
-        PlayViewModel viewModel;
+        PlayViewModel viewModel(Logger::biz());
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -121,7 +122,7 @@ private slots:
     // the newest column shows the picture, and one that is gone leaves no output behind.
     void theNewestColumnShowsThePictureAndOneThatGoesLeavesNothingBehind()
     {
-        PlayViewModel viewModel;
+        PlayViewModel viewModel(Logger::biz());
         PlayerView first(viewModel);
         auto second = std::make_unique<PlayerView>(viewModel);
         QCOMPARE(

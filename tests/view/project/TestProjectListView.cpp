@@ -87,8 +87,8 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<FakeClients::Fixture>();
-        m_projects = std::make_unique<ProjectListViewModel>(&m_fixture->projects, &m_fixture->session);
-        m_profile = std::make_unique<ProfileViewModel>(&m_fixture->user, &m_fixture->session);
+        m_projects = std::make_unique<ProjectListViewModel>(m_fixture->projects, m_fixture->session);
+        m_profile = std::make_unique<ProfileViewModel>(m_fixture->user, m_fixture->session);
     }
 
     void cleanup()
@@ -169,9 +169,9 @@ private slots:
         s.session.saveSession(QStringLiteral("token"), QStringLiteral("u1"), QStringLiteral("小明"),
             QStringLiteral("13800138000"));
         TestHttpServer server;
-        NetworkClient api(server.baseUrl(), &s.session);
+        NetworkClient api(server.baseUrl(), s.session);
         ProjectClient client(api);
-        ProjectListViewModel vm(&client, &s.session);
+        ProjectListViewModel vm(client, s.session);
         const QString list = QStringLiteral("/api/v0/project/list");
         const auto listOf = [](const QByteArray& items) {
             return TestHttpServer::json(R"({"requestId":"r","data":{"total":1,"items":[)" + items + "]}}");

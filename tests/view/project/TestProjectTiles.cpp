@@ -59,7 +59,7 @@ private slots:
     void doubleClickAnywhereOnATileOpensItsProject()
     {
         QFETCH(QPoint, where);
-        ProjectCard card(QStringLiteral("proj-001"), QStringLiteral("05-17"));
+        ProjectCard card(QStringLiteral("proj-001"), QStringLiteral("05-17"), opener());
         QCOMPARE(card.size(), QSize(196, 196));
         QCOMPARE(card.idLine(), QStringLiteral("ID: proj-001"));
         QCOMPARE(card.projTitle(), QStringLiteral("05-17"));
@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QList<QStringList>, rows);
-        CombinedProjectList grid(projects(count), {});
+        CombinedProjectList grid(projects(count), {}, opener());
         grid.resize(1048, 1200); // the screen's 1080 less its padding
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -125,7 +125,7 @@ private slots:
             ++creations;
             co_return;
         };
-        CombinedProjectList grid(projects(2), create);
+        CombinedProjectList grid(projects(2), create, opener());
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         ProjectCreateCard* tile = grid.rows()[0]->createCard();
@@ -149,7 +149,7 @@ private slots:
 
     void reloadReplacesTheTiles()
     {
-        CombinedProjectList grid(projects(9), {});
+        CombinedProjectList grid(projects(9), {}, opener());
         QCOMPARE(grid.rows().size(), 2);
         grid.setProjects(projects(2));
         QCOMPARE(grid.rows().size(), 1);
@@ -171,7 +171,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QList<int>, cardsPerRow);
-        ProjectCardList list(projects(count));
+        ProjectCardList list(projects(count), opener());
         QList<int> actual;
         for (const auto& row : list.rows())
             actual.append(int(row.size()));

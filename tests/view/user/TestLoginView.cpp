@@ -58,7 +58,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<FakeClients::Fixture>();
-        m_viewModel = std::make_unique<LoginViewModel>(&m_fixture->user, &m_fixture->session);
+        m_viewModel = std::make_unique<LoginViewModel>(m_fixture->user, m_fixture->session);
     }
 
     void cleanup()

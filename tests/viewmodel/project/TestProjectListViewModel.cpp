@@ -17,9 +17,9 @@
 namespace {
 struct Fixture : TestSession {
     StandinServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     ProjectClient client { api };
-    ProjectListViewModel vm { &client, &session };
+    ProjectListViewModel vm { client, session };
 
     Fixture() { server.signIn(session); }
 

@@ -19,9 +19,9 @@ namespace {
 // The business log is appended to across runs: a test reads only what was written after it began.
 struct Fixture : TestSession {
     StandinServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     UserClient users { api };
-    LoginViewModel vm { &users, &session };
+    LoginViewModel vm { users, session };
 
     int requestCount() { return int(server.output().count(QStringLiteral("POST /api/v0/users/"))); }
 };
@@ -154,9 +154,9 @@ private slots:
     void unreachableServerRaisesEachAlert()
     {
         TestSession s;
-        NetworkClient api(closedOrigin(), &s.session);
+        NetworkClient api(closedOrigin(), s.session);
         UserClient users(api);
-        LoginViewModel vm(&users, &s.session);
+        LoginViewModel vm(users, s.session);
         QSignalSpy logins(&NotificationCenter::shared(), &NotificationCenter::userDidLogin);
 
         const LogMark log;

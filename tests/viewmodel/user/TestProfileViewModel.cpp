@@ -87,9 +87,9 @@ private slots:
     {
         TestSession s;
         StandinServer server;
-        NetworkClient api(server.baseUrl(), &s.session);
+        NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(&users, &s.session);
+        ProfileViewModel vm(users, s.session);
         QCOMPARE(Figures::of(vm), Figures());
         QVERIFY(!vm.isLoading());
         server.signIn(s.session);
@@ -112,9 +112,9 @@ private slots:
     {
         TestHttpServer server;
         TestSession s;
-        NetworkClient api(server.baseUrl(), &s.session);
+        NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(&users, &s.session);
+        ProfileViewModel vm(users, s.session);
         const QByteArray member = R"({"type":"vip","pointAmount":300,"pointUsage":12,"startTime":"s",)"
                                   R"("endTime":"2025-06-30T23:59:59Z"})";
         server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
@@ -133,9 +133,9 @@ private slots:
         QCOMPARE(server.requests(QStringLiteral("/api/v0/users/profile")).size(), 0);
 
         TestSession gone;
-        NetworkClient closedApi(QStringLiteral("http://127.0.0.1:1"), &gone.session);
+        NetworkClient closedApi(QStringLiteral("http://127.0.0.1:1"), gone.session);
         UserClient unreachable(closedApi);
-        ProfileViewModel offline(&unreachable, &gone.session);
+        ProfileViewModel offline(unreachable, gone.session);
         TaskRunner::run(offline.getProfileAsync());
         QCOMPARE(Figures::of(offline), Figures());
         QVERIFY(!offline.isLoading());
@@ -162,9 +162,9 @@ private slots:
         QFETCH(QByteArray, data);
         TestHttpServer server;
         TestSession s;
-        NetworkClient api(server.baseUrl(), &s.session);
+        NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(&users, &s.session);
+        ProfileViewModel vm(users, s.session);
         server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
         // A blank membership with zero points is taken as sent.
         server.setReply(QStringLiteral("/api/v0/users/profile"),
@@ -206,9 +206,9 @@ private slots:
     {
         TestSession s;
         StandinServer server;
-        NetworkClient api(server.baseUrl(), &s.session);
+        NetworkClient api(server.baseUrl(), s.session);
         SignOutDuringProfile users(api, s.session);
-        ProfileViewModel vm(&users, &s.session);
+        ProfileViewModel vm(users, s.session);
         server.signIn(s.session);
 
         TaskRunner::run(vm.getProfileAsync());

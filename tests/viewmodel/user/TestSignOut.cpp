@@ -45,12 +45,12 @@ struct HeldSignOut : UserClient {
 
 struct App : TestSession {
     StandinServer server;
-    NetworkClient api { server.baseUrl(), &session };
+    NetworkClient api { server.baseUrl(), session };
     HeldSignOut users { api };
     ProjectClient projectClient { api };
-    LoginViewModel login { &users, &session };
-    ProfileViewModel profile { &users, &session };
-    ProjectListViewModel projects { &projectClient, &session };
+    LoginViewModel login { users, session };
+    ProfileViewModel profile { users, session };
+    ProjectListViewModel projects { projectClient, session };
 
     bool signIn(const QString& mobile)
     {
@@ -93,7 +93,7 @@ private slots:
         TestSession stale;
         stale.session.saveSession(
             firstToken, QStringLiteral("U"), QStringLiteral("n"), StandinServer::TEST_MOBILE);
-        NetworkClient staleApi(app.server.baseUrl(), &stale.session);
+        NetworkClient staleApi(app.server.baseUrl(), stale.session);
         QVERIFY(!TaskRunner::run(UserClient(staleApi).checkLogin()));
 
         QVERIFY(app.signIn(OTHER_MOBILE));

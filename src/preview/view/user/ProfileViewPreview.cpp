@@ -2,6 +2,7 @@
 
 #include "view/common/PresentedFlag.h"
 #include "view/user/ProfileView.h"
+#include "viewmodel/ViewModeRegister.h"
 
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@ ProfileViewPreview::ProfileViewPreview(QWidget* parent)
                 m_isPresented->set(true);
         },
         Qt::QueuedConnection);
-    m_view = new ProfileView(*m_isPresented);
+    m_view = new ProfileView(*m_isPresented, ViewModeRegister::shared().profileViewModel());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

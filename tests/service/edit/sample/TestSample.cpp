@@ -73,8 +73,8 @@ struct Events {
 
 class FakeOss : public OssClient {
 public:
-    FakeOss(NetworkClient& api, Events& events)
-        : OssClient(api)
+    FakeOss(NetworkClient& api, SessionManager& session, Events& events)
+        : OssClient(api, session)
         , m_events(events)
     {
     }
@@ -149,8 +149,9 @@ struct Harness {
     QTemporaryDir documents;
     Logger logger { Logger::LogType::biz, documents.path() };
     Events events;
-    NetworkClient api { QStringLiteral("http://127.0.0.1:9") };
-    FakeOss oss { api, events };
+    TestSession store;
+    NetworkClient api { QStringLiteral("http://127.0.0.1:9"), store.session };
+    FakeOss oss { api, store.session, events };
     FakeNarvo narvo { api, events };
     MediaPool media;
     Sample sample { media, oss, narvo, documents.path(), logger };
@@ -542,7 +543,7 @@ private slots:
         TestSession store;
         store.session.saveSession(QStringLiteral("session-token"), QStringLiteral("U1"),
             QStringLiteral("name"), QStringLiteral("13800138000"));
-        NetworkClient api(server.baseUrl(), &store.session);
+        NetworkClient api(server.baseUrl(), store.session);
         OssClient oss(api, store.session, {}, server.baseUrl());
         oss.setTransferTimeout(500);
         Harness h;
