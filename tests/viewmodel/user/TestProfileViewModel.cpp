@@ -188,9 +188,9 @@ private slots:
         TestSession s;
         s.session.saveSession(QStringLiteral("token"), QStringLiteral("u1"), QStringLiteral("小明"),
             QStringLiteral("13800138000"));
-        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), &s.session);
+        NetworkClient api(QStringLiteral("http://127.0.0.1:9"), s.session);
         FirstCheckHangs users(api);
-        ProfileViewModel vm(&users, &s.session);
+        ProfileViewModel vm(users, s.session);
         vm.getProfile();
         TaskRunner::run(vm.getProfileAsync());
         QCOMPARE(vm.pointUsage(), 12);
