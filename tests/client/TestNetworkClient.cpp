@@ -436,6 +436,22 @@ private slots:
                      : QStringList());
     }
 
+    // A refusal that signs out also calls off the work the request was part of: it ends as called
+    // off, not as a failure of its own to report.
+    void aRefusalThatCallsItsWorkOffEndsAsCalledOff()
+    {
+        m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", 401));
+        auto transport = client();
+        const Cancellation work;
+        QObject context;
+        connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, &context,
+            [&work] { work.cancel(); });
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled,
+            TaskRunner::run(transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {}, work)));
+        QVERIFY(!m_session->isLoggedIn());
+    }
+
     // A refusal of the session a request left with does not end the one signed in since.
     void refusalOfAnEarlierSessionKeepsTheCurrentOne()
     {

@@ -80,6 +80,8 @@ public:
     }
 
     bool fails = false;
+    // No address can be signed for a stored frame (no credentials to be had).
+    bool noAddress = false;
     std::chrono::milliseconds delay { 0 };
     // Called as each upload starts.
     std::function<void()> onUpload;
@@ -99,7 +101,7 @@ public:
     }
     QCoro::Task<QString> objectAddress(QString key, Cancellation) override
     {
-        co_return "https://store.test/" + key;
+        co_return noAddress ? QString() : "https://store.test/" + key;
     }
 
 private:
@@ -453,17 +455,22 @@ private slots:
 
     // An image keeps its frame when the upload or the description fails; a video drops it. Either
     // way the file is no use for a plan: it ends failed, not done, and the batch goes on.
+    // No description is asked for a frame that was not stored or has no address.
     void failedUploadsAndDescriptions_data()
     {
         QTest::addColumn<bool>("uploadFails");
-        QTest::newRow("upload fails") << true;
-        QTest::newRow("description fails") << false;
+        QTest::addColumn<bool>("noAddress");
+        QTest::newRow("upload fails") << true << false;
+        QTest::newRow("description fails") << false << false;
+        QTest::newRow("no address for the stored frame") << false << true;
     }
     void failedUploadsAndDescriptions()
     {
         QFETCH(bool, uploadFails);
+        QFETCH(bool, noAddress);
         Harness h;
         h.oss.fails = uploadFails;
+        h.oss.noAddress = noAddress;
         h.narvo.fails = !uploadFails;
         QList<ClipItem> items = clips({ media("photo.jpg"), media("video.mp4") });
         h.run(items);
@@ -478,8 +485,9 @@ private slots:
         QVERIFY(items[1].smplItems.isEmpty());
         // The frame files stay, and both clips failed.
         QVERIFY(QFile::exists(photoFrame) && QFile::exists(videoFrame));
-        const QStringList expected = uploadFails ? QStringList { "loading", "upload", "failed" }
-                                                 : QStringList { "loading", "upload", "describe", "failed" };
+        const QStringList expected = uploadFails || noAddress
+            ? QStringList { "loading", "upload", "failed" }
+            : QStringList { "loading", "upload", "describe", "failed" };
         QCOMPARE(h.events.about("photo.jpg"), expected);
         QCOMPARE(h.events.about("video.mp4"), expected);
 
@@ -495,7 +503,9 @@ private slots:
         }
         const QString described = "INFO SMPL-DETAIL 识别失败: "
             + QString(APIError::businessError("RECO_FAILED", "no description").what());
-        QCOMPARE(lines.count(described), uploadFails ? 0 : 2);
+        QCOMPARE(lines.count(described), uploadFails || noAddress ? 0 : 2);
+        QCOMPARE(
+            lines.count("INFO SMPL-DETAIL 识别失败: no address for the stored frame"), noAddress ? 2 : 0);
         QCOMPARE(lines.last(), QStringLiteral("INFO SMPL 处理完成，共处理 2 个任务"));
     }
 
