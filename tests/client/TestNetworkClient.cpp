@@ -497,25 +497,26 @@ private slots:
         m_server->setHandler(
             [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
                 auto reply = TestHttpServer::json(R"({"requestId":"r","data":true})");
-                reply.delayMs = request.body.contains("late") ? 5000 : 2000;
+                reply.delayMs = request.body.contains("late") ? 7000 : 2000;
                 return reply;
             });
         auto transport = client();
-        transport.setRequestTimeout(3000);
+        transport.setRequestTimeout(5000);
         auto ends = std::make_shared<QStringList>();
-        for (int i = 0; i < 13; ++i) {
+        // Four rounds: the last waits 6 s for its turn, longer than the time-out.
+        for (int i = 0; i < 19; ++i) {
             ends->append(QStringLiteral("running"));
             track(i, transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {}, Cancellation()), ends);
         }
         QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("running")), 0, 60'000);
-        QCOMPARE(ends->count(QStringLiteral("true")), 13);
+        QCOMPARE(ends->count(QStringLiteral("true")), 19);
 
         try {
             TaskRunner::run(transport.send(CHECK_LOGIN, QByteArray("\"late\"")));
             QFAIL("no time-out");
         } catch (const APIError& e) {
             QCOMPARE(e.underlying()->text(),
-                QStringLiteral("Error Domain=QNetworkReply Code=4 \"timed out after 3 s\""));
+                QStringLiteral("Error Domain=QNetworkReply Code=4 \"timed out after 5 s\""));
         }
     }
 

@@ -656,7 +656,7 @@ private slots:
     void aSlowStoreLosesNoUploadWaitingItsTurn()
     {
         Fixture f;
-        f.oss.setTransferTimeout(3000);
+        f.oss.setTransferTimeout(5000);
         f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
         f.server.setHandler(
             [](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
@@ -665,9 +665,10 @@ private slots:
                 return TestHttpServer::Reply { 200, {}, "text/plain", {}, 2000 };
             });
         const auto ends = std::make_shared<QStringList>();
-        f.startUploads(13, Cancellation(), ends);
+        // Four rounds: the last waits 6 s for its turn, longer than the time-out.
+        f.startUploads(19, Cancellation(), ends);
         QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("running")), 0, 60'000);
-        QCOMPARE(ends->filter(QStringLiteral("U1/P1/")).size(), 13);
+        QCOMPARE(ends->filter(QStringLiteral("U1/P1/")).size(), 19);
     }
 
     void objectAddressesArePresignedFromTheCredentials()
