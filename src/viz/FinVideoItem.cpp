@@ -70,30 +70,30 @@ public:
     const QString& text() const { return m_text; }
     void setText(const QString& text)
     {
+        if (text == m_text && m_layout)
+            return;
         m_text = text;
-        m_layout = captionLayout(text);
+        m_layout.reset(); // laid out when first measured or drawn
         updateGeometry();
         update();
     }
 
     QSize sizeHint() const override
     {
-        const int width = m_layout && m_layout->lineCount() > 0
-            ? static_cast<int>(std::ceil(m_layout->lineAt(0).naturalTextWidth()))
-            : 0;
-        return { LEADING_INSET + width, m_layout ? lineHeight(*m_layout) : 0 };
+        const QTextLayout& layout = laidOut();
+        const int width
+            = layout.lineCount() > 0 ? static_cast<int>(std::ceil(layout.lineAt(0).naturalTextWidth())) : 0;
+        return { LEADING_INSET + width, lineHeight(layout) };
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_layout)
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(Theme::primary());
-        m_layout->draw(&painter, QPointF(LEADING_INSET, 0));
+        laidOut().draw(&painter, QPointF(LEADING_INSET, 0));
     }
     void changeEvent(QEvent* event) override
     {
@@ -104,8 +104,15 @@ protected:
     }
 
 private:
+    const QTextLayout& laidOut() const
+    {
+        if (!m_layout)
+            m_layout = captionLayout(m_text);
+        return *m_layout;
+    }
+
     QString m_text;
-    std::unique_ptr<QTextLayout> m_layout;
+    mutable std::unique_ptr<QTextLayout> m_layout;
 };
 
 FinVideoItem::FinVideoItem(

@@ -7,6 +7,7 @@
 #include "viz/ConversationColumn.h"
 #include "viz/MessageView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -203,8 +204,9 @@ void TavorinScrollView::updateTint()
 void TavorinScrollView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         updateTint();
+    }
 }
 
 int TavorinScrollView::viewportHeight() const
@@ -284,9 +286,19 @@ void TavorinScrollView::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this, last] { scrollToBottom(last); });
 }
 
-void TavorinScrollView::paintEvent(QPaintEvent*)
+void TavorinScrollView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // A scroll repaints strips inside the border (under the scroll bar): those are a plain fill.
+    // Only what reaches the border and its rounded corners draws the outline.
+    const QRegion inside = QRegion(QRect(1, int(RADIUS), width() - 2, height() - 2 * int(RADIUS)))
+        + QRegion(QRect(int(RADIUS), 1, width() - 2 * int(RADIUS), height() - 2));
+    for (const QRect& part : event->region() & inside)
+        painter.fillRect(part, grayAt(0.05));
+    const QRegion edge = event->region() - inside;
+    if (edge.isEmpty())
+        return;
+    painter.setClipRegion(edge);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole = rect();
     QPainterPath outline;
