@@ -101,8 +101,8 @@ private slots:
         {
             MessageView first(rows);
             first.show();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                first.sublineItemList()->rows().constFirst()->thumbnail()->imageFailed(), 30'000);
+            for (SublineItemView* row : first.sublineItemList()->rows())
+                QTRY_VERIFY_WITH_TIMEOUT(row->thumbnail()->imageFailed(), 30'000);
         }
         MessageView again(rows, nullptr, {});
         const int before = MessageView::heightFor(rows, WIDTH, {});
