@@ -1,14 +1,17 @@
 #include "viz/ConversationColumn.h"
 
+#include "draw/PlainFill.h"
 #include "viewmodel/conversation/ConversationModel.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 
 ConversationColumn::ConversationColumn(QWidget* parent)
     : QWidget(parent)
 {
     // Opaque: moving it while scrolling can reuse its pixels.
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(m_width + 2 * INSET, TOP_SPACER);
     m_ahead.setSingleShot(true);
     m_ahead.setInterval(0);
@@ -45,6 +48,12 @@ void ConversationColumn::setModel(const ConversationModel* model)
                });
     }
     followReset();
+}
+
+void ConversationColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    PlainFill::fill(painter, event->region(), palette().color(QPalette::Window));
 }
 
 QString ConversationColumn::lastId() const

@@ -87,6 +87,9 @@ signals:
     // The rows followed a change of the model; `countChanged` tells whether their number changed.
     void rowsChanged(bool countChanged);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     struct Row {
         QString id;

@@ -1,5 +1,6 @@
 #include "viz/MessageView.h"
 
+#include "draw/PlainFill.h"
 #include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/FinVideoItem.h"
@@ -8,6 +9,8 @@
 #include "viz/clip/ListingBox.h"
 
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,7 +24,7 @@ MessageView::MessageView(const Message& message, QWidget* parent, const Kept& ke
     , m_kept(kept)
     , m_layout(new QVBoxLayout(this))
 {
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(AGENT_SPACING);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -92,6 +95,12 @@ void MessageView::setOnScreen(bool onScreen)
     m_onScreen = onScreen;
     if (m_listing)
         m_listing->setOnScreen(onScreen);
+}
+
+void MessageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    PlainFill::fill(painter, event->region(), palette().color(QPalette::Window));
 }
 
 bool MessageView::event(QEvent* event)

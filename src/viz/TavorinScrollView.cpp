@@ -1,5 +1,6 @@
 #include "viz/TavorinScrollView.h"
 
+#include "draw/PlainFill.h"
 #include "draw/Theme.h"
 #include "library/Pace.h"
 #include "viewmodel/edit/EditViewModel.h"
@@ -293,8 +294,7 @@ void TavorinScrollView::paintEvent(QPaintEvent* event)
     // Only what reaches the border and its rounded corners draws the outline.
     const QRegion inside = QRegion(QRect(1, int(RADIUS), width() - 2, height() - 2 * int(RADIUS)))
         + QRegion(QRect(int(RADIUS), 1, width() - 2 * int(RADIUS), height() - 2));
-    for (const QRect& part : event->region() & inside)
-        painter.fillRect(part, grayAt(0.05));
+    PlainFill::fill(painter, event->region() & inside, grayAt(0.05));
     const QRegion edge = event->region() - inside;
     if (edge.isEmpty())
         return;
