@@ -3,6 +3,7 @@
 // place, the per-clip rows get their pictures, each finished movie gets its card (which keeps its
 // caption while the session goes on), a click on a card plays its movie, and the list ends on the
 // newest message.
+#include "support/HeldMediaPool.h"
 #include "support/MediaFixtures.h"
 #include "support/StandinEditSession.h"
 #include "viz/ConversationColumn.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 const Message* lastOfType(const QList<Message>& messages, MessageType type)
@@ -67,14 +69,24 @@ private slots:
             QVERIFY(row->listingBox() == grid);
             seen << grid->tiles().first()->status();
         });
+        // The media work waits until the grid has shown its first tile sampling, however slowly
+        // the grid is revealed on a busy machine.
+        auto held = std::make_unique<HeldMediaPool>(f.media);
         f.edit.addMediaItems(
             { QUrl::fromLocalFile(clip), QUrl::fromLocalFile(photo1), QUrl::fromLocalFile(photo2) });
+        const auto firstTileLoading = [&] {
+            const Message* listing = lastOfType(f.edit.messages(), MessageType::listingBox);
+            MessageView* row = listing ? view.messageView(listing->id()) : nullptr;
+            return row && row->listingBox() && !row->listingBox()->tiles().isEmpty()
+                && row->listingBox()->tiles().first()->status() == ClipVizStatus::loading;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(firstTileLoading(), 30'000);
+        held.reset();
         QTRY_VERIFY_WITH_TIMEOUT(f.edit.hasCurrentRehearsal() && !f.edit.isRevealing(), 60000);
         QVERIFY(grid);
         QCOMPARE(grid->tiles().size(), 3);
         for (ClipVizItemView* tile : grid->tiles())
             QCOMPARE(tile->status(), ClipVizStatus::done);
-        QVERIFY(seen.contains(ClipVizStatus::loading));
 
         // The rows, with their pictures.
         const QList<Message> messages = f.edit.messages();
