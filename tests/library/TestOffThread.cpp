@@ -80,8 +80,10 @@ private slots:
         if (receiver == "gone after")
             owner.reset();
         QCOMPARE(deliveries, 0); // never within the call or the work
-        QTest::qWait(20);
         QCOMPARE(ran.loadRelaxed() == 1, workRuns);
+        if (delivered)
+            QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 30'000);
+        QTest::qWait(20); // a wrong delivery would have arrived by now
         QCOMPARE(deliveries, delivered ? 1 : 0);
         if (delivered)
             QCOMPARE(deliveredOn, QThread::currentThread());

@@ -62,13 +62,16 @@ class FirstCheckHangs : public UserClient {
 public:
     using UserClient::UserClient;
     int checks = 0;
+    int failures = 0;
 
     QCoro::Task<bool> checkLogin() override
     {
         const int call = ++checks;
         co_await Pace::waitMs(call == 1 ? 300 : 1);
-        if (call == 1)
+        if (call == 1) {
+            ++failures;
             throw APIError::invalidResponse();
+        }
         co_return true;
     }
     QCoro::Task<ProfileResponse> getProfile() override
@@ -195,7 +198,8 @@ private slots:
         TaskRunner::run(vm.getProfileAsync());
         QCOMPARE(vm.pointUsage(), 12);
         QVERIFY(!vm.loadFailed());
-        QTest::qWait(600);
+        // The earlier load's failure has arrived and been handled once this turns true.
+        QTRY_COMPARE_WITH_TIMEOUT(users.failures, 1, 30'000);
         QCOMPARE(users.checks, 2);
         QCOMPARE(vm.pointUsage(), 12);
         QVERIFY(!vm.loadFailed());
