@@ -2,9 +2,9 @@
 // same parallelism (fitting also against one ffmpeg process a core, ffmpeg's fastest): fitting 16
 // camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into clips, and sampling a frame of
 // each (uploads and descriptions served by the stand-in server). Then our fitting of 8 and of 4
-// clips alone, for how a smaller batch uses the cores: the two take turns, in at least five
-// rounds, so that a burst of other work on the machine does not decide that line alone. Inputs
-// are made once under
+// clips alone, for how a smaller batch uses the cores: the two take turns, in at least nine
+// rounds, so that a burst of other work on the machine does not decide that line alone (the
+// photos' fitting, a task of a second, also runs that many). Inputs are made once under
 // $ZELOX_BUILD_DIR/bench-media and reused. Prints a table, then one line per goal, each ending in
 // "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak memory of a 16-file fitting
 // batch, the share of all cores busy while 16 clips are fitted, and 4 clips' time against 8's.
@@ -52,8 +52,11 @@ constexpr int inputCount = 16;
 const QSize clipSize(1920, 1080);
 constexpr double clipSeconds = 20.0;
 const QSize photoSize(4000, 3000);
-// The fitting of 8 and of 4 clips alone, held against each other, runs at least this many rounds.
-constexpr int SMALL_BATCH_ROUNDS = 5;
+// The short tasks, whose best time a moment of other work on the machine moves most, run at least
+// this many rounds: the fitting of 8 and of 4 clips alone, held against each other, and the
+// fitting of the photos. With the best of five, the small batches' line still moved by several
+// points from run to run.
+constexpr int SHORT_TASK_ROUNDS = 9;
 
 void say(const QString& text)
 {
@@ -247,7 +250,7 @@ public:
         const QList<Way> fittingWays
             = ourFitting == perCore ? QList<Way> { ourFitting } : QList<Way> { ourFitting, perCore };
         say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; our fitting and ffmpeg's: %7; "
-                           "sampling: %8; best of %9 rounds (8 and 4 clips alone: of %10)")
+                           "sampling: %8; best of %9 rounds (photos' fitting, 8 and 4 clips alone: of %10)")
                 .arg(inputCount)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -256,7 +259,7 @@ public:
                 .arg(photoSize.height())
                 .arg(ourFitting.text(), ourSampling.text())
                 .arg(rounds)
-                .arg(std::max(rounds, SMALL_BATCH_ROUNDS)));
+                .arg(std::max(rounds, SHORT_TASK_ROUNDS)));
 
         FrameGrabber probe(m_clips.first());
         const double duration = probe.duration();
@@ -268,15 +271,15 @@ public:
         // Fitting stays ahead of ffmpeg with the same x264 settings (the lighter look-ahead and
         // single reference that keep a batch's memory down cost ffmpeg as much as us); sampling
         // takes at most half of ffmpeg's time. The small batches' line is a ratio of two of our
-        // own times, each the best of at least SMALL_BATCH_ROUNDS.
+        // own times, each the best of at least SHORT_TASK_ROUNDS.
         constexpr double fittingGoal = 0.9;
         QList<Measure> measures {
             { QStringLiteral("fit videos"), fittingGoal, fittingWays },
-            { QStringLiteral("fit photos"), fittingGoal, fittingWays },
+            { QStringLiteral("fit photos"), fittingGoal, fittingWays, SHORT_TASK_ROUNDS },
             { QStringLiteral("sample videos"), 0.5, { ourSampling } },
             { QStringLiteral("sample photos"), 0.5, { ourSampling } },
-            { QStringLiteral("fit 8 videos"), 0.0, {}, SMALL_BATCH_ROUNDS },
-            { QStringLiteral("fit 4 videos"), 0.0, {}, SMALL_BATCH_ROUNDS },
+            { QStringLiteral("fit 8 videos"), 0.0, {}, SHORT_TASK_ROUNDS },
+            { QStringLiteral("fit 4 videos"), 0.0, {}, SHORT_TASK_ROUNDS },
         };
         const QList<std::function<QList<QStringList>(int threads)>> ffmpegCommands {
             [&](int threads) {
@@ -504,7 +507,7 @@ int main(int argc, char** argv)
         say(QStringLiteral("fitting 4 videos takes %1 % of the time of 8 (best of %2 rounds each: %3 s, %4 "
                            "s; goal ≤ %5 %): %6")
                 .arg(smallBatch * 100, 0, 'f', 0)
-                .arg(std::max(rounds, SMALL_BATCH_ROUNDS))
+                .arg(std::max(rounds, SHORT_TASK_ROUNDS))
                 .arg(measures[5].ours, 0, 'f', 2)
                 .arg(measures[4].ours, 0, 'f', 2)
                 .arg(smallBatchGoal * 100, 0, 'f', 0)

@@ -38,9 +38,10 @@ bool pictureSizesKnown(const AVFormatContext* context)
 }
 } // namespace
 
-InputFile::InputFile(const QString& path, Probe probe, Damage damage)
+InputFile::InputFile(const QString& path, Probe probe, Damage damage, AVMediaType only)
     : m_path(path)
     , m_damage(damage)
+    , m_only(only)
 {
     open();
     if (probe == Probe::quick) {
@@ -66,6 +67,12 @@ void InputFile::open()
     if (result < 0)
         throw MediaError::fromAv(result, QStringLiteral("open ") + m_path);
     m_context.reset(context);
+    if (m_only != AVMEDIA_TYPE_UNKNOWN) {
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            if (context->streams[i]->codecpar->codec_type != m_only)
+                context->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
 }
 
 int InputFile::bestStream(AVMediaType type) const

@@ -26,8 +26,12 @@ public:
     enum class Damage { tolerate, refuse };
 
     // Opens the file and reads its stream information; throws MediaError when it is no regular
-    // file (SourceFile) or no media file FFmpeg can read.
-    explicit InputFile(const QString& path, Probe probe = Probe::full, Damage damage = Damage::tolerate);
+    // file (SourceFile) or no media file FFmpeg can read. With `only` given, the streams of other
+    // kinds that the headers list are discarded before anything is read, so that reading the
+    // stream information neither reads nor holds their packets (a reader of the sound alone
+    // would otherwise keep seconds of pictures buffered).
+    explicit InputFile(const QString& path, Probe probe = Probe::full, Damage damage = Damage::tolerate,
+        AVMediaType only = AVMEDIA_TYPE_UNKNOWN);
 
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const { return m_context->streams[index]; }
@@ -51,11 +55,13 @@ public:
     void seek(int streamIndex, int64_t timestamp);
 
 private:
+    // Opens the file (again); streams not of `m_only`'s kind are discarded.
     void open();
     bool cutShort() const;
 
     QString m_path;
     Damage m_damage;
+    AVMediaType m_only;
     struct Close {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
     };

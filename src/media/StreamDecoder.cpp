@@ -14,7 +14,7 @@ constexpr int maxRejectedPackets = 100;
 
 StreamDecoder::StreamDecoder(
     const QString& path, AVMediaType type, int threads, InputFile::Probe probe, InputFile::Damage damage)
-    : m_input(path, probe, damage)
+    : m_input(path, probe, damage, type)
     , m_packet(makePacket())
 {
     const int index = m_input.bestStream(type);

@@ -28,6 +28,7 @@ extern "C" {
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -64,6 +65,40 @@ private slots:
                     qPrintable(error.description()));
             }
         }
+    }
+
+    // A reader of one kind of stream never reads the others, not even while it learns what the
+    // streams hold: a sound reader's first packets are sound, not the pictures read ahead then.
+    void aReaderOfOneKindReadsNoOtherStream_data()
+    {
+        QTest::addColumn<InputFile::Probe>("probe");
+        QTest::addColumn<int>("only");
+        QTest::newRow("sound, quick") << InputFile::Probe::quick << int(AVMEDIA_TYPE_AUDIO);
+        QTest::newRow("sound, full") << InputFile::Probe::full << int(AVMEDIA_TYPE_AUDIO);
+        QTest::newRow("pictures, full") << InputFile::Probe::full << int(AVMEDIA_TYPE_VIDEO);
+    }
+
+    void aReaderOfOneKindReadsNoOtherStream()
+    {
+        QFETCH(InputFile::Probe, probe);
+        QFETCH(int, only);
+        QTemporaryDir dir;
+        const QString movie = dir.filePath("clip.mp4");
+        QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(64, 48), .seconds = 1.0, .sound = true }));
+
+        InputFile input(movie, probe, InputFile::Damage::tolerate, AVMediaType(only));
+        const int wanted = input.bestStream(AVMediaType(only));
+        QVERIFY(wanted >= 0);
+        QVERIFY(input.bestStream(only == AVMEDIA_TYPE_AUDIO ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO) >= 0);
+        QVERIFY(std::isfinite(input.durationSeconds()));
+        AvPacketPtr packet = makePacket();
+        int packets = 0;
+        while (input.read(packet.get())) {
+            QCOMPARE(packet->stream_index, wanted);
+            av_packet_unref(packet.get());
+            ++packets;
+        }
+        QVERIFY(packets > 0);
     }
 
     // A pipe or a folder under a media file's name fails as soon as it is opened: a pipe would

@@ -30,6 +30,7 @@
 #include <QSet>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -84,21 +85,38 @@ void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat:
 {
     FittedVideo picture(inputPath, threads.decoder);
     ClipWriter writer(outputPath, quality, threads.encoder, withSound);
+    std::optional<ClipAudio> sound;
+    if (withSound)
+        sound.emplace(inputPath);
+    const auto samplesOf
+        = [](int frames) { return int64_t(frames) * ClipFormat::sampleRate / ClipFormat::frameRate; };
+    int64_t soundGiven = 0;
+    // The sound goes out beside the pictures, whole encoder frames up to the last picture given,
+    // so that its decoding and encoding run while the picture encoder's threads work, not after
+    // them when the cores would wait. The frames are those the sound would get after the
+    // pictures: the same sizes, asked for in the same order.
+    const auto writeSound = [&](int64_t end, bool wholeFramesOnly) {
+        const int size = writer.soundFrameSize();
+        while (!wholeFramesOnly || soundGiven + size <= end) {
+            const AVFrame* frame = sound->next(size, end);
+            if (!frame)
+                return;
+            cancellation.check();
+            soundGiven += frame->nb_samples;
+            writer.writeSound(frame);
+        }
+    };
     const int maxFrames = static_cast<int>(std::lround(videoSeconds * ClipFormat::frameRate));
     while (const AVFrame* frame = picture.next(maxFrames)) {
         cancellation.check();
         writer.writePicture(frame);
+        if (sound)
+            writeSound(samplesOf(picture.frameCount()), true);
     }
     if (picture.frameCount() == 0)
         throw MediaError(AVERROR_INVALIDDATA, QStringLiteral("decode: no picture in ") + inputPath);
-    if (withSound) {
-        ClipAudio sound(inputPath);
-        const int64_t end = int64_t(picture.frameCount()) * ClipFormat::sampleRate / ClipFormat::frameRate;
-        while (const AVFrame* frame = sound.next(writer.soundFrameSize(), end)) {
-            cancellation.check();
-            writer.writeSound(frame);
-        }
-    }
+    if (sound)
+        writeSound(samplesOf(picture.frameCount()), false);
     cancellation.check();
     writer.finish();
 }
@@ -281,22 +299,29 @@ QCoro::Task<FitItem> Fit::fitVideo(
     QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    const QUrl clip = co_await processFitVideo(inputPath, outputPath, cancellation);
-    // The record carries the source's own length; a source that does not tell gets its clip's.
-    auto measure = [=] {
-        cancellation.check();
-        const double source = InputFile(inputPath, InputFile::Probe::quick).durationSeconds();
-        return std::isfinite(source) && source > 0
-            ? source
-            : InputFile(outputPath, InputFile::Probe::quick).durationSeconds();
-    };
-    const double duration = co_await m_media.run(std::move(measure));
+    const VideoClip video = co_await exportVideo(inputPath, outputPath, cancellation);
+    // The record carries the source's own length, read when the source was first opened; a
+    // source that does not tell gets its clip's.
+    double duration = video.sourceSeconds;
+    if (!(std::isfinite(duration) && duration > 0)) {
+        auto measure = [=] {
+            cancellation.check();
+            return InputFile(outputPath, InputFile::Probe::quick).durationSeconds();
+        };
+        duration = co_await m_media.run(std::move(measure));
+    }
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
-    co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, duration);
+    co_return FitItem(projId, QUrl::fromLocalFile(inputPath), video.clip, 0.0, 0, duration);
 }
 
 QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Cancellation cancellation)
+{
+    const VideoClip video = co_await exportVideo(inputPath, outputPath, cancellation);
+    co_return video.clip;
+}
+
+QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPath, Cancellation cancellation)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
     const CodecJob job(m_media);
@@ -329,7 +354,7 @@ QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Ca
         // Called off: no other preset is tried.
         cancellation.check();
         if (!lastError)
-            co_return QUrl::fromLocalFile(outputPath);
+            co_return VideoClip { QUrl::fromLocalFile(outputPath), source.duration };
         const QString text = ErrorText::of(lastError);
         if (preset.quality) {
             // The exporter's own failure also goes to the console.

@@ -46,6 +46,14 @@ public:
 
 private:
     struct Progress;
+    // A video's clip, and the source's own length as its headers tell it (NaN when they do not).
+    struct VideoClip {
+        QUrl clip;
+        double sourceSeconds = 0.0;
+    };
+
+    // processFitVideo, also yielding the length the source told when it was opened.
+    QCoro::Task<VideoClip> exportVideo(QString inputPath, QString outputPath, Cancellation cancellation);
 
     QCoro::Task<> fitItem(
         MediaItem item, QString outputPath, QString projId, Cancellation cancellation, Progress& progress);

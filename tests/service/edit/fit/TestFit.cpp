@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 // The worker's record of `path`. A name of no known kind (the app refuses those before they get
@@ -136,7 +137,12 @@ private slots:
             QCOMPARE(video.value("r_frame_rate").toString(), QStringLiteral("30/1"));
             QCOMPARE(packets(probe, "video"), clip.frames);
             QVERIFY(qAbs(video.value("duration").toString().toDouble() - clip.frames / 30.0) < 0.001);
-            QCOMPARE(MediaFixtures::stream(probe, "audio").isEmpty(), !clip.sound);
+            const QJsonObject audio = MediaFixtures::stream(probe, "audio");
+            QCOMPARE(audio.isEmpty(), !clip.sound);
+            // The sound, written beside the pictures, lasts as long as they do.
+            if (clip.sound)
+                QVERIFY2(qAbs(audio.value("duration").toString().toDouble() - clip.frames / 30.0) < 0.03,
+                    qPrintable(audio.value("duration").toString()));
         }
 
         // Photo and video clips can be joined by stream copy.
@@ -407,6 +413,21 @@ private slots:
         QVERIFY(clip);
         const int frames = packets(MediaFixtures::probe(clip->fitURL.toLocalFile()), "video");
         QVERIFY2(frames > 0 && frames < 45, qPrintable(QString::number(frames)));
+    }
+
+    // A source whose headers tell no length (a raw stream) gets its clip's length in the record.
+    void aSourceOfUnknownLengthGetsItsClips()
+    {
+        QTemporaryDir dir;
+        const QString raw = dir.filePath("raw.h264");
+        QVERIFY(MediaFixtures::makeVideo(raw, { .size = QSize(90, 160), .seconds = 1.0 }));
+        QVERIFY(std::isnan(InputFile(raw, InputFile::Probe::quick).durationSeconds()));
+
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(raw) }));
+        const std::optional<FitItem> clip = result.value(raw);
+        QVERIFY(clip);
+        QVERIFY2(qAbs(clip->duration - 1.0) < 0.05, qPrintable(QString::number(clip->duration)));
     }
 
     // A batch called off while its media work waits in the queue runs none of it: no clip, no
