@@ -2,12 +2,14 @@
 // same parallelism (fitting also against one ffmpeg process a core, ffmpeg's fastest): fitting 16
 // camera clips (1080p H.264, 20 s) and 16 photos (4000 × 3000) into clips, and sampling a frame of
 // each (uploads and descriptions served by the stand-in server). Then our fitting of 8 and of 4
-// clips alone, for how a smaller batch uses the cores: the two take turns, in at least nine
-// rounds, so that a burst of other work on the machine does not decide that line alone (the
-// photos' fitting, a task of a second, also runs that many). Inputs are made once under
-// $ZELOX_BUILD_DIR/bench-media and reused. Prints a table, then one line per goal, each ending in
-// "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak memory of a 16-file fitting
-// batch, the share of all cores busy while 16 clips are fitted, and 4 clips' time against 8's.
+// clips alone, for how a smaller batch uses the cores. Each round runs every task, ffmpeg's way
+// first and then ours, and each ratio is the median of the rounds' ratios, so that a burst of
+// other work on the machine does not decide a line alone; the short tasks (the photos' fitting,
+// the sampling, 8 and 4 clips alone) run at least nine rounds. Inputs are made once under
+// $ZELOX_BUILD_DIR/bench-media and reused. Prints a table (best times, median ratios), then one
+// line per goal, each ending in "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak
+// memory of a 16-file fitting batch, the share of all cores busy while 16 clips are fitted, and 4
+// clips' time against 8's.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -53,9 +55,9 @@ const QSize clipSize(1920, 1080);
 constexpr double clipSeconds = 20.0;
 const QSize photoSize(4000, 3000);
 // The short tasks, whose best time a moment of other work on the machine moves most, run at least
-// this many rounds: the fitting of 8 and of 4 clips alone, held against each other, and the
-// fitting of the photos. With the best of five, the small batches' line still moved by several
-// points from run to run.
+// this many rounds: the fitting of 8 and of 4 clips alone, held against each other, the fitting
+// of the photos and the sampling. With the best of five, the small batches' line still moved by
+// several points from run to run.
 constexpr int SHORT_TASK_ROUNDS = 9;
 
 void say(const QString& text)
@@ -181,7 +183,24 @@ struct Measure {
     QList<double> ffmpeg {}; // best of the rounds, seconds, one per way
     double busy = 0.0; // the share of all cores our process kept busy in its best round
     double peak = 0.0; // MB, the largest of the rounds
-    double ratio(qsizetype way = 0) const { return ours / ffmpeg[way]; }
+    QList<double> oursRounds {}; // seconds, each round's
+    QList<QList<double>> ffmpegRounds {}; // seconds, each round's, one list per way
+    // Ours against ffmpeg's way: the median of the rounds' ratios. A round runs ffmpeg and then
+    // ours, so the two of a round share the machine's state, and a burst of other work in one
+    // round moves neither side's figure alone, as it would the ratio of two best times.
+    double ratio(qsizetype way = 0) const
+    {
+        QList<double> ratios;
+        for (qsizetype round = 0; round < oursRounds.size(); ++round)
+            ratios << oursRounds[round] / ffmpegRounds[way][round];
+        return median(ratios);
+    }
+    static double median(QList<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const qsizetype middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
 };
 
 class Bench {
@@ -250,7 +269,7 @@ public:
         const QList<Way> fittingWays
             = ourFitting == perCore ? QList<Way> { ourFitting } : QList<Way> { ourFitting, perCore };
         say(QStringLiteral("%1 clips %2×%3 %4 s H.264, %1 photos %5×%6 JPEG; our fitting and ffmpeg's: %7; "
-                           "sampling: %8; best of %9 rounds (photos' fitting, 8 and 4 clips alone: of %10)")
+                           "sampling: %8; %9 rounds (photos' fitting, sampling, 8 and 4 clips alone: %10)")
                 .arg(inputCount)
                 .arg(clipSize.width())
                 .arg(clipSize.height())
@@ -276,8 +295,8 @@ public:
         QList<Measure> measures {
             { QStringLiteral("fit videos"), fittingGoal, fittingWays },
             { QStringLiteral("fit photos"), fittingGoal, fittingWays, SHORT_TASK_ROUNDS },
-            { QStringLiteral("sample videos"), 0.5, { ourSampling } },
-            { QStringLiteral("sample photos"), 0.5, { ourSampling } },
+            { QStringLiteral("sample videos"), 0.5, { ourSampling }, SHORT_TASK_ROUNDS },
+            { QStringLiteral("sample photos"), 0.5, { ourSampling }, SHORT_TASK_ROUNDS },
             { QStringLiteral("fit 8 videos"), 0.0, {}, SHORT_TASK_ROUNDS },
             { QStringLiteral("fit 4 videos"), 0.0, {}, SHORT_TASK_ROUNDS },
         };
@@ -371,11 +390,15 @@ public:
                     measure.ours = mine;
                     measure.busy = busy;
                 }
+                measure.oursRounds << mine;
                 for (qsizetype w = 0; w < theirs.size(); ++w) {
-                    if (round == 0)
+                    if (round == 0) {
                         measure.ffmpeg << theirs[w];
-                    else
+                        measure.ffmpegRounds << QList<double> {};
+                    } else {
                         measure.ffmpeg[w] = std::min(measure.ffmpeg[w], theirs[w]);
+                    }
+                    measure.ffmpegRounds[w] << theirs[w];
                 }
                 measure.peak = std::max(measure.peak, peak);
             }
@@ -443,7 +466,7 @@ int main(int argc, char** argv)
     try {
         Bench bench(root);
         bench.makeInputs();
-        const int rounds = BenchFolder::rounds(3);
+        const int rounds = BenchFolder::rounds(5);
         const QString loadBefore = ProcessFigures::loadAverage();
         const QList<Measure> measures = bench.run(rounds);
 
@@ -502,10 +525,14 @@ int main(int argc, char** argv)
                 .arg(ProcessFigures::cores())
                 .arg(busyGoal * 100, 0, 'f', 0)
                 .arg(verdict(videos.busy >= busyGoal)));
+        // The median of the rounds' ratios, each round fitting 8 clips and then 4.
         constexpr double smallBatchGoal = 0.6;
-        const double smallBatch = measures[5].ours / measures[4].ours;
-        say(QStringLiteral("fitting 4 videos takes %1 % of the time of 8 (best of %2 rounds each: %3 s, %4 "
-                           "s; goal ≤ %5 %): %6")
+        QList<double> smallBatches;
+        for (qsizetype round = 0; round < measures[5].oursRounds.size(); ++round)
+            smallBatches << measures[5].oursRounds[round] / measures[4].oursRounds[round];
+        const double smallBatch = Measure::median(smallBatches);
+        say(QStringLiteral("fitting 4 videos takes %1 % of the time of 8 (median of %2 rounds; best times %3 "
+                           "s, %4 s; goal ≤ %5 %): %6")
                 .arg(smallBatch * 100, 0, 'f', 0)
                 .arg(std::max(rounds, SHORT_TASK_ROUNDS))
                 .arg(measures[5].ours, 0, 'f', 2)
