@@ -487,8 +487,10 @@ private slots:
         cancellation.cancel();
         QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("cancelled")), 8, 30'000);
         gate.open();
-        QTest::qWait(200);
-        QCOMPARE(m_server->requests().size(), 6);
+        // A request made now waits behind any that were still to go out: once it is answered,
+        // none of the called-off ones followed it.
+        QVERIFY(TaskRunner::run(transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {})));
+        QCOMPARE(m_server->requests().size(), 7);
     }
 
     // The time-out counts from the send, and says what it was.

@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(ran.loadRelaxed() == 1, workRuns);
         if (delivered)
             QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 30'000);
-        QTest::qWait(20); // a wrong delivery would have arrived by now
+        // The work has ended, so its result, if any is to come, waits among the posted events.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(deliveries, delivered ? 1 : 0);
         if (delivered)
             QCOMPARE(deliveredOn, QThread::currentThread());

@@ -108,8 +108,13 @@ private slots:
         const int before = MessageView::heightFor(rows, WIDTH, {});
         QCOMPARE(measured(again), before);
         // Shown, it is told of the failure again: nothing changes.
+        QList<std::shared_ptr<QSignalSpy>> told;
+        for (SublineItemView* row : again.sublineItemList()->rows())
+            told << std::make_shared<QSignalSpy>(row->thumbnail(), &FitItemView::contentChanged);
         again.show();
-        QTest::qWait(100);
+        for (const auto& spy : std::as_const(told))
+            QTRY_COMPARE_WITH_TIMEOUT(spy->count(), 1, 30'000);
+        QVERIFY(again.sublineItemList()->rows().first()->thumbnail()->imageFailed());
         QCOMPARE(measured(again), before);
     }
 

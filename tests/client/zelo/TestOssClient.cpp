@@ -600,8 +600,14 @@ private slots:
             cancellation.cancel();
         QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("cancelled")), 9, 30'000);
         gate.open();
-        QTest::qWait(200);
-        QCOMPARE(f.puts().size(), 6);
+        // An upload made now, signed in again, waits behind any that were still to go out: once
+        // it is stored, none of the called-off ones followed it.
+        if (signOut)
+            f.session.saveSession(QStringLiteral("session-token"), QStringLiteral("U1"),
+                QStringLiteral("name"), QStringLiteral("13800138000"));
+        QCOMPARE(f.upload(QStringLiteral("P1/after.jpg")), QStringLiteral("U1/P1/after.jpg"));
+        QCOMPARE(f.puts().size(), 7);
+        QCOMPARE(f.puts().last().path, QStringLiteral("/bkt/U1/P1/after.jpg"));
     }
 
     // Credentials are chosen when an upload is sent, not when it is queued: those near their end
