@@ -11,6 +11,7 @@
 //   - timer wake-ups during the rest: none.
 #include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "viewmodel/conversation/AgentManager.h"
 #include "viewmodel/conversation/Message.h"
 #include "viz/ConversationColumn.h"
@@ -162,12 +163,6 @@ void flush()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 // Counts the timer events the main thread delivers.
@@ -340,7 +335,7 @@ int runCase(int count)
         changes << threadCpuMs() - cpu;
         QTest::qWait(50);
     }
-    figures.tileChangeMs = median(changes);
+    figures.tileChangeMs = ProcessFigures::median(changes);
 
     // One typed character at a time.
     QList<double> ticks;
@@ -353,7 +348,7 @@ int runCase(int count)
         ticks << threadCpuMs() - cpu;
         QTest::qWait(20);
     }
-    figures.typingTickMs = median(ticks);
+    figures.typingTickMs = ProcessFigures::median(ticks);
 
     // At rest, once the last change's fade has ended.
     QTest::qWait(600);
@@ -383,7 +378,7 @@ Figures measure(const QString& program, int count)
         QList<double> values;
         for (const Figures& f : std::as_const(runs))
             values << f.*field;
-        return median(values);
+        return ProcessFigures::median(values);
     };
     Figures result;
     // The kinds built by the run whose worst step is the median one.

@@ -193,13 +193,7 @@ struct Measure {
         QList<double> ratios;
         for (qsizetype round = 0; round < oursRounds.size(); ++round)
             ratios << oursRounds[round] / ffmpegRounds[way][round];
-        return median(ratios);
-    }
-    static double median(QList<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        const qsizetype middle = values.size() / 2;
-        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        return ProcessFigures::median(ratios);
     }
 };
 
@@ -530,7 +524,7 @@ int main(int argc, char** argv)
         QList<double> smallBatches;
         for (qsizetype round = 0; round < measures[5].oursRounds.size(); ++round)
             smallBatches << measures[5].oursRounds[round] / measures[4].oursRounds[round];
-        const double smallBatch = Measure::median(smallBatches);
+        const double smallBatch = ProcessFigures::median(smallBatches);
         say(QStringLiteral("fitting 4 videos takes %1 % of the time of 8 (median of %2 rounds; best times %3 "
                            "s, %4 s; goal ≤ %5 %): %6")
                 .arg(smallBatch * 100, 0, 'f', 0)

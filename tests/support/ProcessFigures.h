@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What a benchmark reads about its own process and the machine: resident memory, CPU time and
@@ -18,4 +19,6 @@ int cores();
 QString loadAverage();
 // "met" or "MISSED", the word a goal line ends in.
 QString verdict(bool met);
+// The middle of `values` (of an even count, the mean of the two in the middle); 0 for none.
+double median(QList<double> values);
 } // namespace ProcessFigures
