@@ -91,10 +91,12 @@ void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat:
     const auto samplesOf
         = [](int frames) { return int64_t(frames) * ClipFormat::sampleRate / ClipFormat::frameRate; };
     int64_t soundGiven = 0;
-    // The sound goes out beside the pictures, whole encoder frames up to the last picture given,
-    // so that its decoding and encoding run while the picture encoder's threads work, not after
-    // them when the cores would wait. The frames are those the sound would get after the
-    // pictures: the same sizes, asked for in the same order.
+    // With an encoder working on threads of its own, the sound goes out beside the pictures,
+    // whole encoder frames up to the last picture given, so that its decoding and encoding run
+    // while those threads work, not after them when the cores would wait. An encoder working on
+    // this thread leaves no wait to fill: there the sound follows the pictures, its work kept
+    // apart from theirs. Either way the frames are the same sizes, asked for in the same order.
+    const bool soundBeside = sound && threads.encoder > 1;
     const auto writeSound = [&](int64_t end, bool wholeFramesOnly) {
         const int size = writer.soundFrameSize();
         while (!wholeFramesOnly || soundGiven + size <= end) {
@@ -110,7 +112,7 @@ void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat:
     while (const AVFrame* frame = picture.next(maxFrames)) {
         cancellation.check();
         writer.writePicture(frame);
-        if (sound)
+        if (soundBeside)
             writeSound(samplesOf(picture.frameCount()), true);
     }
     if (picture.frameCount() == 0)
