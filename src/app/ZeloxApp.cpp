@@ -20,6 +20,8 @@ ZeloxApp::ZeloxApp(AppOwner& owner)
     // The platform's normal decorations, no title.
     m_window->setWindowTitle(QString());
     m_window->show();
+    // Sessions that an earlier run signed out of but could not tell the server about end now.
+    owner.clients().pendingLogouts().resume();
     // Launching has finished once the event loop runs with the window in place.
     QTimer::singleShot(0, m_appDelegate.get(), &AppDelegate::applicationDidFinishLaunching);
 }

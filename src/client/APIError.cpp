@@ -36,3 +36,9 @@ APIError APIError::invalidResponse()
     error.m_what = "APIError.invalidResponse";
     return error;
 }
+
+bool APIError::wentUnanswered() const
+{
+    return m_kind == Kind::requestFailed && m_underlying
+        && m_underlying->domain() == QLatin1String("QNetworkReply");
+}

@@ -27,6 +27,10 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const QString& decodingDescription() const { return m_decoding; }
 
+    // Whether the request got no HTTP answer at all: the connection refused or cut, or the
+    // time-out. Any status, a reply that did not decode, or an address never sent to is not that.
+    bool wentUnanswered() const;
+
     QString description() const { return QString::fromStdString(m_what); }
     const char* what() const noexcept override { return m_what.c_str(); }
 

@@ -1,5 +1,6 @@
 #include "client/NetworkClient.h"
 
+#include "client/OwnedReply.h"
 #include "client/SessionManager.h"
 #include "library/Logger.h"
 
@@ -7,10 +8,8 @@
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
-#include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
 #ifndef ZELOX_DEFAULT_API_BASE_URL
@@ -48,9 +47,6 @@ bool brokeOff(QNetworkReply::NetworkError error)
     }
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 } // namespace
 
 NetworkClient::NetworkClient(QString baseURL, SessionManager& session)
@@ -85,40 +81,46 @@ QByteArray NetworkClient::encodeBody(const QJsonValue& value)
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-QString NetworkClient::timeoutText(int timeoutMs)
+std::optional<QString> NetworkClient::currentSession() const
 {
-    return QStringLiteral("timed out after %1 s").arg(timeoutMs / 1000.0);
+    std::optional<QString> token = m_session->getUserConfig().sessionToken();
+    if (token && token->isEmpty())
+        token.reset();
+    return token;
 }
 
 QCoro::Task<QByteArray> NetworkClient::send(
-    QString path, std::optional<QByteArray> body, Cancellation cancellation)
+    QString path, std::optional<QByteArray> body, Cancellation cancellation, Priority priority)
+{
+    return exchange(currentSession(), std::move(path), std::move(body), std::move(cancellation), priority);
+}
+
+QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QString path,
+    std::optional<QByteArray> body, Cancellation cancellation, Priority priority)
 {
     const QUrl url(m_baseURL + m_apiPrefix + path, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !isAcceptableOrigin(url))
         throw APIError::invalidResponse();
-
-    co_await m_slots.acquire(cancellation);
-    const RequestSlots::Held slot(m_slots);
-    // Work called off while it waited sends nothing.
-    cancellation.check();
+    if (token && token->isEmpty())
+        token.reset();
 
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
-    // The cookie is set from the stored token on every call; the manager neither keeps nor adds
-    // cookies of its own.
+    // The cookie is the session the call was made in; the manager neither keeps nor adds cookies
+    // of its own.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // A followed redirect carries the cookie along, so one that leaves the origin is not followed:
     // its 3xx is the reply, and the call fails with that status.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
-
-    SessionManager& session = *m_session;
-    std::optional<QString> token = session.getUserConfig().sessionToken();
-    if (token && token->isEmpty())
-        token.reset();
     if (token)
         request.setRawHeader("Cookie", "sessionid=" + token->toUtf8());
+
+    co_await m_slots.acquire(cancellation, priority);
+    const RequestSlots::Held slot(m_slots, priority);
+    // Work called off while it waited sends nothing.
+    cancellation.check();
 
     QVariantMap headers;
     for (const QByteArray& name : request.rawHeaderList())
@@ -129,16 +131,10 @@ QCoro::Task<QByteArray> NetworkClient::send(
             { QStringLiteral("body"), bodyForLog(body) } });
 
     // Without a body the POST still says "Content-Length: 0": servers refuse a POST of unknown length.
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.post(request, body.value_or(QByteArray())));
+    const OwnedReply reply(m_manager.post(request, body.value_or(QByteArray())));
     {
-        // Called off: the request is aborted where it stands (from the event loop, since the flag
-        // may be set anywhere) and its answer dropped.
-        QPointer<QNetworkReply> aborted(reply.get());
-        const Cancellation::Subscription subscription = cancellation.whenCancelled([aborted] {
-            if (QNetworkReply* target = aborted.data())
-                QMetaObject::invokeMethod(
-                    target, [target] { target->abort(); }, Qt::QueuedConnection);
-        });
+        // Called off: the request is aborted where it stands and its answer dropped.
+        const Cancellation::Subscription subscription = reply.abortWhenCancelled(cancellation);
         co_await qCoro(reply.get()).waitForFinished();
     }
     cancellation.check();
@@ -146,10 +142,9 @@ QCoro::Task<QByteArray> NetworkClient::send(
     // No status means no HTTP reply came at all; error statuses are handled below.
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Nobody but the transfer time-out aborts a request that was not called off.
-    if (error == QNetworkReply::OperationCanceledError) {
-        throw APIError::requestFailed(DomainError(
-            QStringLiteral("QNetworkReply"), QNetworkReply::TimeoutError, timeoutText(m_timeoutMs)));
+    if (OwnedReply::timedOut(*reply)) {
+        throw APIError::requestFailed(DomainError(QStringLiteral("QNetworkReply"),
+            QNetworkReply::TimeoutError, OwnedReply::timeoutText(m_timeoutMs)));
     }
     if (!statusAttribute.isValid() || brokeOff(error)) {
         throw APIError::requestFailed(
@@ -164,14 +159,18 @@ QCoro::Task<QByteArray> NetworkClient::send(
             { QStringLiteral("body"),
                 parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据")) } });
 
-    // The server no longer knows the session the request carried: it is over, and the user signs
-    // in again. Whoever waits for this reply finds the session gone and drops it.
+    // The server no longer knows the session the request carried: when it is still the stored one,
+    // it is over, and the user signs in again. Whoever waits for this reply finds the session gone
+    // and drops it.
     if (status == HTTP_UNAUTHORIZED && token) {
-        session.sessionRejected(*token);
+        m_session->sessionRejected(*token);
         // The sign-out called off the work this request was part of: its failure is nobody's.
         cancellation.check();
     }
-    if (status < 200 || status > 299)
-        throw APIError::requestFailed(DomainError(QString(), status, QString()));
+    if (status < 200 || status > 299) {
+        // The status says what went wrong; its reason phrase says it in words.
+        throw APIError::requestFailed(DomainError(QStringLiteral("HTTP"), status,
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    }
     co_return bytes;
 }

@@ -21,9 +21,11 @@ class SessionManager;
 // session cookie when a token is stored, logged to the client log, and the reply envelope
 // unwrapped into its data or an APIError. A 401 to a request that carried the cookie ends the
 // stored session (SessionManager::sessionRejected), which announces the sign-out to everyone.
-// At most six requests are in flight at once; the others wait their turn here, and a request's
-// 60 s time-out counts from when it is sent. A request whose cancellation is set is not sent, or
-// is aborted where it stands, and throws Cancellation::Cancelled. Used on the main thread.
+// At most six requests are in flight at once, at most four of them background work; the others
+// wait their turn here, a person's before the background's, and a request's 60 s time-out counts
+// from when it is sent. A request carries the session stored when the call was made. A request whose
+// cancellation is set is not sent, or is aborted where it stands, and throws Cancellation::Cancelled. Used on
+// the main thread.
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash), such as defaultBaseURL().
@@ -38,33 +40,54 @@ public:
     const QString& baseURL() const { return m_baseURL; }
     const QString& apiPrefix() const { return m_apiPrefix; }
 
+    using Priority = RequestSlots::Priority;
+
+    // The call is made now: the request carries the session stored at this moment, also when it
+    // has to wait for its turn (a sign-out meanwhile does not strip it of its cookie). Without a
+    // body, the POST sends none.
     template <typename T, typename B>
-    QCoro::Task<T> request(QString path, std::optional<B> body, Cancellation cancellation = {})
+    QCoro::Task<T> request(QString path, std::optional<B> body, Cancellation cancellation = {},
+        Priority priority = Priority::interactive)
+    {
+        return requestInSession<T, B>(
+            currentSession(), std::move(path), std::move(body), std::move(cancellation), priority);
+    }
+
+    template <typename T, typename B>
+    QCoro::Task<T> request(
+        QString path, B body, Cancellation cancellation = {}, Priority priority = Priority::interactive)
+    {
+        std::optional<B> present(std::move(body));
+        return request<T, B>(std::move(path), std::move(present), std::move(cancellation), priority);
+    }
+
+    // A request that carries the given session (none: no cookie), whatever is stored: ending a
+    // session that is no longer the stored one.
+    template <typename T, typename B>
+    QCoro::Task<T> requestInSession(std::optional<QString> session, QString path, std::optional<B> body,
+        Cancellation cancellation = {}, Priority priority = Priority::interactive)
     {
         std::optional<QByteArray> bytes;
         if (body)
             bytes = encodeBody(JsonCodec<B>::encode(*body));
-        const QByteArray reply = co_await send(path, std::move(bytes), std::move(cancellation));
+        const QByteArray reply = co_await exchange(
+            std::move(session), std::move(path), std::move(bytes), std::move(cancellation), priority);
         co_return decodeEnvelope<T>(reply);
     }
 
-    template <typename T, typename B>
-    QCoro::Task<T> request(QString path, B body, Cancellation cancellation = {})
-    {
-        std::optional<B> present(std::move(body));
-        co_return co_await request<T, B>(std::move(path), std::move(present), std::move(cancellation));
-    }
+    // Steps up to the status test, in the session stored now: waits for its turn, sends, logs both
+    // blocks, and yields the reply body of a 2xx reply; throws APIError otherwise (a time-out as a
+    // requestFailed whose description says so, a status without a reply of the API's as one whose
+    // domain is "HTTP" with the status's reason phrase), or Cancellation::Cancelled once
+    // `cancellation` is set.
+    QCoro::Task<QByteArray> send(QString path, std::optional<QByteArray> body, Cancellation cancellation = {},
+        Priority priority = Priority::interactive);
 
-    // Steps up to the status test: waits for its turn, sends, logs both blocks, and yields the
-    // reply body of a 2xx reply; throws APIError otherwise (a time-out as a requestFailed whose
-    // description says so), or Cancellation::Cancelled once `cancellation` is set.
-    QCoro::Task<QByteArray> send(
-        QString path, std::optional<QByteArray> body, Cancellation cancellation = {});
+    // The stored session token, none when there is none.
+    std::optional<QString> currentSession() const;
 
     // How long a request may go without a byte moving, from its send.
     static constexpr int REQUEST_TIMEOUT_MS = 60'000;
-    // The description of a request that timed out.
-    static QString timeoutText(int timeoutMs);
     // A shorter time-out, for tests.
     void setRequestTimeout(int ms) { m_timeoutMs = ms; }
 
@@ -96,6 +119,9 @@ public:
     }
 
 private:
+    QCoro::Task<QByteArray> exchange(std::optional<QString> session, QString path,
+        std::optional<QByteArray> body, Cancellation cancellation, Priority priority);
+
     QString m_baseURL;
     QString m_apiPrefix = QStringLiteral("/api/v0");
     SessionManager* m_session;

@@ -32,9 +32,8 @@ AppOwner::AppOwner(const Places& places)
     , m_session(places.settings ? *places.settings : *m_ownSettings,
           places.secrets ? *places.secrets : *m_ownSecrets)
     , m_sessionReach(m_session)
-    , m_clients(m_session, orDefault(places.apiBaseURL, NetworkClient::defaultBaseURL()),
+    , m_clients(m_session, m_bizLog, orDefault(places.apiBaseURL, NetworkClient::defaultBaseURL()),
           orDefault(places.ossEndpoint, OssClient::defaultEndpoint()))
-    , m_clientsReach(m_clients)
     , m_stillsReach(m_stills)
     , m_sample(m_media, m_clients.ossClient(), m_clients.narvoClient(),
           orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
@@ -52,6 +51,8 @@ AppOwner::AppOwner(const Places& places)
 AppOwner::~AppOwner()
 {
     m_viewModels.callOff();
+    // A logout still unheard stays kept for the next start.
+    m_clients.pendingLogouts().callOff();
     // The called-off runs learn it at their next step: the work they queued is dropped, the work
     // under way ends (a join under way stops and leaves no movie), and their results, delivered
     // to this thread, let each run end while everything it uses is still here. The pools take no

@@ -68,7 +68,6 @@ private:
     SessionManager m_session;
     Reachable<SessionManager> m_sessionReach;
     ServiceRegister m_clients;
-    Reachable<ServiceRegister> m_clientsReach;
     MediaPool m_media;
     StillCache m_stills;
     Reachable<StillCache> m_stillsReach;

@@ -11,7 +11,7 @@ ViewModeRegister& ViewModeRegister::shared()
 ViewModeRegister::ViewModeRegister(
     ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
     : m_loginViewModel(clients.userClient(), session)
-    , m_profileViewModel(clients.userClient(), session)
+    , m_profileViewModel(clients.userClient(), session, clients.pendingLogouts())
     , m_projectListViewModel(clients.projectClient(), session)
     , m_projectViewModel(&m_editViewModel, session, logger)
     , m_editViewModel(EditViewModel::Dependencies {

@@ -230,8 +230,14 @@ private slots:
             QCOMPARE(int(error.kind()), kind);
             if (error.kind() == Kind::requestFailed) {
                 QVERIFY(error.underlying());
-                QCOMPARE(error.underlying()->domain(), QString());
+                // The status and its reason phrase, never an empty error.
+                QCOMPARE(error.underlying()->domain(), QStringLiteral("HTTP"));
                 QCOMPARE(error.underlying()->code(), status);
+                QVERIFY(!error.underlying()->description().isEmpty());
+                if (status == 500) {
+                    QCOMPARE(error.underlying()->text(),
+                        QStringLiteral("Error Domain=HTTP Code=500 \"Internal Server Error\""));
+                }
             }
             if (error.kind() == Kind::businessError) {
                 QCOMPARE(error.code(), QStringLiteral("0"));
@@ -273,7 +279,7 @@ private slots:
         const APIError error = failure(transport);
         QCOMPARE(error.kind(), Kind::requestFailed);
         QVERIFY(error.underlying());
-        QCOMPARE(error.underlying()->domain(), QString());
+        QCOMPARE(error.underlying()->domain(), QStringLiteral("HTTP"));
         QCOMPARE(error.underlying()->code(), status);
         QVERIFY(other.requests().isEmpty());
         QVERIFY2(log.text().contains(
@@ -491,6 +497,62 @@ private slots:
         // none of the called-off ones followed it.
         QVERIFY(TaskRunner::run(transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {})));
         QCOMPARE(m_server->requests().size(), 7);
+    }
+
+    // Six requests held at the server fill every connection. A person's requests (the account's
+    // check and the sign-out) never wait behind six of background work; and a sign-out that does
+    // wait, behind six of a person's own, still leaves with the session it ends, although the
+    // session was removed right after the call.
+    void aPersonsRequestsLeaveAtOnceWithTheirSession_data()
+    {
+        QTest::addColumn<bool>("heldAreBackground");
+        QTest::newRow("six descriptions held") << true;
+        QTest::newRow("six of a person's requests held") << false;
+    }
+
+    void aPersonsRequestsLeaveAtOnceWithTheirSession()
+    {
+        QFETCH(bool, heldAreBackground);
+        const QString held = QStringLiteral("/narvo/recoSmpl");
+        const QString logoutPath = QStringLiteral("/api/v0/users/logout");
+        ReplyGate gate;
+        m_server->setHandler(
+            [&gate, held](const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply> {
+                if (request.path.endsWith(held))
+                    gate.wait();
+                return TestHttpServer::json(R"({"requestId":"r","data":true})");
+            });
+        m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
+        auto transport = client();
+        const auto priority
+            = heldAreBackground ? NetworkClient::Priority::background : NetworkClient::Priority::interactive;
+        auto ends = std::make_shared<QStringList>();
+        for (int i = 0; i < 6; ++i) {
+            ends->append(QStringLiteral("running"));
+            track(i, transport.request<bool, EmptyBody>(held, EmptyBody {}, Cancellation(), priority), ends);
+        }
+        const int sent = heldAreBackground ? RequestSlots::BACKGROUND_CONNECTIONS : 6;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), sent, 30'000);
+
+        ends->append(QStringLiteral("running"));
+        track(6, transport.request<bool>(CHECK_LOGIN, EmptyBody {}), ends);
+        ends->append(QStringLiteral("running"));
+        track(7, transport.request<bool>(QStringLiteral("/users/logout"), EmptyBody {}), ends);
+        m_session->logout();
+        if (heldAreBackground) {
+            // Answered while all six are still held.
+            QTRY_COMPARE_WITH_TIMEOUT(ends->mid(6), QStringList({ "true", "true" }), 30'000);
+            QCOMPARE(ends->count(QStringLiteral("running")), 6);
+            gate.open();
+        } else {
+            QCOMPARE(m_server->requests(logoutPath).size(), 0);
+            gate.open();
+            QTRY_COMPARE_WITH_TIMEOUT(ends->mid(6), QStringList({ "true", "true" }), 30'000);
+        }
+        const auto logouts = m_server->requests(logoutPath);
+        QCOMPARE(logouts.size(), 1);
+        QCOMPARE(logouts[0].header(QStringLiteral("Cookie")), std::optional<QString>("sessionid=" + TOKEN_A));
+        QTRY_COMPARE_WITH_TIMEOUT(ends->count(QStringLiteral("true")), 8, 30'000);
     }
 
     // The time-out counts from the send, and says what it was.

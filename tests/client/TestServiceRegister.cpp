@@ -1,5 +1,6 @@
 // The clients: one transport under every client, and nothing sent or logged by creating them.
 #include "client/ServiceRegister.h"
+#include "library/Logger.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
 
@@ -18,7 +19,8 @@ private slots:
         const QString logs = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(QStringLiteral("Logs"));
 
-        ServiceRegister registry(store.session, server.baseUrl());
+        Logger biz(Logger::LogType::biz, store.dir.path());
+        ServiceRegister registry(store.session, biz, server.baseUrl());
         NetworkClient* transport = &registry.networkClient();
         QCOMPARE(transport->baseURL(), server.baseUrl());
         QCOMPARE(&registry.ossClient().networkClient(), transport);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "media/MediaPool.h"
@@ -27,5 +28,6 @@ template <typename Clients> struct EditSessionOver : Clients {
     EditViewModel& edit = models.edit;
     ProjectViewModel& project = models.project;
     UserClient users { this->api };
-    ProfileViewModel profile { users, this->session };
+    PendingLogouts logouts { users, this->secrets, logger };
+    ProfileViewModel profile { users, this->session, logouts };
 };

@@ -2,8 +2,10 @@
 
 #include "client/APIError.h"
 #include "client/NetworkClient.h"
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/ProjectClient.h"
 #include "client/zelo/UserClient.h"
+#include "library/Logger.h"
 #include "library/Pace.h"
 #include "support/TestSession.h"
 
@@ -46,7 +48,7 @@ struct User : UserClient {
         co_await Pace::waitMs(delayMs);
         throw APIError::businessError(QStringLiteral("WRONG_CODE"));
     }
-    QCoro::Task<> logout() override
+    QCoro::Task<> logoutSession(QString, Cancellation) override
     {
         ++logouts;
         co_await Pace::waitMs(delayMs);
@@ -96,6 +98,7 @@ struct Fixture : TestSession {
     NetworkClient api { QStringLiteral("http://127.0.0.1:9"), session };
     User user { api };
     Projects projects { api };
+    PendingLogouts logouts { user, secrets, Logger::biz() };
 
     Fixture()
     {

@@ -43,7 +43,6 @@ private slots:
         }
         QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
         QCOMPARE(&SessionManager::shared(), &first.owner.session());
-        QCOMPARE(&ServiceRegister::shared(), &first.owner.clients());
         QCOMPARE(&Sample::shared(), &first.owner.sample());
         QCOMPARE(&Fit::shared(), &first.owner.fit());
         QCOMPARE(&Rehearsal::shared(), &first.owner.rehearsal());

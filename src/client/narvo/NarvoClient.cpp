@@ -12,8 +12,8 @@ NarvoClient::NarvoClient(NetworkClient& networkClient)
 QCoro::Task<ChatResponse> NarvoClient::recoSmpl(QList<QString> images, Cancellation cancellation)
 {
     RecoRequest body { std::move(images) };
-    co_return co_await m_networkClient.request<ChatResponse, RecoRequest>(
-        QStringLiteral("/narvo/recoSmpl"), body, std::move(cancellation));
+    co_return co_await m_networkClient.request<ChatResponse, RecoRequest>(QStringLiteral("/narvo/recoSmpl"),
+        body, std::move(cancellation), NetworkClient::Priority::background);
 }
 
 QCoro::Task<ChatResponse> NarvoClient::genSteps(QString projId, QString text, Cancellation cancellation)
@@ -25,7 +25,8 @@ QCoro::Task<ChatResponse> NarvoClient::rehearsalStep(QString projId, QString tex
 {
     StepRequest body { std::move(projId), std::move(text) };
     co_return co_await m_networkClient.request<ChatResponse, StepRequest>(
-        QStringLiteral("/narvo/rehearsalStep"), body, std::move(cancellation));
+        QStringLiteral("/narvo/rehearsalStep"), body, std::move(cancellation),
+        NetworkClient::Priority::background);
 }
 
 QCoro::Task<ChatResponse> NarvoClient::botRegenSteps(QString projId, QString text, Cancellation cancellation)

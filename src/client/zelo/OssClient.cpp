@@ -2,6 +2,7 @@
 
 #include "client/EmptyBody.h"
 #include "client/NetworkClient.h"
+#include "client/OwnedReply.h"
 #include "client/SessionManager.h"
 #include "client/zelo/OssV4Signer.h"
 #include "client/zelo/PendingClientInit.h"
@@ -22,6 +23,9 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
+// The store is a host of its own, with connections of its own for its transfers alone.
+constexpr RequestSlots::Priority SLOT_KIND = RequestSlots::Priority::background;
+
 const QString INVALID_ADDRESS = QStringLiteral("the storage address is invalid or not allowed");
 
 // The wrapper reports its failures and its credential saves on standard output, not in a log.
@@ -39,10 +43,6 @@ QString unwritten(const QString& settingsFile)
 {
     return QStringLiteral("the settings file %1 could not be written").arg(settingsFile);
 }
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 
 QString tokenKey(const QString& userId)
 {
@@ -207,7 +207,7 @@ QCoro::Task<OssClient::Fetched> OssClient::getStsToken(QString userId)
         const EmptyBody body;
         const Cancellation sessionWork = m_sessionWork;
         const auto record = co_await m_networkClient.request<StsCredentialResponse, EmptyBody>(
-            credentialPath, body, sessionWork);
+            credentialPath, body, sessionWork, NetworkClient::Priority::background);
         // The user signed out (or someone else signed in) while the request was out: the
         // credentials are nobody's now and are not kept.
         if (session().getUserConfig().userId() != userId)
@@ -355,26 +355,12 @@ std::optional<QNetworkRequest> OssClient::signedRequest(
     return request;
 }
 
-std::pair<Cancellation::Subscription, Cancellation::Subscription> OssClient::abortWhenCalledOff(
-    QNetworkReply* reply, const Cancellation& cancellation, const Cancellation& sessionWork)
-{
-    // From the event loop: the flag may be set anywhere, and aborting finishes the reply at once.
-    QPointer<QNetworkReply> target(reply);
-    auto abort = [target] {
-        if (QNetworkReply* live = target.data())
-            QMetaObject::invokeMethod(
-                live, [live] { live->abort(); }, Qt::QueuedConnection);
-    };
-    return { cancellation.whenCancelled(abort), sessionWork.whenCancelled(abort) };
-}
-
 QCoro::Task<OssClient::Outcome> OssClient::outcome(
     QNetworkReply& reply, QByteArray body, StorageClient client)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Nothing but the transfer time-out aborts a request that was not called off.
-    if (reply.error() == QNetworkReply::OperationCanceledError)
-        co_return Outcome { NetworkClient::timeoutText(m_timeoutMs), false };
+    if (OwnedReply::timedOut(reply))
+        co_return Outcome { OwnedReply::timeoutText(m_timeoutMs), false };
     if (!status.isValid())
         co_return Outcome { reply.errorString(), false };
     const int code = status.toInt();
@@ -412,8 +398,8 @@ QCoro::Task<OssClient::Stored> OssClient::putObject(
 {
     const Cancellation sessionWork = m_sessionWork;
     const QString userId = session().getUserConfig().userId();
-    co_await m_slots.acquire(cancellation);
-    const RequestSlots::Held slot(m_slots);
+    co_await m_slots.acquire(cancellation, SLOT_KIND);
+    const RequestSlots::Held slot(m_slots, SLOT_KIND);
     // The transport always sends a content type with a body; name the one the service would infer
     // from the key.
     const QString contentType = QMimeDatabase().mimeTypeForFile(key, QMimeDatabase::MatchExtension).name();
@@ -435,11 +421,12 @@ QCoro::Task<OssClient::Stored> OssClient::putObject(
             co_return Stored { {}, INVALID_ADDRESS };
         }
 
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.put(*request, data));
+        const OwnedReply reply(m_manager.put(*request, data));
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
             [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
         {
-            const auto calledOff = abortWhenCalledOff(reply.get(), cancellation, sessionWork);
+            const auto calledOff = reply.abortWhenCancelled(cancellation);
+            const auto signedOut = reply.abortWhenCancelled(sessionWork);
             co_await qCoro(reply.get()).waitForFinished();
         }
         cancellation.check();
@@ -460,11 +447,11 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
     const Cancellation sessionWork = m_sessionWork;
     const QString userId = session().getUserConfig().userId();
     try {
-        co_await m_slots.acquire(sessionWork);
+        co_await m_slots.acquire(sessionWork, SLOT_KIND);
     } catch (const Cancellation::Cancelled&) {
         co_return false;
     }
-    const RequestSlots::Held slot(m_slots);
+    const RequestSlots::Held slot(m_slots, SLOT_KIND);
     const Signing signing = co_await liveClient(userId);
     if (!signing.client)
         co_return false;
@@ -482,7 +469,7 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
         co_return false;
     }
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager.get(*request));
+    const OwnedReply reply(m_manager.get(*request));
     QNetworkReply* raw = reply.get();
     QByteArray errorBody;
     bool writeFailed = false;
@@ -500,8 +487,7 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
         [onProgress](qint64 received, qint64 total) { reportProgress(onProgress, received, total); });
     {
-        const Cancellation none;
-        const auto calledOff = abortWhenCalledOff(raw, none, sessionWork);
+        const auto signedOut = reply.abortWhenCancelled(sessionWork);
         co_await qCoro(raw).waitForFinished();
     }
     consume();

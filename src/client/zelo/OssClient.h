@@ -143,9 +143,6 @@ private:
     // reply, else its description. A reply saying the credentials are invalid or expired drops the
     // client and its cache entries, so the next call fetches new ones.
     QCoro::Task<Outcome> outcome(QNetworkReply& reply, QByteArray body, StorageClient client);
-    // Aborts `reply` once either flag is set.
-    static std::pair<Cancellation::Subscription, Cancellation::Subscription> abortWhenCalledOff(
-        QNetworkReply* reply, const Cancellation& cancellation, const Cancellation& sessionWork);
 
     NetworkClient& m_networkClient;
     SessionManager* m_session;
@@ -159,5 +156,7 @@ private:
     int m_timeoutMs = TRANSFER_TIMEOUT_MS;
     // Also the context of the sign-out connection.
     QNetworkAccessManager m_manager;
-    RequestSlots m_slots;
+    // Every transfer is background work, and the store's host is the store's alone: all of its
+    // connections may carry transfers.
+    RequestSlots m_slots { RequestSlots::CONNECTIONS_PER_HOST, RequestSlots::CONNECTIONS_PER_HOST };
 };

@@ -52,6 +52,14 @@ QCoro::Task<> UserClient::logout()
     co_await m_networkClient.request<bool, EmptyBody>(QStringLiteral("/users/logout"), body);
 }
 
+QCoro::Task<> UserClient::logoutSession(QString sessionToken, Cancellation cancellation)
+{
+    std::optional<EmptyBody> body(EmptyBody {});
+    std::optional<QString> session(std::move(sessionToken));
+    co_await m_networkClient.requestInSession<bool, EmptyBody>(
+        std::move(session), QStringLiteral("/users/logout"), body, std::move(cancellation));
+}
+
 QCoro::Task<ProfileResponse> UserClient::getProfile()
 {
     const EmptyBody body;

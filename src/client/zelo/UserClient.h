@@ -2,6 +2,7 @@
 
 #include "client/zelo/LoginResponse.h"
 #include "client/zelo/ProfileResponse.h"
+#include "library/Cancellation.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     virtual QCoro::Task<LoginResponse> loginBySmsCode(QString deviceId, QString mobile, QString code);
     // Ends the session on the server only; the stored sign-in stays as it is.
     virtual QCoro::Task<> logout();
+    // Ends the given session on the server, whichever is stored (none is touched here); called off
+    // with `cancellation`.
+    virtual QCoro::Task<> logoutSession(QString sessionToken, Cancellation cancellation = {});
     virtual QCoro::Task<ProfileResponse> getProfile();
 
     NetworkClient& networkClient() const { return m_networkClient; }

@@ -1,6 +1,7 @@
 #include "viewmodel/user/ProfileViewModel.h"
 
 #include "client/SessionManager.h"
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "viewmodel/user/UserDataScope.h"
@@ -11,10 +12,12 @@ namespace {
 const QString CATEGORY = QStringLiteral("USER");
 } // namespace
 
-ProfileViewModel::ProfileViewModel(UserClient& userClient, SessionManager& session, QObject* parent)
+ProfileViewModel::ProfileViewModel(
+    UserClient& userClient, SessionManager& session, PendingLogouts& logouts, QObject* parent)
     : QObject(parent)
     , m_userClient(&userClient)
     , m_session(&session)
+    , m_logouts(&logouts)
     , m_scope(new UserDataScope(session, this))
 {
     connect(m_scope, &UserDataScope::cleared, this, &ProfileViewModel::clear);
@@ -74,22 +77,19 @@ QCoro::Task<> ProfileViewModel::logoutAsync()
     if (m_isLoggingOut)
         co_return;
     m_isLoggingOut = true;
-    UserClient* client = m_userClient;
+    PendingLogouts* logouts = m_logouts;
     Logger::biz().logInfo(CATEGORY, QStringLiteral("logout..."));
-    // The request leaves with the session's cookie before the session is removed; the user is
-    // signed out here at once instead of waiting for the server's answer.
-    QCoro::Task<> serverLogout = client->logout();
+    // The session to end is taken before it is removed; the user is signed out here at once
+    // instead of waiting for the server's answer.
+    const std::optional<QString> token = session().getUserConfig().sessionToken();
     session().logout();
     // Signed out: the guard only keeps the announcement above from starting another sign-out. The
     // server's answer may take up to the transport's time-out, and a user who signs in again
     // meanwhile must be able to sign out again.
     m_isLoggingOut = false;
-    try {
-        co_await std::move(serverLogout);
-        Logger::biz().logInfo(CATEGORY, QStringLiteral("logout success~"));
-    } catch (...) {
-        Logger::biz().logError(CATEGORY, QStringLiteral("logout fail!"));
-    }
+    // The outcome is logged where the logout is sent, also when it is sent again.
+    if (token && !token->isEmpty())
+        co_await logouts->end(*token);
 }
 
 void ProfileViewModel::setIsLoading(bool loading)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class PendingLogouts;
 class SessionManager;
 class UserClient;
 class UserDataScope;
@@ -28,8 +29,10 @@ class ProfileViewModel : public QObject {
     Q_PROPERTY(qint64 pointAmount READ pointAmount NOTIFY pointAmountChanged)
     Q_PROPERTY(QString endTime READ endTime NOTIFY endTimeChanged)
 public:
-    // Over `userClient` and the stored sign-in `session`; neither is owned, both must outlive it.
-    ProfileViewModel(UserClient& userClient, SessionManager& session, QObject* parent = nullptr);
+    // Over `userClient`, the stored sign-in `session` and the sign-outs still to be heard `logouts`;
+    // none is owned, all must outlive it.
+    ProfileViewModel(
+        UserClient& userClient, SessionManager& session, PendingLogouts& logouts, QObject* parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     // The latest load brought no figures (the request failed or the sign-in was not valid).
@@ -47,10 +50,11 @@ public:
     void getProfile();
     QCoro::Task<> getProfileAsync();
 
-    // Signs out: asks the server to end the session (sent with the session's token; a failure is
-    // only logged), then removes the stored session at once, which announces userDidLogout once.
-    // A call made while that announcement runs does nothing. Returns at once; the ...Async twin
-    // waits for the server's answer. Neither throws.
+    // Signs out: removes the stored session at once, which announces userDidLogout once, and has
+    // the server end it (its logout carries the session's token and is sent until the server
+    // hears it; see PendingLogouts). A call made while that announcement runs does nothing.
+    // Returns at once; the ...Async twin waits for the first answer (or its failure). Neither
+    // throws.
     void logout();
     QCoro::Task<> logoutAsync();
 
@@ -78,6 +82,7 @@ private:
 
     UserClient* m_userClient;
     SessionManager* m_session;
+    PendingLogouts* m_logouts;
     UserDataScope* m_scope;
     // Advanced by each load.
     Epoch m_loads;

@@ -366,8 +366,8 @@ private slots:
         StdoutCapture out;
         QCOMPARE(f.upload(), QString());
         QCOMPARE(printedLines(out.finish()),
-            QStringList {
-                QStringLiteral("获取STS Token失败: APIError.requestFailed(Error Domain= Code=500 \"\")") });
+            QStringList { QStringLiteral("获取STS Token失败: APIError.requestFailed(Error Domain=HTTP "
+                                         "Code=500 \"Internal Server Error\")") });
         QVERIFY(f.puts().isEmpty());
         QVERIFY(!f.oss.hasClient());
         f.upload();

@@ -88,7 +88,8 @@ private slots:
     {
         m_fixture = std::make_unique<FakeClients::Fixture>();
         m_projects = std::make_unique<ProjectListViewModel>(m_fixture->projects, m_fixture->session);
-        m_profile = std::make_unique<ProfileViewModel>(m_fixture->user, m_fixture->session);
+        m_profile
+            = std::make_unique<ProfileViewModel>(m_fixture->user, m_fixture->session, m_fixture->logouts);
     }
 
     void cleanup()

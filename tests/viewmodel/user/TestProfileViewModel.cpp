@@ -2,6 +2,7 @@
 // for malformed ones), the sign-in check before it, and a reply that comes back after sign-out.
 #include "client/APIError.h"
 #include "client/NetworkClient.h"
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
 #include "library/Pace.h"
@@ -92,7 +93,8 @@ private slots:
         StandinServer server;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(users, s.session);
+        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        ProfileViewModel vm(users, s.session, vmLogouts);
         QCOMPARE(Figures::of(vm), Figures());
         QVERIFY(!vm.isLoading());
         server.signIn(s.session);
@@ -117,7 +119,8 @@ private slots:
         TestSession s;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(users, s.session);
+        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        ProfileViewModel vm(users, s.session, vmLogouts);
         const QByteArray member = R"({"type":"vip","pointAmount":300,"pointUsage":12,"startTime":"s",)"
                                   R"("endTime":"2025-06-30T23:59:59Z"})";
         server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
@@ -138,7 +141,8 @@ private slots:
         TestSession gone;
         NetworkClient closedApi(QStringLiteral("http://127.0.0.1:1"), gone.session);
         UserClient unreachable(closedApi);
-        ProfileViewModel offline(unreachable, gone.session);
+        PendingLogouts offlineLogouts(unreachable, gone.secrets, Logger::biz());
+        ProfileViewModel offline(unreachable, gone.session, offlineLogouts);
         TaskRunner::run(offline.getProfileAsync());
         QCOMPARE(Figures::of(offline), Figures());
         QVERIFY(!offline.isLoading());
@@ -167,7 +171,8 @@ private slots:
         TestSession s;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        ProfileViewModel vm(users, s.session);
+        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        ProfileViewModel vm(users, s.session, vmLogouts);
         server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
         // A blank membership with zero points is taken as sent.
         server.setReply(QStringLiteral("/api/v0/users/profile"),
@@ -193,7 +198,8 @@ private slots:
             QStringLiteral("13800138000"));
         NetworkClient api(QStringLiteral("http://127.0.0.1:9"), s.session);
         FirstCheckHangs users(api);
-        ProfileViewModel vm(users, s.session);
+        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        ProfileViewModel vm(users, s.session, vmLogouts);
         vm.getProfile();
         TaskRunner::run(vm.getProfileAsync());
         QCOMPARE(vm.pointUsage(), 12);
@@ -212,7 +218,8 @@ private slots:
         StandinServer server;
         NetworkClient api(server.baseUrl(), s.session);
         SignOutDuringProfile users(api, s.session);
-        ProfileViewModel vm(users, s.session);
+        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        ProfileViewModel vm(users, s.session, vmLogouts);
         server.signIn(s.session);
 
         TaskRunner::run(vm.getProfileAsync());

@@ -1,6 +1,7 @@
 // Signing out and signing in as someone else, across the sign-in, account and project-list view
 // models against the stand-in: nothing of the first user stays for the next one.
 #include "client/NetworkClient.h"
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/ProjectClient.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
@@ -34,9 +35,9 @@ struct HeldSignOut : UserClient {
     }
     void release() { gate.start(0); }
 
-    QCoro::Task<> logout() override
+    QCoro::Task<> logoutSession(QString token, Cancellation cancellation) override
     {
-        QCoro::Task<> sent = UserClient::logout();
+        QCoro::Task<> sent = UserClient::logoutSession(std::move(token), std::move(cancellation));
         if (gate.isActive())
             co_await qCoro(gate).waitForTimeout();
         co_await std::move(sent);
@@ -47,9 +48,10 @@ struct App : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), session };
     HeldSignOut users { api };
+    PendingLogouts logouts { users, secrets, Logger::biz() };
     ProjectClient projectClient { api };
     LoginViewModel login { users, session };
-    ProfileViewModel profile { users, session };
+    ProfileViewModel profile { users, session, logouts };
     ProjectListViewModel projects { projectClient, session };
 
     bool signIn(const QString& mobile)
@@ -138,13 +140,16 @@ private slots:
         QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
         const LogMark log;
 
+        app.logouts.setPauses({});
         TaskRunner::run(app.profile.logoutAsync());
         QCOMPARE(logouts.size(), 1);
         QVERIFY(!app.session.isLoggedIn());
         QCOMPARE(app.profile.mobile(), QString());
-        QCOMPARE(log.since(),
+        QCOMPARE(log.since().mid(0, 2),
             (QStringList {
                 QStringLiteral("INFO USER logout..."), QStringLiteral("ERROR USER logout fail!") }));
+        // Kept for the next start, since the server never heard it.
+        QCOMPARE(app.logouts.kept().size(), 1);
     }
 
     void anotherUsersSignInEmptiesTheSameUsersKeeps()

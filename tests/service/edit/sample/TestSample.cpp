@@ -519,7 +519,9 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::newRow("the store answers 500") << false << 0 << "HTTP 500 InternalError";
         QTest::newRow("the credentials request fails")
-            << true << 0 << "credentials request failed: APIError.requestFailed(Error Domain= Code=500 \"\")";
+            << true << 0
+            << "credentials request failed: APIError.requestFailed(Error Domain=HTTP Code=500 \"Internal "
+               "Server Error\")";
         QTest::newRow("the store answers too late") << false << 5000 << "timed out after 0.5 s";
     }
     void storageFailuresFailTheFile()

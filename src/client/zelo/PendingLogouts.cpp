@@ -1,0 +1,212 @@
+#include "client/zelo/PendingLogouts.h"
+
+#include "client/APIError.h"
+#include "client/RequestTurn.h"
+#include "client/SecretStore.h"
+#include "client/zelo/UserClient.h"
+#include "library/Logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+const QString CATEGORY = QStringLiteral("USER");
+
+QString seconds(int ms)
+{
+    return QStringLiteral("%1 s").arg(ms / 1000.0);
+}
+} // namespace
+
+PendingLogouts::PendingLogouts(UserClient& users, SecretStore& secrets, Logger& log, QObject* parent)
+    : QObject(parent)
+    , m_users(users)
+    , m_secrets(secrets)
+    , m_log(log)
+{
+}
+
+PendingLogouts::~PendingLogouts()
+{
+    callOff();
+}
+
+void PendingLogouts::callOff()
+{
+    m_calledOff.cancel();
+    // Each pause ends at once; its run sees the flag and stops.
+    const auto pauses = std::move(m_pauses);
+    m_pauses.clear();
+    for (const auto& turn : pauses)
+        turn->decide(false);
+}
+
+QCoro::Task<PendingLogouts::Outcome> PendingLogouts::end(QString sessionToken)
+{
+    keep(sessionToken);
+    co_return co_await deliver(std::move(sessionToken));
+}
+
+QCoro::Task<> PendingLogouts::resume()
+{
+    QPointer self(this);
+    const std::optional<QString> stored = co_await m_secrets.read(storeKey);
+    if (!self || m_calledOff.isCancelled() || !stored)
+        co_return;
+    const QJsonArray tokens = QJsonDocument::fromJson(stored->toUtf8()).array();
+    QStringList earlier;
+    for (const QJsonValue& token : tokens) {
+        if (token.isString() && !token.toString().isEmpty() && !m_tokens.contains(token.toString()))
+            earlier.append(token.toString());
+    }
+    // Ended sessions of this run come after those of the earlier one.
+    m_tokens = earlier + m_tokens;
+    for (const QString& token : earlier) {
+        m_log.logInfo(CATEGORY, QStringLiteral("logout of an earlier session sent again..."));
+        co_await deliver(token);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<PendingLogouts::Outcome> PendingLogouts::deliver(QString token)
+{
+    // One run a session: a second sign-out of the same session waits for the first's answer.
+    if (m_sending.contains(token))
+        co_return Outcome::unanswered;
+    m_sending.append(token);
+    QPointer self(this);
+    const Outcome first = co_await sendOnce(token);
+    if (!self)
+        co_return first;
+    if (first == Outcome::unanswered)
+        sendAgain(token);
+    else
+        m_sending.removeAll(token);
+    co_return first;
+}
+
+QCoro::Task<> PendingLogouts::sendAgain(QString token)
+{
+    QPointer self(this);
+    for (const int pauseMs : QList<int>(m_pausesMs)) {
+        if (!co_await pause(pauseMs) || !self)
+            co_return;
+        const Outcome outcome = co_await sendOnce(token);
+        if (!self)
+            co_return;
+        if (outcome != Outcome::unanswered) {
+            m_sending.removeAll(token);
+            co_return;
+        }
+    }
+    m_sending.removeAll(token);
+    m_log.logError(CATEGORY, QStringLiteral("logout not heard, it is sent again at the next start"));
+}
+
+QCoro::Task<PendingLogouts::Outcome> PendingLogouts::sendOnce(QString token)
+{
+    QPointer self(this);
+    const Cancellation calledOff = m_calledOff;
+    if (calledOff.isCancelled())
+        co_return Outcome::calledOff;
+    Outcome outcome = Outcome::accepted;
+    QString cause;
+    try {
+        co_await m_users.logoutSession(token, calledOff);
+    } catch (const Cancellation::Cancelled&) {
+        co_return Outcome::calledOff;
+    } catch (const APIError& e) {
+        outcome = e.wentUnanswered() ? Outcome::unanswered : Outcome::refused;
+        cause = e.description();
+    } catch (const std::exception& e) {
+        outcome = Outcome::refused;
+        cause = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return outcome;
+    if (outcome == Outcome::accepted) {
+        m_log.logInfo(CATEGORY, QStringLiteral("logout success~"));
+    } else {
+        m_log.logError(CATEGORY, QStringLiteral("logout fail!"));
+        m_log.logInfo(CATEGORY,
+            outcome == Outcome::refused ? QStringLiteral("logout answered, the session is over: ") + cause
+                                        : QStringLiteral("logout not heard: ") + cause);
+    }
+    // Any answer means the server knows the session is over (or never knew it).
+    if (outcome != Outcome::unanswered) {
+        forget(token);
+        emit heard(token);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<bool> PendingLogouts::pause(int ms)
+{
+    const Cancellation calledOff = m_calledOff;
+    if (calledOff.isCancelled())
+        co_return false;
+    m_log.logInfo(CATEGORY, QStringLiteral("logout sent again in ") + seconds(ms));
+    QPointer self(this);
+    const auto turn = std::make_shared<RequestTurn>();
+    m_pauses.push_back(turn);
+    QPointer<RequestTurn> waiting(turn.get());
+    QTimer::singleShot(ms, Qt::CoarseTimer, turn.get(), [waiting] {
+        if (waiting)
+            waiting->decide(true);
+    });
+    const bool elapsed = co_await qCoro(turn.get(), &RequestTurn::decided);
+    if (!self)
+        co_return false;
+    std::erase(m_pauses, turn);
+    co_return elapsed && !calledOff.isCancelled();
+}
+
+void PendingLogouts::keep(const QString& token)
+{
+    if (token.isEmpty() || m_tokens.contains(token))
+        return;
+    m_tokens.append(token);
+    store();
+}
+
+void PendingLogouts::forget(const QString& token)
+{
+    if (m_tokens.removeAll(token) > 0)
+        store();
+}
+
+QCoro::Task<> PendingLogouts::store()
+{
+    if (m_storing) {
+        m_storeAgain = true;
+        co_return;
+    }
+    m_storing = true;
+    QPointer self(this);
+    SecretStore& secrets = m_secrets;
+    do {
+        m_storeAgain = false;
+        try {
+            if (m_tokens.isEmpty()) {
+                co_await secrets.remove(storeKey);
+            } else {
+                const QString list = QString::fromUtf8(
+                    QJsonDocument(QJsonArray::fromStringList(m_tokens)).toJson(QJsonDocument::Compact));
+                co_await secrets.write(storeKey, list);
+            }
+        } catch (const std::exception& e) {
+            // The store says why itself; the list is written again with the next change.
+            if (self)
+                m_log.logError(
+                    CATEGORY, QStringLiteral("ended sessions not stored: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+    } while (m_storeAgain);
+    m_storing = false;
+}
