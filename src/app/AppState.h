@@ -24,6 +24,9 @@ public:
     // and sets isLoggedIn from it, then isInitialized. Never throws.
     QCoro::Task<> initialize();
 
+    // Where sign-in and sign-out are announced.
+    SessionManager& session() const { return *m_session; }
+
 signals:
     void isLoggedInChanged();
     void isInitializedChanged();

@@ -1,7 +1,7 @@
 #include "app/RootContent.h"
 
 #include "app/AppState.h"
-#include "library/NotificationCenter.h"
+#include "client/SessionManager.h"
 #include "view/common/ProgressView.h"
 #include "view/edit/EditView.h"
 #include "view/project/ProjectListView.h"
@@ -23,9 +23,9 @@ RootContent::RootContent(AppState& appState, ViewModeRegister& viewModels, QWidg
     connect(&m_appState, &AppState::isLoggedInChanged, this, &RootContent::showChosenScreen);
     connect(&m_projectState, &ProjectViewModel::isProjectOpenChanged, this, &RootContent::showChosenScreen);
     // Sign-in and sign-out only flip the flag; the open project stays as it is.
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this,
+    connect(&m_appState.session(), &SessionManager::userDidLogin, this,
         [this] { m_appState.setIsLoggedIn(true); });
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
+    connect(&m_appState.session(), &SessionManager::userDidLogout, this,
         [this] { m_appState.setIsLoggedIn(false); });
     showChosenScreen();
 }

@@ -13,7 +13,6 @@
 
 ZeloxApp::ZeloxApp(AppOwner& owner)
     : m_appState(std::make_unique<AppState>(owner.session()))
-    , m_projectState(owner.viewModels().projectViewModel())
     , m_appDelegate(std::make_unique<AppDelegate>())
     , m_window(std::make_unique<RootContent>(*m_appState, owner.viewModels()))
 {

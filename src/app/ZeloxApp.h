@@ -5,7 +5,6 @@
 class AppDelegate;
 class AppOwner;
 class AppState;
-class ProjectViewModel;
 class RootContent;
 
 // The application: its state, the open-project view model shared with every screen, the
@@ -28,7 +27,6 @@ public:
 
 private:
     std::unique_ptr<AppState> m_appState;
-    ProjectViewModel& m_projectState;
     std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<RootContent> m_window;
 };

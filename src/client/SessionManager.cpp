@@ -1,9 +1,7 @@
 #include "client/SessionManager.h"
 
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "library/PrivateFile.h"
-#include "library/Reachable.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
@@ -23,11 +21,6 @@ QCoro::Task<> detached(QCoro::Task<> task)
 }
 } // namespace
 
-SessionManager& SessionManager::shared()
-{
-    return Reachable<SessionManager>::get();
-}
-
 std::unique_ptr<QSettings> SessionManager::appSettings()
 {
     // Named after the program (set before anything reads the session): the app's own file, and a
@@ -40,8 +33,9 @@ std::unique_ptr<QSettings> SessionManager::appSettings()
     return settings;
 }
 
-SessionManager::SessionManager(QSettings& settings, SecretStore& secrets)
-    : m_settings(settings)
+SessionManager::SessionManager(QSettings& settings, SecretStore& secrets, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
     , m_secrets(secrets)
     , m_settingsWriter(std::make_unique<QThreadPool>())
 {
@@ -126,7 +120,7 @@ void SessionManager::logout()
     m_settings.remove(mobileKey);
     m_settings.remove(configKey);
     m_settings.sync();
-    NotificationCenter::shared().postUserDidLogout();
+    emit userDidLogout();
 }
 
 void SessionManager::sessionRejected(const QString& token)

@@ -4,6 +4,7 @@
 #include "client/UserConfig.h"
 
 #include <QList>
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QThreadPool>
@@ -14,18 +15,18 @@
 
 // Keeps the signed-in user's session across launches: the user id, name and mobile number as
 // loose settings entries plus an archived UserConfig, and the session token in the secret store.
-// Used on the main thread.
-class SessionManager {
+// Sign-in and sign-out are announced here, on the main thread, and whoever cares connects to the
+// signals. Used on the main thread.
+class SessionManager : public QObject {
+    Q_OBJECT
 public:
-    // The application owner's store.
-    static SessionManager& shared();
     // The settings file named after the program (QCoreApplication's organisation and application
     // names), readable by its user only.
     static std::unique_ptr<QSettings> appSettings();
 
     // A store over the given settings and secret store (not owned); the application's owner uses
     // appSettings() and the system secret service under the program's name.
-    SessionManager(QSettings& settings, SecretStore& secrets);
+    SessionManager(QSettings& settings, SecretStore& secrets, QObject* parent = nullptr);
 
     // Reads the session token from the secret store into memory. Runs once before the start-up
     // check reads isLoggedIn; until then the session counts as having no token.
@@ -35,8 +36,10 @@ public:
     void saveSession(
         const QString& sessionToken, const QString& userId, const QString& userName, const QString& mobile);
     UserConfig getUserConfig() const;
-    // Removes the session and posts userDidLogout.
+    // Removes the session and announces userDidLogout.
     void logout();
+    // Announces userDidLogin: the sign-in screen does, once the session it got is saved.
+    void postUserDidLogin() { emit userDidLogin(); }
     // The API server refused a request that carried this token: when it is still the stored one,
     // the session is over and is removed as logout() does, with one ERROR line. A token that was
     // replaced or removed meanwhile changes nothing, so a batch of refused requests signs out once.
@@ -58,6 +61,10 @@ public:
     static inline const QString userNameKey = QStringLiteral("userName");
     static inline const QString mobileKey = QStringLiteral("mobile");
     static inline const QString configKey = QStringLiteral("userConfig");
+
+signals:
+    void userDidLogin();
+    void userDidLogout();
 
 private:
     std::optional<QString> entry(const QString& key) const;

@@ -31,18 +31,14 @@ AppOwner::AppOwner(const Places& places)
     , m_logs(m_clientLog, m_bizLog)
     , m_session(places.settings ? *places.settings : *m_ownSettings,
           places.secrets ? *places.secrets : *m_ownSecrets)
-    , m_sessionReach(m_session)
     , m_clients(m_session, m_bizLog, orDefault(places.apiBaseURL, NetworkClient::defaultBaseURL()),
           orDefault(places.ossEndpoint, OssClient::defaultEndpoint()))
     , m_stillsReach(m_stills)
     , m_sample(m_media, m_clients.ossClient(), m_clients.narvoClient(),
           orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
-    , m_sampleReach(m_sample)
     , m_fit(m_media, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
-    , m_fitReach(m_fit)
     , m_rehearsal(m_media, m_clients.narvoClient(), m_fit,
           orDefault(places.moviesDir, QStandardPaths::MoviesLocation), m_bizLog, &QDateTime::currentDateTime)
-    , m_rehearsalReach(m_rehearsal)
     , m_viewModels(m_clients, m_session, m_sample, m_rehearsal, m_bizLog)
     , m_viewModelsReach(m_viewModels)
 {

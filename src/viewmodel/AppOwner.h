@@ -66,17 +66,13 @@ private:
     Logger m_bizLog;
     Logger::Publication m_logs;
     SessionManager m_session;
-    Reachable<SessionManager> m_sessionReach;
     ServiceRegister m_clients;
     MediaPool m_media;
     StillCache m_stills;
     Reachable<StillCache> m_stillsReach;
     Sample m_sample;
-    Reachable<Sample> m_sampleReach;
     Fit m_fit;
-    Reachable<Fit> m_fitReach;
     Rehearsal m_rehearsal;
-    Reachable<Rehearsal> m_rehearsalReach;
     ViewModeRegister m_viewModels;
     Reachable<ViewModeRegister> m_viewModelsReach;
 };

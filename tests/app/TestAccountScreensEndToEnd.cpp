@@ -6,7 +6,6 @@
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
 #include "client/zelo/UserClient.h"
-#include "library/NotificationCenter.h"
 #include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
@@ -109,7 +108,7 @@ private slots:
         QTest::mouseClick(login->agreementBox(), Qt::LeftButton, {}, login->agreementBox()->rect().center());
         QTest::mouseClick(login->signInButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shown<ProjectListView>(root), 30'000);
-        QVERIFY(SessionManager::shared().isLoggedIn());
+        QVERIFY(m_owner->session().isLoggedIn());
 
         // The list of a new user: only the create tile. Create a project and see it come.
         ProjectListView* list = shown<ProjectListView>(root);
@@ -155,7 +154,7 @@ private slots:
         QCOMPARE(login->mobile(), QString());
         QCOMPARE(login->smsCode(), QString());
         QVERIFY(!login->agreedToTerms());
-        QVERIFY(!SessionManager::shared().isLoggedIn());
+        QVERIFY(!m_owner->session().isLoggedIn());
         QVERIFY(models.projectListViewModel().projects().isEmpty());
         const ProfileViewModel& profile = models.profileViewModel();
         QCOMPARE(profile.userName(), QString());
@@ -181,7 +180,7 @@ private slots:
     // sign-in screen at the first refused request, instead of showing an empty account.
     void aSessionTheServerRefusesLeadsBackToSignIn()
     {
-        const LoginResponse login = m_server->signIn(SessionManager::shared());
+        const LoginResponse login = m_server->signIn(m_owner->session());
         // Stored where a restart finds it.
         KeychainSecretStore keychain;
         QTRY_COMPARE_WITH_TIMEOUT(TaskRunner::run(keychain.read(SessionManager::sessionTokenKey)),
@@ -195,7 +194,7 @@ private slots:
             TaskRunner::run(users.logout());
         }
         const LogMark log;
-        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy signOuts(&m_owner->session(), &SessionManager::userDidLogout);
 
         // Restarted, the app takes the stored session; the project list's load is refused.
         auto app = std::make_unique<ZeloxApp>(*m_owner);
@@ -203,9 +202,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(app->window()), 10000);
         QVERIFY(m_server->output().contains(QStringLiteral("POST /api/v0/project/list -> 401")));
         QCOMPARE(signOuts.size(), 1);
-        QVERIFY(!SessionManager::shared().isLoggedIn());
-        QCOMPARE(SessionManager::shared().getUserConfig().sessionToken(), std::nullopt);
-        QVERIFY(!SessionManager::shared().settings().contains(SessionManager::configKey));
+        QVERIFY(!m_owner->session().isLoggedIn());
+        QCOMPARE(m_owner->session().getUserConfig().sessionToken(), std::nullopt);
+        QVERIFY(!m_owner->session().settings().contains(SessionManager::configKey));
         const QStringList errors = log.since().filter(QStringLiteral("ERROR"));
         QCOMPARE(
             errors, QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") });

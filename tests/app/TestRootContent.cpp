@@ -4,7 +4,6 @@
 #include "app/ZeloxApp.h"
 #include "client/MemorySecretStore.h"
 #include "client/SessionManager.h"
-#include "library/NotificationCenter.h"
 #include "view/common/ProgressView.h"
 #include "view/edit/EditView.h"
 #include "view/project/ProjectListView.h"
@@ -115,7 +114,7 @@ private slots:
     {
         RootContent root(*m_appState, m_owner->viewModels());
         root.show();
-        NotificationCenter::shared().postUserDidLogin();
+        m_appState->session().postUserDidLogin();
         QVERIFY(m_appState->isLoggedIn());
         QVERIFY(shows<ProgressView>(root));
         QTRY_VERIFY_WITH_TIMEOUT(m_appState->isInitialized(), 30'000);
@@ -148,7 +147,7 @@ private slots:
         m_appState->setIsInitialized(true);
         QCOMPARE(root.currentScreen(), login);
 
-        NotificationCenter::shared().postUserDidLogin();
+        m_appState->session().postUserDidLogin();
         QVERIFY(shows<ProjectListView>(root));
     }
 
@@ -212,7 +211,7 @@ private slots:
 
         // The shared current project is the one the root content follows.
         ViewModeRegister::shared().projectViewModel().openProject(QStringLiteral("p2"));
-        NotificationCenter::shared().postUserDidLogin();
+        m_appState->session().postUserDidLogin();
         QVERIFY(shows<EditView>(window));
         ViewModeRegister::shared().projectViewModel().closeProject();
         QVERIFY(shows<ProjectListView>(window));

@@ -2,7 +2,6 @@
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
-#include "library/NotificationCenter.h"
 #include "support/LogMark.h"
 #include "support/ReplyGate.h"
 #include "support/TaskRunner.h"
@@ -423,7 +422,7 @@ private slots:
         auto transport = client(status == 0 ? unreachable : QString());
 
         const LogMark log;
-        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy signOuts(m_session.get(), &SessionManager::userDidLogout);
         // Both leave before either answer comes back.
         auto first = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
         auto second = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
@@ -451,8 +450,7 @@ private slots:
         auto transport = client();
         const Cancellation work;
         QObject context;
-        connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, &context,
-            [&work] { work.cancel(); });
+        connect(m_session.get(), &SessionManager::userDidLogout, &context, [&work] { work.cancel(); });
         QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled,
             TaskRunner::run(transport.request<bool, EmptyBody>(CHECK_LOGIN, EmptyBody {}, work)));
         QVERIFY(!m_session->isLoggedIn());
@@ -464,7 +462,7 @@ private slots:
         m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
         m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", 401));
         auto transport = client();
-        QSignalSpy signOuts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy signOuts(m_session.get(), &SessionManager::userDidLogout);
         auto call = transport.request<bool>(CHECK_LOGIN, EmptyBody {});
         m_session->saveSession(QStringLiteral("TOKEN-B"), QStringLiteral("u2"), QStringLiteral("m"), MOBILE);
         QVERIFY_THROWS_EXCEPTION(APIError, TaskRunner::run(std::move(call)));

@@ -1,6 +1,5 @@
 #include "client/MemorySecretStore.h"
 #include "client/SessionManager.h"
-#include "library/NotificationCenter.h"
 #include "library/PrivateFile.h"
 #include "support/TaskRunner.h"
 
@@ -244,8 +243,8 @@ private slots:
     void logoutRemovesEverythingAndAnnouncesItOnce()
     {
         m_session->saveSession(TOKEN, QStringLiteral("u1"), QStringLiteral("n"), QStringLiteral("m"));
-        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
-        QSignalSpy logins(&NotificationCenter::shared(), &NotificationCenter::userDidLogin);
+        QSignalSpy logouts(m_session.get(), &SessionManager::userDidLogout);
+        QSignalSpy logins(m_session.get(), &SessionManager::userDidLogin);
 
         m_session->logout();
 

@@ -3,7 +3,6 @@
 // the app stored (its settings and its secret) as it was.
 #include "client/KeychainSecretStore.h"
 #include "client/SessionManager.h"
-#include "library/NotificationCenter.h"
 #include "preview/PreviewCatalog.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/view/user/ProfileViewPreview.h"
@@ -59,7 +58,7 @@ private slots:
         window->show();
         auto* preview = qobject_cast<ProfileViewPreview*>(window.get());
         QVERIFY(preview);
-        QSignalSpy signedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy signedOut(&owner.session(), &SessionManager::userDidLogout);
         preview->view()->signOutButton()->click();
         QMessageBox* confirmation = preview->view()->confirmation();
         QVERIFY(confirmation);
@@ -72,7 +71,7 @@ private slots:
         signOut->click();
         QTRY_COMPARE_WITH_TIMEOUT(signedOut.count(), 1, 10'000);
         // One more call through the preview's secret store: its removal of the token has gone through.
-        TaskRunner::run(SessionManager::shared().secretStore().read(SessionManager::sessionTokenKey));
+        TaskRunner::run(owner.session().secretStore().read(SessionManager::sessionTokenKey));
 
         QVERIFY(appSignedIn());
         window.reset();

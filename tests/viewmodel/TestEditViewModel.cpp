@@ -3,9 +3,9 @@
 // runs that outlive a reset. Sampling runs against the stand-in server; the composer is the real
 // one end to end and a scripted one elsewhere.
 #include "client/NetworkClient.h"
+#include "client/SessionManager.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
@@ -352,7 +352,11 @@ private slots:
         vm.project.openProject(f.projId);
         QElapsedTimer clock;
         QList<qint64> shown;
-        connect(&vm.edit, &EditViewModel::messageAppended, &vm.edit, [&] { shown << clock.elapsed(); });
+        // Each message revealed grows the list by one.
+        connect(&vm.edit, &EditViewModel::messagesChanged, &vm.edit, [&] {
+            if (vm.edit.messages().size() > shown.size())
+                shown << clock.elapsed();
+        });
         struct Change {
             qint64 at;
             AgentStatus status;
@@ -446,7 +450,7 @@ private slots:
             } else if (how == "another user") {
                 f.session.saveSession(QStringLiteral("other-token"), QStringLiteral("U2"),
                     QStringLiteral("two"), QStringLiteral("13900139000"));
-                NotificationCenter::shared().postUserDidLogin();
+                f.session.postUserDidLogin();
             } else {
                 vm.project.closeProject();
             }

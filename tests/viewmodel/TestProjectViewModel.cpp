@@ -1,8 +1,8 @@
 // The open project: its two states and the order observers see them change in, the ids it
 // refuses, and how a sign-out or another user's sign-in closes it with the editing session and the
 // player.
+#include "client/SessionManager.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "support/LogLines.h"
 #include "support/TestSession.h"
 #include "viewmodel/edit/EditViewModel.h"
@@ -38,7 +38,9 @@ private slots:
         };
         connect(&f.project, &ProjectViewModel::currentProjectIdChanged, &f.project, [&] { record("id"); });
         connect(&f.project, &ProjectViewModel::isProjectOpenChanged, &f.project, [&] { record("flag"); });
-        QSignalSpy resets(&f.edit, &EditViewModel::messagesCleared);
+        int resets = 0;
+        connect(&f.edit, &EditViewModel::messagesChanged, &f.project,
+            [&] { resets += f.edit.messages().isEmpty(); });
 
         f.project.openProject(QStringLiteral("A"));
         f.project.openProject(QStringLiteral("P0a1-B_2"));
@@ -49,7 +51,7 @@ private slots:
             (QStringList { "id A closed", "flag A open", "id P0a1-B_2 open", "flag P0a1-B_2 open",
                 "id P0a1-B_2 open", "flag P0a1-B_2 open", "id - open", "flag - closed", "id - closed",
                 "flag - closed" }));
-        QCOMPARE(resets.size(), 5); // every open and close empties the session first
+        QCOMPARE(resets, 5); // every open and close empties the session first
     }
 
     void refusesIdsThatAreNotPlainNames_data()
@@ -92,14 +94,14 @@ private slots:
         f.play.playVideo(f.dir.filePath(QStringLiteral("cut.mov")));
 
         // The same user signing in again keeps the project.
-        NotificationCenter::shared().postUserDidLogin();
+        f.session.postUserDidLogin();
         QVERIFY(f.project.isProjectOpen());
         QCOMPARE(f.edit.inputText(), QStringLiteral("draft"));
 
         // Someone else, even with the same display name, does not.
         f.session.saveSession(QStringLiteral("t2"), QStringLiteral("u2"), QStringLiteral("同名"),
             QStringLiteral("13800000002"));
-        NotificationCenter::shared().postUserDidLogin();
+        f.session.postUserDidLogin();
         QVERIFY(!f.project.isProjectOpen());
         QCOMPARE(f.edit.inputText(), QString());
         QVERIFY(!f.play.currentItem());

@@ -42,10 +42,6 @@ private slots:
             QCOMPARE(&Logger::biz(), &second.owner.bizLog());
         }
         QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
-        QCOMPARE(&SessionManager::shared(), &first.owner.session());
-        QCOMPARE(&Sample::shared(), &first.owner.sample());
-        QCOMPARE(&Fit::shared(), &first.owner.fit());
-        QCOMPARE(&Rehearsal::shared(), &first.owner.rehearsal());
         QCOMPARE(&StillCache::shared(), &first.owner.stills());
         QCOMPARE(&Logger::client(), &first.owner.clientLog());
         QCOMPARE(&Logger::biz(), &first.owner.bizLog());

@@ -9,7 +9,6 @@
 #include "library/Console.h"
 #include "library/DecodingError.h"
 #include "library/JsonReader.h"
-#include "library/NotificationCenter.h"
 
 #include <QMimeDatabase>
 #include <QNetworkReply>
@@ -108,8 +107,8 @@ OssClient::OssClient(NetworkClient& networkClient, SessionManager& session, Cloc
 {
     // Sign-out drops the credentials; the manager, which lives as long as this client, carries the
     // connection.
-    QObject::connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, &m_manager,
-        [this] { forgetAllCredentials(); });
+    QObject::connect(
+        &session, &SessionManager::userDidLogout, &m_manager, [this] { forgetAllCredentials(); });
 }
 
 OssClient::~OssClient() = default;

@@ -3,7 +3,6 @@
 #include "client/narvo/NarvoClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "library/Reachable.h"
 #include "media/MediaPool.h"
 #include "service/edit/DecimalText.h"
 #include "service/edit/ErrorText.h"
@@ -19,11 +18,6 @@
 namespace {
 const QString REHEARSAL = QStringLiteral("REHEARSAL");
 } // namespace
-
-Rehearsal& Rehearsal::shared()
-{
-    return Reachable<Rehearsal>::get();
-}
 
 Rehearsal::Rehearsal(MediaPool& media, NarvoClient& narvoClient, Fit& fitShared, QString moviesDir,
     Logger& logger, Clock clock)

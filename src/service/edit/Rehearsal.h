@@ -34,8 +34,6 @@ public:
     // (or ends, when no clip is left). Runs on the calling thread.
     using SkipCallback = std::function<void(const QString& path)>;
 
-    // The application owner's composer.
-    static Rehearsal& shared();
     // A composer that renders on `media` and whose movies go to `moviesDir` + "/ZeloX", named
     // after `clock`'s local time.
     Rehearsal(MediaPool& media, NarvoClient& narvoClient, Fit& fitShared, QString moviesDir, Logger& logger,

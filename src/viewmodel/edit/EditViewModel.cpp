@@ -71,8 +71,6 @@ EditViewModel::~EditViewModel() = default;
 void EditViewModel::setMessages(QList<Message> messages)
 {
     m_conversation.setMessages(messages);
-    if (m_conversation.isEmpty())
-        emit messagesCleared();
     emit messagesChanged();
 }
 
@@ -133,7 +131,6 @@ void EditViewModel::showNextMessage()
     }
     const Message message = m_pendingMessages.first();
     m_conversation.append(message);
-    emit messageAppended(int(m_conversation.indexOf(message.id())));
     emit messagesChanged();
     if (message.type() == MessageType::agentMessage && message.agentManager())
         message.agentManager()->setStatus(AgentStatus::generating);
@@ -194,7 +191,6 @@ void EditViewModel::updateListingBoxItems(const Addition& addition)
         Message grid = *shown;
         grid.setItems(tiles);
         m_conversation.update(grid);
-        emit messageUpdated(int(m_conversation.indexOf(grid.id())));
         emit messagesChanged();
     }
 }

@@ -102,14 +102,8 @@ public:
     QCoro::Task<> submitTextTask();
 
 signals:
-    // Any change of the list. The finer signals below come first and say what changed.
+    // Any change of the list.
     void messagesChanged();
-    // The message at `index` (the last one) was revealed.
-    void messageAppended(int index);
-    // The message at `index` was replaced in place (the tile grid's tiles).
-    void messageUpdated(int index);
-    // The list was emptied.
-    void messagesCleared();
     void inputTextChanged();
     void vizItemStatesChanged();
     void currentRehearsalChanged();

@@ -2,7 +2,6 @@
 
 #include "client/SessionManager.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "viewmodel/edit/EditViewModel.h"
 
 ProjectViewModel::ProjectViewModel(
@@ -13,10 +12,8 @@ ProjectViewModel::ProjectViewModel(
     , m_logger(&logger)
 {
     // Nothing of one user's work may show for the next.
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
-        &ProjectViewModel::closeProject);
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this,
-        &ProjectViewModel::userDidLogin);
+    connect(&session, &SessionManager::userDidLogout, this, &ProjectViewModel::closeProject);
+    connect(&session, &SessionManager::userDidLogin, this, &ProjectViewModel::userDidLogin);
 }
 
 SessionManager& ProjectViewModel::session() const

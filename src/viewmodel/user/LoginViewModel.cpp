@@ -4,7 +4,6 @@
 #include "client/SessionManager.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "library/Util.h"
 
 #include <QPointer>
@@ -20,8 +19,7 @@ LoginViewModel::LoginViewModel(UserClient& userClient, SessionManager& session, 
     , m_userClient(&userClient)
     , m_session(&session)
 {
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this,
-        [this] { m_signOuts.advance(); });
+    connect(&session, &SessionManager::userDidLogout, this, [this] { m_signOuts.advance(); });
 }
 
 QString LoginViewModel::privacyPolicyURL() const
@@ -102,7 +100,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
     if (reply) {
         Logger::biz().logInfo(CATEGORY, QStringLiteral("login success~"));
         session().saveSession(reply->sessionToken, reply->id, reply->userName, reply->mobile);
-        NotificationCenter::shared().postUserDidLogin();
+        session().postUserDidLogin();
         if (!self)
             co_return;
     } else {

@@ -1,15 +1,14 @@
 #include "viewmodel/user/UserDataScope.h"
 
 #include "client/SessionManager.h"
-#include "library/NotificationCenter.h"
 
 UserDataScope::UserDataScope(SessionManager& session, QObject* parent)
     : QObject(parent)
     , m_session(&session)
 {
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogout, this, &UserDataScope::release);
+    connect(&session, &SessionManager::userDidLogout, this, &UserDataScope::release);
     // Signing in again as the same user keeps what is shown; anyone else starts empty.
-    connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this, [this] {
+    connect(&session, &SessionManager::userDidLogin, this, [this] {
         if (m_owner && *m_owner != signedInUserId())
             release();
     });

@@ -323,8 +323,10 @@ private slots:
                     signOut();
             });
         } else if (when == "planning") {
-            connect(&s.edit, &EditViewModel::messageAppended, &view, [&](int index) {
-                if (s.edit.messages().at(index).content().startsWith(QStringLiteral("素材采样分析结果如下")))
+            connect(&s.edit, &EditViewModel::messagesChanged, &view, [&] {
+                const auto shown = s.edit.messages();
+                if (!shown.isEmpty()
+                    && shown.last().content().startsWith(QStringLiteral("素材采样分析结果如下")))
                     signOut();
             });
         } else {

@@ -1,5 +1,5 @@
+#include "client/SessionManager.h"
 #include "client/zelo/ProjectClient.h"
-#include "library/NotificationCenter.h"
 #include "support/TestHttpServer.h"
 #include "support/TestOwner.h"
 #include "support/TestSession.h"
@@ -242,7 +242,7 @@ private slots:
             QCOMPARE(row->valueText()->textFormat(), Qt::PlainText);
 
         // The back button closes the sheet through the flag and posts nothing.
-        QSignalSpy loggedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy loggedOut(&m_fixture->session, &SessionManager::userDidLogout);
         QPointer<QDialog> dialog = screen->profileSheet()->dialog();
         QTest::mouseClick(sheet->backButton(), Qt::LeftButton);
         QVERIFY(!presented.value());
@@ -325,7 +325,7 @@ private slots:
         ProfileView* sheet = openSheet(*screen);
         QVERIFY(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->showsSpinner(), 30'000);
-        QSignalSpy loggedOut(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy loggedOut(&m_fixture->session, &SessionManager::userDidLogout);
 
         const auto confirmation = [&]() -> QMessageBox* {
             QTest::mouseClick(sheet->signOutButton(), Qt::LeftButton);

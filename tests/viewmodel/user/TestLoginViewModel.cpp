@@ -1,9 +1,9 @@
 // The sign-in view model against the stand-in: number checks, the code request with its
 // countdown, signing in, the failure alerts, and a sign-in reply that comes back after sign-out.
 #include "client/NetworkClient.h"
+#include "client/SessionManager.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
@@ -101,7 +101,7 @@ private slots:
         const LogMark log;
         int announced = 0;
         bool storedWhenAnnounced = false;
-        connect(&NotificationCenter::shared(), &NotificationCenter::userDidLogin, this, [&] {
+        connect(&f.session, &SessionManager::userDidLogin, this, [&] {
             ++announced;
             storedWhenAnnounced = f.session.isLoggedIn();
         });
@@ -109,7 +109,7 @@ private slots:
         f.vm.loginBySmsCode(StandinServer::TEST_MOBILE, f.server.smsCode());
         QVERIFY(f.vm.isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!f.vm.isLoading(), 30'000);
-        disconnect(&NotificationCenter::shared(), nullptr, this, nullptr);
+        disconnect(&f.session, nullptr, this, nullptr);
 
         QCOMPARE(announced, 1);
         QVERIFY(storedWhenAnnounced);
@@ -129,7 +129,7 @@ private slots:
     {
         Fixture f;
         TaskRunner::run(f.vm.sendSmsCodeAsync(StandinServer::TEST_MOBILE));
-        QSignalSpy logins(&NotificationCenter::shared(), &NotificationCenter::userDidLogin);
+        QSignalSpy logins(&f.session, &SessionManager::userDidLogin);
 
         // A wrong code, and an empty one, still go to the server, which refuses them.
         for (const QString& code : { QStringLiteral("000000"), QString() }) {
@@ -157,7 +157,7 @@ private slots:
         NetworkClient api(closedOrigin(), s.session);
         UserClient users(api);
         LoginViewModel vm(users, s.session);
-        QSignalSpy logins(&NotificationCenter::shared(), &NotificationCenter::userDidLogin);
+        QSignalSpy logins(&s.session, &SessionManager::userDidLogin);
 
         const LogMark log;
         TaskRunner::run(vm.sendSmsCodeAsync(StandinServer::TEST_MOBILE));
@@ -184,7 +184,7 @@ private slots:
     {
         Fixture f;
         TaskRunner::run(f.vm.sendSmsCodeAsync(StandinServer::TEST_MOBILE));
-        QSignalSpy logins(&NotificationCenter::shared(), &NotificationCenter::userDidLogin);
+        QSignalSpy logins(&f.session, &SessionManager::userDidLogin);
 
         // The request is on its way when the sign-out happens; its (successful) reply comes after.
         auto signIn = f.vm.loginBySmsCodeAsync(StandinServer::TEST_MOBILE, f.server.smsCode());

@@ -1,11 +1,11 @@
 // Signing out and signing in as someone else, across the sign-in, account and project-list view
 // models against the stand-in: nothing of the first user stays for the next one.
 #include "client/NetworkClient.h"
+#include "client/SessionManager.h"
 #include "client/zelo/PendingLogouts.h"
 #include "client/zelo/ProjectClient.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
-#include "library/NotificationCenter.h"
 #include "support/LogMark.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
@@ -77,7 +77,7 @@ private slots:
         const QString firstToken = *app.session.getUserConfig().sessionToken();
 
         const LogMark log;
-        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy logouts(&app.session, &SessionManager::userDidLogout);
         auto signOut = app.profile.logoutAsync();
         // Signed out at once, figures and list emptied, before the server has answered.
         QCOMPARE(logouts.size(), 1);
@@ -112,7 +112,7 @@ private slots:
     {
         App app;
         QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
-        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy logouts(&app.session, &SessionManager::userDidLogout);
         app.users.hold();
         auto first = app.profile.logoutAsync();
         QCOMPARE(logouts.size(), 1);
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(app.signIn(StandinServer::TEST_MOBILE));
         TaskRunner::run(app.profile.getProfileAsync());
         app.server.restart(); // on another port: the client's one is closed now
-        QSignalSpy logouts(&NotificationCenter::shared(), &NotificationCenter::userDidLogout);
+        QSignalSpy logouts(&app.session, &SessionManager::userDidLogout);
         const LogMark log;
 
         app.logouts.setPauses({});
@@ -170,7 +170,7 @@ private slots:
         const LoginResponse other = app.server.signIn(elsewhere.session, OTHER_MOBILE);
         auto staleLoad = app.projects.getProjectList();
         app.session.saveSession(other.sessionToken, other.id, other.userName, other.mobile);
-        NotificationCenter::shared().postUserDidLogin();
+        app.session.postUserDidLogin();
         QVERIFY(app.projects.projects().isEmpty());
         QCOMPARE(app.profile.mobile(), QString());
         TaskRunner::run(std::move(staleLoad));

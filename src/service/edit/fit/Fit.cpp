@@ -3,7 +3,6 @@
 #include "library/Console.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "library/Reachable.h"
 #include "media/ClipAudio.h"
 #include "media/ClipFormat.h"
 #include "media/ClipWriter.h"
@@ -129,11 +128,6 @@ struct Fit::Progress {
     int done = 0;
     Result results;
 };
-
-Fit& Fit::shared()
-{
-    return Reachable<Fit>::get();
-}
 
 Fit::Fit(MediaPool& media, QString documentsDir, Logger& logger)
     : m_media(media)

@@ -26,8 +26,6 @@ class Fit {
 public:
     using Result = QHash<QString, std::optional<FitItem>>;
 
-    // The application owner's worker.
-    static Fit& shared();
     // A worker whose media work runs on `media`, whose folders lie under `documentsDir` and whose
     // log lines go to `logger`.
     Fit(MediaPool& media, QString documentsDir, Logger& logger);

@@ -4,7 +4,6 @@
 #include "client/zelo/OssClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "library/Reachable.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
 #include "media/PendingFile.h"
@@ -76,11 +75,6 @@ struct Sample::Batch {
             error = std::move(failure);
     }
 };
-
-Sample& Sample::shared()
-{
-    return Reachable<Sample>::get();
-}
 
 Sample::Sample(
     MediaPool& media, OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir, Logger& logger)

@@ -34,8 +34,6 @@ public:
     // Nothing more is reported for the files of a batch that failed or was called off.
     using ProgressCallback = std::function<void(const QString& path, ClipVizStatus status)>;
 
-    // The application owner's worker.
-    static Sample& shared();
     // A worker whose media work runs on `media`, whose folders lie under `documentsDir` and whose
     // log lines go to `logger`.
     Sample(MediaPool& media, OssClient& ossClient, NarvoClient& narvoClient, QString documentsDir,

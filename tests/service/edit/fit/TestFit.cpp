@@ -627,7 +627,7 @@ private slots:
         QVERIFY(QFile::exists(folder + "/FIT_live.mov"));
     }
 
-    void sharedWorkerUsesTheDocumentsFolder()
+    void theOwnersWorkerUsesTheDocumentsFolder()
     {
         QTemporaryDir dir;
         QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
@@ -636,9 +636,8 @@ private slots:
         places.settings = &settings;
         places.secrets = &secrets;
         AppOwner owner(places);
-        QVERIFY(&Fit::shared() == &owner.fit());
         const Fit::Result result
-            = TaskRunner::run(Fit::shared().batchFit("user", "PROJ_S", { item(media("portrait.jpg")) }));
+            = TaskRunner::run(owner.fit().batchFit("user", "PROJ_S", { item(media("portrait.jpg")) }));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QCOMPARE(result.value(media("portrait.jpg"))->fitURL.toLocalFile(),
             documents + "/user/PROJ_S/_FIT/FIT_portrait.mov");

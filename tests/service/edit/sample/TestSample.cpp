@@ -1026,16 +1026,15 @@ private slots:
         QCOMPARE(items.first().smplItems.first().projId, QStringLiteral("OLD"));
     }
 
-    void sharedWorkerUsesTheDocumentsFolder()
+    void theOwnersWorkerUsesTheDocumentsFolder()
     {
         TestSession store;
         AppOwner::Places places;
         places.settings = &store.settings;
         places.secrets = &store.secrets;
         AppOwner owner(places);
-        QVERIFY(&Sample::shared() == &owner.sample());
         QList<ClipItem> items;
-        QVERIFY(TaskRunner::run(Sample::shared().batchSample("user", "PROJ_S", items)).isEmpty());
+        QVERIFY(TaskRunner::run(owner.sample().batchSample("user", "PROJ_S", items)).isEmpty());
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(QFileInfo(documents + "/user/PROJ_S/_SMPL").isDir());
     }

@@ -1,7 +1,0 @@
-#include "library/NotificationCenter.h"
-
-NotificationCenter& NotificationCenter::shared()
-{
-    static NotificationCenter instance;
-    return instance;
-}
