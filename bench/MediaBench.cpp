@@ -236,13 +236,14 @@ public:
         StandinServer server;
         QSettings settings(QDir(m_root).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         MemorySecretStore secrets;
-        SessionManager session(settings, secrets);
+        const QString documents = QDir(m_root).filePath(QStringLiteral("documents"));
+        Logger logger(Logger::LogType::biz, documents);
+        Logger clientLog(Logger::LogType::client, documents);
+        SessionManager session(settings, secrets, clientLog, logger);
         server.signIn(session);
         NetworkClient api(server.baseUrl(), session);
         OssClient oss(api, session, {}, server.storageEndpoint());
         NarvoClient narvo(api);
-        const QString documents = QDir(m_root).filePath(QStringLiteral("documents"));
-        Logger logger(Logger::LogType::biz, documents);
         MediaPool media;
         Fit fit(media, documents, logger);
         Sample sample(media, oss, narvo, documents, logger);

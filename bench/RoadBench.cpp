@@ -211,9 +211,10 @@ public:
     explicit Road(const QString& root)
         : m_root(root)
         , m_settings(QDir(root).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-        , m_session(m_settings, m_secrets)
         , m_documents(QDir(root).filePath(QStringLiteral("documents")))
         , m_logger(Logger::LogType::biz, m_documents)
+        , m_clientLog(Logger::LogType::client, m_documents)
+        , m_session(m_settings, m_secrets, m_clientLog, m_logger)
         , m_fit(m_media, m_documents, m_logger)
     {
         StdoutCapture quiet; // the sign-in's lines
@@ -266,9 +267,10 @@ private:
     StandinServer m_server;
     QSettings m_settings;
     MemorySecretStore m_secrets;
-    SessionManager m_session;
     QString m_documents;
     Logger m_logger;
+    Logger m_clientLog;
+    SessionManager m_session;
     MediaPool m_media;
     Fit m_fit;
     std::optional<NetworkClient> m_api;

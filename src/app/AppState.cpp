@@ -36,7 +36,7 @@ QCoro::Task<> AppState::initialize()
         co_await session.loadSecrets();
     } catch (const std::exception& e) {
         // Without the token the session counts as signed out; the user signs in again.
-        Logger::client().logError(QStringLiteral("SESSION"),
+        session.clientLog().logError(QStringLiteral("SESSION"),
             QStringLiteral("could not read the session token: ") + QString::fromUtf8(e.what()));
     }
     if (!self)

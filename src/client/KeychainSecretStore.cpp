@@ -38,15 +38,16 @@ bool isUnreachable(QKeychain::Error error)
 }
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service)
-    : m_service(std::move(service))
+KeychainSecretStore::KeychainSecretStore(Logger& clientLog, QString service)
+    : m_log(clientLog)
+    , m_service(std::move(service))
 {
 }
 
 void KeychainSecretStore::noteUnreachable(const QString& reason)
 {
     if (!m_unreachable) {
-        Logger::client().logError(QStringLiteral("KEYCHAIN"),
+        m_log.logError(QStringLiteral("KEYCHAIN"),
             QStringLiteral("secret service unavailable, secrets are kept in memory for this run only: ")
                 + reason);
     }

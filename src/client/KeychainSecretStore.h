@@ -11,9 +11,12 @@
 // the program's name, so a tool of its own (the gallery) never meets the app's secrets. When no
 // secret service can be reached, a secret lives in memory for this process only and the client
 // log says so once.
+class Logger;
+
 class KeychainSecretStore : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service = QCoreApplication::applicationName());
+    // Says in `clientLog` (not owned; it must outlive the store) when the service is missing.
+    explicit KeychainSecretStore(Logger& clientLog, QString service = QCoreApplication::applicationName());
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
@@ -25,6 +28,7 @@ public:
 private:
     void noteUnreachable(const QString& reason);
 
+    Logger& m_log;
     QString m_service;
     MemorySecretStore m_fallback;
     bool m_unreachable = false;

@@ -125,7 +125,7 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
     QVariantMap headers;
     for (const QByteArray& name : request.rawHeaderList())
         headers.insert(QString::fromUtf8(name), QString::fromUtf8(request.rawHeader(name)));
-    Logger::client().logRequest(CATEGORY,
+    m_session->clientLog().logRequest(CATEGORY,
         QVariantMap { { QStringLiteral("method"), QStringLiteral("POST") },
             { QStringLiteral("url"), url.toString() }, { QStringLiteral("headers"), headers },
             { QStringLiteral("body"), bodyForLog(body) } });
@@ -154,7 +154,7 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
     const QByteArray bytes = reply->readAll();
 
     const auto parsed = JsonReader::parseFragment(bytes);
-    Logger::client().logResponse(CATEGORY,
+    m_session->clientLog().logResponse(CATEGORY,
         QVariantMap { { QStringLiteral("status"), status },
             { QStringLiteral("body"),
                 parsed ? QVariant::fromValue(*parsed) : QVariant(QStringLiteral("无法解码的响应数据")) } });

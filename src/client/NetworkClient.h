@@ -29,7 +29,8 @@ class SessionManager;
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash), such as defaultBaseURL().
-    // session: where the token comes from (not owned; it must outlive the client).
+    // session: where the token comes from, and whose client log the traffic goes to (not owned;
+    // it must outlive the client).
     NetworkClient(QString baseURL, SessionManager& session);
 
     static QString defaultBaseURL();

@@ -8,18 +8,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-namespace {
-// A secret-store write runs on after the call that started it; its failure is logged by the
-// store itself, so nothing is left for the caller.
-QCoro::Task<> detached(QCoro::Task<> task)
+// A secret-store write runs on after the call that started it; its failure is logged by the store
+// itself, so nothing is left for the caller.
+QCoro::Task<> SessionManager::detached(QCoro::Task<> task)
 {
+    Logger& log = m_clientLog;
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        Logger::client().logError(QStringLiteral("KEYCHAIN"), QString::fromUtf8(e.what()));
+        log.logError(QStringLiteral("KEYCHAIN"), QString::fromUtf8(e.what()));
     }
 }
-} // namespace
 
 std::unique_ptr<QSettings> SessionManager::appSettings()
 {
@@ -33,10 +32,13 @@ std::unique_ptr<QSettings> SessionManager::appSettings()
     return settings;
 }
 
-SessionManager::SessionManager(QSettings& settings, SecretStore& secrets, QObject* parent)
+SessionManager::SessionManager(
+    QSettings& settings, SecretStore& secrets, Logger& clientLog, Logger& bizLog, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_secrets(secrets)
+    , m_clientLog(clientLog)
+    , m_bizLog(bizLog)
     , m_settingsWriter(std::make_unique<QThreadPool>())
 {
     m_settingsWriter->setMaxThreadCount(1);
@@ -93,7 +95,7 @@ void SessionManager::saveSession(
     const UserConfig config(userName, userId, QStringLiteral("PROJ_") + userId, sessionToken, mobile);
     m_settings.setValue(configKey, config.archive());
     m_settings.sync();
-    Logger::biz().logInfo(QStringLiteral("USER"), QStringLiteral("saved session for user: ") + userName);
+    m_bizLog.logInfo(QStringLiteral("USER"), QStringLiteral("saved session for user: ") + userName);
 }
 
 UserConfig SessionManager::getUserConfig() const
@@ -127,7 +129,6 @@ void SessionManager::sessionRejected(const QString& token)
 {
     if (!m_sessionToken || m_sessionToken->isEmpty() || *m_sessionToken != token)
         return;
-    Logger::biz().logError(
-        QStringLiteral("USER"), QStringLiteral("session rejected by the server, signed out"));
+    m_bizLog.logError(QStringLiteral("USER"), QStringLiteral("session rejected by the server, signed out"));
     logout();
 }

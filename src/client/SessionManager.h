@@ -17,6 +17,8 @@
 // loose settings entries plus an archived UserConfig, and the session token in the secret store.
 // Sign-in and sign-out are announced here, on the main thread, and whoever cares connects to the
 // signals. Used on the main thread.
+class Logger;
+
 class SessionManager : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +26,12 @@ public:
     // names), readable by its user only.
     static std::unique_ptr<QSettings> appSettings();
 
-    // A store over the given settings and secret store (not owned); the application's owner uses
-    // appSettings() and the system secret service under the program's name.
-    SessionManager(QSettings& settings, SecretStore& secrets, QObject* parent = nullptr);
+    // A store over the given settings and secret store, writing to the given logs (none owned);
+    // the application's owner uses appSettings(), the system secret service under the program's
+    // name and its two logs. Whatever works over the session (the transport, the view models)
+    // logs to its logs.
+    SessionManager(QSettings& settings, SecretStore& secrets, Logger& clientLog, Logger& bizLog,
+        QObject* parent = nullptr);
 
     // Reads the session token from the secret store into memory. Runs once before the start-up
     // check reads isLoggedIn; until then the session counts as having no token.
@@ -46,6 +51,8 @@ public:
     void sessionRejected(const QString& token);
 
     SecretStore& secretStore() const { return m_secrets; }
+    Logger& clientLog() const { return m_clientLog; }
+    Logger& bizLog() const { return m_bizLog; }
     QSettings& settings() const { return m_settings; }
 
     // One entry of a settings write: the key and its new value; an invalid value removes the key.
@@ -67,10 +74,13 @@ signals:
     void userDidLogout();
 
 private:
+    QCoro::Task<> detached(QCoro::Task<> task);
     std::optional<QString> entry(const QString& key) const;
 
     QSettings& m_settings;
     SecretStore& m_secrets;
+    Logger& m_clientLog;
+    Logger& m_bizLog;
     std::optional<QString> m_sessionToken;
     // One thread: writes land in the order they were asked for.
     std::unique_ptr<QThreadPool> m_settingsWriter;

@@ -10,10 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QTime>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -28,42 +26,7 @@ QString bodyText(const QVariant& body)
                                          : Logger::escapeControls(redacted.toString());
 }
 
-QString documentsFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-std::atomic<Logger*> publishedClient { nullptr };
-std::atomic<Logger*> publishedBiz { nullptr };
 } // namespace
-
-Logger& Logger::client()
-{
-    if (Logger* published = publishedClient.load())
-        return *published;
-    static Logger unowned(LogType::client, documentsFolder());
-    return unowned;
-}
-
-Logger& Logger::biz()
-{
-    if (Logger* published = publishedBiz.load())
-        return *published;
-    static Logger unowned(LogType::biz, documentsFolder());
-    return unowned;
-}
-
-Logger::Publication::Publication(Logger& client, Logger& biz)
-    : m_client(publishedClient.exchange(&client))
-    , m_biz(publishedBiz.exchange(&biz))
-{
-}
-
-Logger::Publication::~Publication()
-{
-    publishedClient.store(m_client);
-    publishedBiz.store(m_biz);
-}
 
 Logger::Logger(LogType type, const QString& documentsDir)
     : m_logType(type)

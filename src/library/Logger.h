@@ -5,33 +5,15 @@
 #include <mutex>
 #include <optional>
 
-// One of the two process-wide text logs, "client.log" (HTTP traffic) and "biz.log" (business
-// events), kept in the "Logs" folder of the Documents folder. Every entry is printed to standard
+// One of the two text logs, "client.log" (HTTP traffic) and "biz.log" (business events), kept in
+// the "Logs" folder of the Documents folder; the application's owner makes both and hands them to
+// whatever logs. Every entry is printed to standard
 // output and appended to the file with one write; entries from many threads land whole.
 // Logging never fails toward its caller.
 class Logger {
 public:
     enum class LogType { client, biz };
     enum class LogLevel { info, error };
-
-    // The two logs the application's owner holds and publishes. Where no owner publishes any (a
-    // test, a tool), loggers over the Documents folder are made on first use and kept.
-    static Logger& client();
-    static Logger& biz();
-
-    // Makes `client` and `biz` the logs that client() and biz() give for as long as it lives; the
-    // ones published before come back when it goes.
-    class Publication {
-    public:
-        Publication(Logger& client, Logger& biz);
-        ~Publication();
-        Publication(const Publication&) = delete;
-        Publication& operator=(const Publication&) = delete;
-
-    private:
-        Logger* m_client;
-        Logger* m_biz;
-    };
 
     // A logger of the given type whose folder is documentsDir + "/Logs". The application's owner
     // makes its two over the Documents folder; tests may make their own.

@@ -24,13 +24,12 @@ AppOwner::AppOwner()
 }
 
 AppOwner::AppOwner(const Places& places)
-    : m_ownSettings(places.settings ? nullptr : SessionManager::appSettings())
-    , m_ownSecrets(places.secrets ? nullptr : std::make_unique<KeychainSecretStore>())
-    , m_clientLog(Logger::LogType::client, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation))
+    : m_clientLog(Logger::LogType::client, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation))
     , m_bizLog(Logger::LogType::biz, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation))
-    , m_logs(m_clientLog, m_bizLog)
+    , m_ownSettings(places.settings ? nullptr : SessionManager::appSettings())
+    , m_ownSecrets(places.secrets ? nullptr : std::make_unique<KeychainSecretStore>(m_clientLog))
     , m_session(places.settings ? *places.settings : *m_ownSettings,
-          places.secrets ? *places.secrets : *m_ownSecrets)
+          places.secrets ? *places.secrets : *m_ownSecrets, m_clientLog, m_bizLog)
     , m_clients(m_session, m_bizLog, orDefault(places.apiBaseURL, NetworkClient::defaultBaseURL()),
           orDefault(places.ossEndpoint, OssClient::defaultEndpoint()))
     , m_stillsReach(m_stills)

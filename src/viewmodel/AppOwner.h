@@ -20,8 +20,8 @@ class SecretStore;
 // The one owner of what the app runs on: the two logs, the session store and the backend
 // clients, the media pool (with the codec jobs' threads) and the still cache with its pool, the
 // sampling, fitting and composing workers, and the view models. The app makes it right after the
-// Qt application and gives the screens what they use from it; tests make their own. It publishes
-// each object for the accessors that reach it (Logger::biz(), Rehearsal::shared(), ...).
+// Qt application and gives the screens what they use from it, the logs included; tests make their
+// own.
 //
 // Its destruction is the quit, before the Qt application goes: the running addition or revision
 // is called off as a sign-out does, the work queued on the pools is dropped and the work under way
@@ -60,11 +60,10 @@ public:
 
 private:
     // Made in this order, gone in the reverse one.
-    std::unique_ptr<QSettings> m_ownSettings;
-    std::unique_ptr<SecretStore> m_ownSecrets;
     Logger m_clientLog;
     Logger m_bizLog;
-    Logger::Publication m_logs;
+    std::unique_ptr<QSettings> m_ownSettings;
+    std::unique_ptr<SecretStore> m_ownSecrets;
     SessionManager m_session;
     ServiceRegister m_clients;
     MediaPool m_media;

@@ -182,7 +182,7 @@ private slots:
     {
         const LoginResponse login = m_server->signIn(m_owner->session());
         // Stored where a restart finds it.
-        KeychainSecretStore keychain;
+        KeychainSecretStore keychain(m_owner->clientLog());
         QTRY_COMPARE_WITH_TIMEOUT(TaskRunner::run(keychain.read(SessionManager::sessionTokenKey)),
             std::optional<QString>(login.sessionToken), 10000);
         {
@@ -193,7 +193,7 @@ private slots:
             UserClient users(api);
             TaskRunner::run(users.logout());
         }
-        const LogMark log;
+        const LogMark log(m_owner->bizLog());
         QSignalSpy signOuts(&m_owner->session(), &SessionManager::userDidLogout);
 
         // Restarted, the app takes the stored session; the project list's load is refused.

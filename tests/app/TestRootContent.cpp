@@ -4,6 +4,7 @@
 #include "app/ZeloxApp.h"
 #include "client/MemorySecretStore.h"
 #include "client/SessionManager.h"
+#include "support/TestLogs.h"
 #include "view/common/ProgressView.h"
 #include "view/edit/EditView.h"
 #include "view/project/ProjectListView.h"
@@ -41,7 +42,8 @@ class TestRootContent : public QObject {
     // A session as an earlier run of the app left it: the start-up check must read it anew.
     void storeSession(const QStringList& entries)
     {
-        SessionManager earlier(*m_settings, *m_secrets);
+        TestLogs logs;
+        SessionManager earlier(*m_settings, *m_secrets, logs.client, logs.biz);
         earlier.saveSession(entries[0], entries[1], entries[2], entries[3]);
     }
 

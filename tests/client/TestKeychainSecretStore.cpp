@@ -1,6 +1,7 @@
 // needs: secret-service (runs inside a private D-Bus session with an unlocked gnome-keyring)
 #include "client/KeychainSecretStore.h"
 #include "support/TaskRunner.h"
+#include "support/TestLogs.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@ class TestKeychainSecretStore : public QObject {
     Q_OBJECT
 
     const QString m_service = QStringLiteral("ZeloXTest");
+    TestLogs m_logs;
 
 private slots:
     // First, before anything has reached the real secret service of this test's D-Bus session.
@@ -31,7 +33,7 @@ private slots:
         std::optional<QString> readBack;
         bool reachable = true;
         {
-            KeychainSecretStore store(m_service);
+            KeychainSecretStore store(m_logs.client, m_service);
             TaskRunner::run(store.write(key, QStringLiteral("VALUE-Q7")));
             readBack = TaskRunner::run(store.read(key));
             reachable = store.isServiceReachable();
@@ -52,13 +54,13 @@ private slots:
     {
         const QString key = QUuid::createUuid().toString();
         {
-            KeychainSecretStore store(m_service);
+            KeychainSecretStore store(m_logs.client, m_service);
             QCOMPARE(TaskRunner::run(store.read(key)), std::nullopt);
             TaskRunner::run(store.write(key, QStringLiteral("s3cr3t ✓")));
             QVERIFY(store.isServiceReachable());
         }
         {
-            KeychainSecretStore fresh(m_service);
+            KeychainSecretStore fresh(m_logs.client, m_service);
             QCOMPARE(TaskRunner::run(fresh.read(key)), QStringLiteral("s3cr3t ✓"));
             TaskRunner::run(fresh.write(key, QStringLiteral("second")));
             QCOMPARE(TaskRunner::run(fresh.read(key)), QStringLiteral("second"));
@@ -66,7 +68,7 @@ private slots:
             TaskRunner::run(fresh.remove(key)); // removing what is gone is no failure
             QVERIFY(fresh.isServiceReachable());
         }
-        KeychainSecretStore later(m_service);
+        KeychainSecretStore later(m_logs.client, m_service);
         QCOMPARE(TaskRunner::run(later.read(key)), std::nullopt);
         QVERIFY(later.isServiceReachable());
     }

@@ -6,6 +6,7 @@
 #include "support/ReplyGate.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestLogs.h"
 
 #include <QFile>
 #include <QSettings>
@@ -67,6 +68,7 @@ class TestNetworkClient : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MemorySecretStore> m_secrets;
+    TestLogs m_logs;
     std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<TestHttpServer> m_server;
 
@@ -105,7 +107,7 @@ private slots:
             m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         m_settings->clear();
         m_secrets = std::make_unique<MemorySecretStore>();
-        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets);
+        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets, m_logs.client, m_logs.biz);
         m_server = std::make_unique<TestHttpServer>();
     }
 
@@ -421,7 +423,7 @@ private slots:
         closed.close();
         auto transport = client(status == 0 ? unreachable : QString());
 
-        const LogMark log;
+        const LogMark log(m_logs.biz);
         QSignalSpy signOuts(m_session.get(), &SessionManager::userDidLogout);
         // Both leave before either answer comes back.
         auto first = transport.request<bool>(CHECK_LOGIN, EmptyBody {});

@@ -1,6 +1,5 @@
 // The clients: one transport under every client, and nothing sent or logged by creating them.
 #include "client/ServiceRegister.h"
-#include "library/Logger.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
 
@@ -16,11 +15,7 @@ private slots:
     {
         TestHttpServer server;
         TestSession store;
-        const QString logs = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                 .filePath(QStringLiteral("Logs"));
-
-        Logger biz(Logger::LogType::biz, store.dir.path());
-        ServiceRegister registry(store.session, biz, server.baseUrl());
+        ServiceRegister registry(store.session, store.logs.biz, server.baseUrl());
         NetworkClient* transport = &registry.networkClient();
         QCOMPARE(transport->baseURL(), server.baseUrl());
         QCOMPARE(&registry.ossClient().networkClient(), transport);
@@ -31,8 +26,8 @@ private slots:
 
         QCoreApplication::processEvents();
         QVERIFY(server.requests().isEmpty());
-        QVERIFY(!QFileInfo::exists(QDir(logs).filePath(QStringLiteral("client.log"))));
-        QVERIFY(!QFileInfo::exists(QDir(logs).filePath(QStringLiteral("biz.log"))));
+        QCOMPARE(QFileInfo(store.logs.client.filePath()).size(), 0);
+        QCOMPARE(QFileInfo(store.logs.biz.filePath()).size(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "client/SessionManager.h"
 #include "library/PrivateFile.h"
 #include "support/TaskRunner.h"
+#include "support/TestLogs.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -62,13 +63,14 @@ class TestSessionManager : public QObject {
     QString m_path;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MemorySecretStore> m_secrets;
+    TestLogs m_logs;
     std::unique_ptr<SessionManager> m_session;
 
     // What another run of the app would see: the settings file read anew, the same secret store.
     std::unique_ptr<SessionManager> restarted(std::unique_ptr<QSettings>& settings)
     {
         settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
-        auto session = std::make_unique<SessionManager>(*settings, *m_secrets);
+        auto session = std::make_unique<SessionManager>(*settings, *m_secrets, m_logs.client, m_logs.biz);
         TaskRunner::run(session->loadSecrets());
         return session;
     }
@@ -80,7 +82,7 @@ private slots:
             = m_dir.filePath(QStringLiteral("settings-%1.ini").arg(QRandomGenerator::global()->generate()));
         m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
         m_secrets = std::make_unique<MemorySecretStore>();
-        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets);
+        m_session = std::make_unique<SessionManager>(*m_settings, *m_secrets, m_logs.client, m_logs.biz);
     }
 
     void nothingStoredGivesTheGuest()
@@ -118,7 +120,7 @@ private slots:
     void sessionNeedsItsTokenRead()
     {
         m_session->saveSession(TOKEN, QStringLiteral("u1"), QStringLiteral("n"), QStringLiteral("m"));
-        SessionManager session(*m_settings, *m_secrets);
+        SessionManager session(*m_settings, *m_secrets, m_logs.client, m_logs.biz);
         QVERIFY(!session.isLoggedIn()); // before the start-up check reads the secret store
         TaskRunner::run(session.loadSecrets());
         QVERIFY(session.isLoggedIn());
@@ -293,7 +295,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QSettings unwritable(blocker.fileName() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-        SessionManager session(unwritable, *m_secrets);
+        SessionManager session(unwritable, *m_secrets, m_logs.client, m_logs.biz);
         QList<SessionManager::SettingsChange> changes;
         changes.append({ QStringLiteral("k"), 1 });
         QVERIFY(!TaskRunner::run(session.writeSettings(std::move(changes))));

@@ -7,6 +7,7 @@
 #include "preview/PreviewEnvironment.h"
 #include "preview/view/user/ProfileViewPreview.h"
 #include "support/TaskRunner.h"
+#include "support/TestLogs.h"
 #include "view/user/ProfileView.h"
 #include "viewmodel/AppOwner.h"
 
@@ -24,8 +25,9 @@ const QString APP_NAME = QStringLiteral("ZeloX"); // the app's organisation and 
 bool appSignedIn()
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
-    KeychainSecretStore secrets(APP_NAME);
-    SessionManager app(settings, secrets);
+    TestLogs logs;
+    KeychainSecretStore secrets(logs.client, APP_NAME);
+    SessionManager app(settings, secrets, logs.client, logs.biz);
     TaskRunner::run(app.loadSecrets());
     return app.isLoggedIn() && app.getUserConfig().userName() == QStringLiteral("名字");
 }
@@ -43,8 +45,9 @@ private slots:
     void signingOutInAPreviewLeavesTheAppSignedIn()
     {
         QSettings appSettings(QSettings::NativeFormat, QSettings::UserScope, APP_NAME, APP_NAME);
-        KeychainSecretStore appSecrets(APP_NAME);
-        SessionManager app(appSettings, appSecrets);
+        TestLogs logs;
+        KeychainSecretStore appSecrets(logs.client, APP_NAME);
+        SessionManager app(appSettings, appSecrets, logs.client, logs.biz);
         app.saveSession(QStringLiteral("token-of-the-app"), QStringLiteral("u1"), QStringLiteral("名字"),
             QStringLiteral("13800138000"));
         QTRY_VERIFY_WITH_TIMEOUT(appSignedIn(), 10'000);

@@ -7,7 +7,12 @@
 
 QStringList LogLines::read(const Logger& logger)
 {
-    QFile file(logger.filePath());
+    return read(logger.filePath());
+}
+
+QStringList LogLines::read(const QString& filePath)
+{
+    QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // An entry's message may run over several lines; those continue the entry before.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class Logger;
@@ -11,4 +12,6 @@ public:
     LogLines() = delete;
 
     static QStringList read(const Logger& logger);
+    // The same, of the log file at `filePath`.
+    static QStringList read(const QString& filePath);
 };

@@ -14,6 +14,7 @@
 #include "client/zelo/UserClient.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
+#include "support/TestLogs.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -160,7 +161,8 @@ struct Client {
     QTemporaryDir dir;
     QSettings settings { dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat };
     MemorySecretStore secrets;
-    SessionManager session { settings, secrets };
+    TestLogs logs;
+    SessionManager session { settings, secrets, logs.client, logs.biz };
     NetworkClient api;
     UserClient users { api };
     ProjectClient projects { api };

@@ -98,7 +98,7 @@ struct Fixture : TestSession {
     NetworkClient api { QStringLiteral("http://127.0.0.1:9"), session };
     User user { api };
     Projects projects { api };
-    PendingLogouts logouts { user, secrets, Logger::biz() };
+    PendingLogouts logouts { user, secrets, logs.biz };
 
     Fixture()
     {

@@ -39,12 +39,9 @@ private slots:
         {
             TestOwner second;
             QCOMPARE(&ViewModeRegister::shared(), &second.owner.viewModels());
-            QCOMPARE(&Logger::biz(), &second.owner.bizLog());
         }
         QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
         QCOMPARE(&StillCache::shared(), &first.owner.stills());
-        QCOMPARE(&Logger::client(), &first.owner.clientLog());
-        QCOMPARE(&Logger::biz(), &first.owner.bizLog());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ConversationSamples.h"
 #include "library/Logger.h"
 #include "support/AnimationSteps.h"
+#include "support/TestLogs.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
 #include "viz/FinVideoItem.h"
@@ -356,7 +357,8 @@ private slots:
         QFile file(movie);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
         file.close();
-        PlayViewModel player(Logger::biz());
+        TestLogs logs;
+        PlayViewModel player(logs.biz);
         TavorinScrollView view(nullptr, &player);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages({ request("R"), finVideo("F", movie, 0.8) });

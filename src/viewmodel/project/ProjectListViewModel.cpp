@@ -1,5 +1,6 @@
 #include "viewmodel/project/ProjectListViewModel.h"
 
+#include "client/SessionManager.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
 #include "library/Util.h"
@@ -16,6 +17,7 @@ ProjectListViewModel::ProjectListViewModel(
     ProjectClient& projectClient, SessionManager& session, QObject* parent)
     : QObject(parent)
     , m_projectClient(&projectClient)
+    , m_log(&session.bizLog())
     , m_scope(new UserDataScope(session, this))
 {
     connect(m_scope, &UserDataScope::cleared, this, &ProjectListViewModel::clear);
@@ -29,6 +31,8 @@ QCoro::Task<> ProjectListViewModel::getProjectList()
 
 QCoro::Task<> ProjectListViewModel::getProjectList(Epoch::Stamp showing)
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = *m_log;
     setIsLoading(true);
     ProjectClient* client = m_projectClient;
     m_scope->claim();
@@ -51,7 +55,7 @@ QCoro::Task<> ProjectListViewModel::getProjectList(Epoch::Stamp showing)
         setProjects(std::move(projects));
         setFailureText(QString());
     } else {
-        Logger::biz().logError(CATEGORY, QStringLiteral("get project list fail!"));
+        log.logError(CATEGORY, QStringLiteral("get project list fail!"));
         setFailureText(LOAD_FAILED);
     }
     setIsLoading(false);
@@ -59,12 +63,14 @@ QCoro::Task<> ProjectListViewModel::getProjectList(Epoch::Stamp showing)
 
 QCoro::Task<> ProjectListViewModel::createProject()
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = *m_log;
     setIsLoading(true);
     ProjectClient* client = m_projectClient;
     m_scope->claim();
     const Epoch::Stamp epoch = m_scope->stamp();
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd"));
-    Logger::biz().logInfo(CATEGORY, QStringLiteral("create project..."));
+    log.logInfo(CATEGORY, QStringLiteral("create project..."));
     bool created = false;
     try {
         const QString deviceId = Util::getDeviceId();
@@ -76,12 +82,12 @@ QCoro::Task<> ProjectListViewModel::createProject()
     if (!epoch.isCurrent())
         co_return;
     if (created) {
-        Logger::biz().logInfo(CATEGORY, QStringLiteral("create project success~"));
+        log.logInfo(CATEGORY, QStringLiteral("create project success~"));
         co_await getProjectList();
         if (!epoch.isCurrent())
             co_return;
     } else {
-        Logger::biz().logError(CATEGORY, QStringLiteral("create project fail!"));
+        log.logError(CATEGORY, QStringLiteral("create project fail!"));
         setFailureText(CREATE_FAILED);
     }
     setIsLoading(false);

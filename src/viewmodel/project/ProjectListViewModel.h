@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class ProjectClient;
+class Logger;
 class SessionManager;
 class UserDataScope;
 
@@ -58,6 +59,7 @@ private:
     void clear();
 
     ProjectClient* m_projectClient;
+    Logger* m_log;
     UserDataScope* m_scope;
     QList<Project> m_projects;
     bool m_isLoading = false;

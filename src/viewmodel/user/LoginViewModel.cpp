@@ -35,6 +35,8 @@ void LoginViewModel::sendSmsCode(const QString& mobile)
 
 QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = session().bizLog();
     if (!Util::validateMobile(mobile)) {
         showError(QStringLiteral("请输入正确的手机号"));
         co_return;
@@ -42,7 +44,7 @@ QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
     setIsLoading(true);
     QPointer<LoginViewModel> self(this);
     UserClient* client = m_userClient;
-    Logger::biz().logInfo(CATEGORY, QStringLiteral("send sms code..."));
+    log.logInfo(CATEGORY, QStringLiteral("send sms code..."));
     bool sent = false;
     try {
         co_await client->sendSmsCode(mobile);
@@ -53,7 +55,7 @@ QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
     if (!self)
         co_return;
     if (sent) {
-        Logger::biz().logInfo(CATEGORY, QStringLiteral("send sms code success~"));
+        log.logInfo(CATEGORY, QStringLiteral("send sms code success~"));
         // The timer is a child of this view model, so its callbacks never outlive it. A countdown
         // already running goes on beside the new one.
         auto onTick = [this](int seconds) { setCountdown(seconds); };
@@ -61,7 +63,7 @@ QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
         Util::startCountdown(COUNTDOWN_SECONDS, std::move(onTick), std::move(onComplete), this);
     } else {
         showError(QStringLiteral("发送验证码失败"));
-        Logger::biz().logError(CATEGORY, QStringLiteral("send sms code fail!"));
+        log.logError(CATEGORY, QStringLiteral("send sms code fail!"));
     }
     setIsLoading(false);
 }
@@ -73,6 +75,8 @@ void LoginViewModel::loginBySmsCode(const QString& mobile, const QString& code)
 
 QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = session().bizLog();
     if (!Util::validateMobile(mobile)) {
         setAlertMessage(QStringLiteral("请输入正确的手机号"));
         setShowAlert(true);
@@ -82,7 +86,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
     QPointer<LoginViewModel> self(this);
     UserClient* client = m_userClient;
     const Epoch::Stamp sinceSignOut = m_signOuts.stamp();
-    Logger::biz().logInfo(CATEGORY, QStringLiteral("login..."));
+    log.logInfo(CATEGORY, QStringLiteral("login..."));
     std::optional<LoginResponse> reply;
     try {
         const QString deviceId = Util::getDeviceId();
@@ -98,7 +102,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
         co_return;
     }
     if (reply) {
-        Logger::biz().logInfo(CATEGORY, QStringLiteral("login success~"));
+        log.logInfo(CATEGORY, QStringLiteral("login success~"));
         session().saveSession(reply->sessionToken, reply->id, reply->userName, reply->mobile);
         session().postUserDidLogin();
         if (!self)
@@ -106,7 +110,7 @@ QCoro::Task<> LoginViewModel::loginBySmsCodeAsync(QString mobile, QString code)
     } else {
         setAlertMessage(QStringLiteral("登录失败"));
         setShowAlert(true);
-        Logger::biz().logError(CATEGORY, QStringLiteral("login fail!"));
+        log.logError(CATEGORY, QStringLiteral("login fail!"));
     }
     setIsLoading(false);
 }

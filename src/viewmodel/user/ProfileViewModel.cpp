@@ -30,6 +30,8 @@ void ProfileViewModel::getProfile()
 
 QCoro::Task<> ProfileViewModel::getProfileAsync()
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = session().bizLog();
     setIsLoading(true);
     setLoadFailed(false);
     UserClient* client = m_userClient;
@@ -52,7 +54,7 @@ QCoro::Task<> ProfileViewModel::getProfileAsync()
     if (!epoch.isCurrent())
         co_return;
     if (failed)
-        Logger::biz().logError(CATEGORY, QStringLiteral("get user profile fail!"));
+        log.logError(CATEGORY, QStringLiteral("get user profile fail!"));
     if (!load.isCurrent())
         co_return;
     if (reply) {
@@ -74,11 +76,13 @@ void ProfileViewModel::logout()
 
 QCoro::Task<> ProfileViewModel::logoutAsync()
 {
+    // The log outlives this object, which a reply may find gone.
+    Logger& log = session().bizLog();
     if (m_isLoggingOut)
         co_return;
     m_isLoggingOut = true;
     PendingLogouts* logouts = m_logouts;
-    Logger::biz().logInfo(CATEGORY, QStringLiteral("logout..."));
+    log.logInfo(CATEGORY, QStringLiteral("logout..."));
     // The session to end is taken before it is removed; the user is signed out here at once
     // instead of waiting for the server's answer.
     const std::optional<QString> token = session().getUserConfig().sessionToken();

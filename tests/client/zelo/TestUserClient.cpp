@@ -6,6 +6,7 @@
 #include "client/zelo/UserClient.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
+#include "support/TestLogs.h"
 #include "support/TestSession.h"
 
 #include <QJsonDocument>
@@ -130,7 +131,8 @@ private slots:
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         MemorySecretStore secrets;
-        SessionManager session(settings, secrets);
+        TestLogs logs;
+        SessionManager session(settings, secrets, logs.client, logs.biz);
         quint16 closedPort = 0;
         {
             TestHttpServer gone;

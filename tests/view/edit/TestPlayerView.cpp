@@ -2,6 +2,7 @@
 // transport controls) while one is, and the hint again after a reset.
 #include "library/Logger.h"
 #include "support/MediaFixtures.h"
+#include "support/TestLogs.h"
 #include "view/edit/PlayerView.h"
 #include "view/edit/Shots.h"
 #include "viewmodel/edit/PlayViewModel.h"
@@ -20,6 +21,8 @@
 class TestPlayerView : public QObject {
     Q_OBJECT
 
+    TestLogs m_logs;
+
     QTemporaryDir m_dir;
     QString m_movie;
 
@@ -37,7 +40,7 @@ private slots:
 
     void hintUntilAMovieIsLoadedAndAfterAReset()
     {
-        PlayViewModel viewModel(Logger::biz());
+        PlayViewModel viewModel(m_logs.biz);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -63,7 +66,7 @@ private slots:
     // position.
     void aMovieThatIsGoneShowsTheHint()
     {
-        PlayViewModel viewModel(Logger::biz());
+        PlayViewModel viewModel(m_logs.biz);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -85,7 +88,7 @@ private slots:
 
     void playsTheMovieIntoItsVideoWidgetWithWorkingControls()
     {
-        PlayViewModel viewModel(Logger::biz());
+        PlayViewModel viewModel(m_logs.biz);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -122,7 +125,7 @@ private slots:
     // the newest column shows the picture, and one that is gone leaves no output behind.
     void theNewestColumnShowsThePictureAndOneThatGoesLeavesNothingBehind()
     {
-        PlayViewModel viewModel(Logger::biz());
+        PlayViewModel viewModel(m_logs.biz);
         PlayerView first(viewModel);
         auto second = std::make_unique<PlayerView>(viewModel);
         QCOMPARE(

@@ -93,7 +93,7 @@ private slots:
         StandinServer server;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        PendingLogouts vmLogouts(users, s.secrets, s.logs.biz);
         ProfileViewModel vm(users, s.session, vmLogouts);
         QCOMPARE(Figures::of(vm), Figures());
         QVERIFY(!vm.isLoading());
@@ -119,7 +119,7 @@ private slots:
         TestSession s;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        PendingLogouts vmLogouts(users, s.secrets, s.logs.biz);
         ProfileViewModel vm(users, s.session, vmLogouts);
         const QByteArray member = R"({"type":"vip","pointAmount":300,"pointUsage":12,"startTime":"s",)"
                                   R"("endTime":"2025-06-30T23:59:59Z"})";
@@ -141,7 +141,7 @@ private slots:
         TestSession gone;
         NetworkClient closedApi(QStringLiteral("http://127.0.0.1:1"), gone.session);
         UserClient unreachable(closedApi);
-        PendingLogouts offlineLogouts(unreachable, gone.secrets, Logger::biz());
+        PendingLogouts offlineLogouts(unreachable, gone.secrets, gone.logs.biz);
         ProfileViewModel offline(unreachable, gone.session, offlineLogouts);
         TaskRunner::run(offline.getProfileAsync());
         QCOMPARE(Figures::of(offline), Figures());
@@ -171,7 +171,7 @@ private slots:
         TestSession s;
         NetworkClient api(server.baseUrl(), s.session);
         UserClient users(api);
-        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        PendingLogouts vmLogouts(users, s.secrets, s.logs.biz);
         ProfileViewModel vm(users, s.session, vmLogouts);
         server.setReply(QStringLiteral("/api/v0/users/checkLogin"), envelope("true"));
         // A blank membership with zero points is taken as sent.
@@ -198,7 +198,7 @@ private slots:
             QStringLiteral("13800138000"));
         NetworkClient api(QStringLiteral("http://127.0.0.1:9"), s.session);
         FirstCheckHangs users(api);
-        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        PendingLogouts vmLogouts(users, s.secrets, s.logs.biz);
         ProfileViewModel vm(users, s.session, vmLogouts);
         vm.getProfile();
         TaskRunner::run(vm.getProfileAsync());
@@ -218,7 +218,7 @@ private slots:
         StandinServer server;
         NetworkClient api(server.baseUrl(), s.session);
         SignOutDuringProfile users(api, s.session);
-        PendingLogouts vmLogouts(users, s.secrets, Logger::biz());
+        PendingLogouts vmLogouts(users, s.secrets, s.logs.biz);
         ProfileViewModel vm(users, s.session, vmLogouts);
         server.signIn(s.session);
 

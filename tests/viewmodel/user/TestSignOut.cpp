@@ -48,7 +48,7 @@ struct App : TestSession {
     StandinServer server;
     NetworkClient api { server.baseUrl(), session };
     HeldSignOut users { api };
-    PendingLogouts logouts { users, secrets, Logger::biz() };
+    PendingLogouts logouts { users, secrets, logs.biz };
     ProjectClient projectClient { api };
     LoginViewModel login { users, session };
     ProfileViewModel profile { users, session, logouts };
