@@ -334,6 +334,10 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
     };
     const VideoSource source = co_await m_media.run(std::move(inspect));
 
+    // A video that no attempt could export fails with the first attempt's error: that one names
+    // the cause (a full disk, a damaged source); the later attempts only fail after it, the last
+    // one always.
+    std::exception_ptr firstError;
     std::exception_ptr lastError;
     for (size_t i = 0; i < presets().size(); ++i) {
         const Preset& preset = presets()[i];
@@ -357,6 +361,8 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
         cancellation.check();
         if (!lastError)
             co_return VideoClip { QUrl::fromLocalFile(outputPath), source.duration };
+        if (!firstError)
+            firstError = lastError;
         const QString text = ErrorText::of(lastError);
         if (preset.quality) {
             // The exporter's own failure also goes to the console.
@@ -364,5 +370,5 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
         }
         m_logger.logError(FIT_DETAIL, QStringLiteral("使用预设 %1 导出失败: %2").arg(preset.name, text));
     }
-    std::rethrow_exception(lastError);
+    std::rethrow_exception(firstError);
 }

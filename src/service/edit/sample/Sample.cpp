@@ -317,11 +317,17 @@ QCoro::Task<bool> Sample::uploadSample(SmplItem& item, Cancellation calledOff)
 
 QCoro::Task<bool> Sample::recoSample(SmplItem& item, Cancellation calledOff)
 {
+    // Named as an upload's failure is: the frame, its source file and the cause.
+    const auto failed = [this, frame = item.sampleURL.toLocalFile(), source = item.originURL.toLocalFile()](
+                            const QString& cause) {
+        m_logger.logInfo(
+            SMPL_DETAIL, QStringLiteral("识别失败: %1, 源文件: %2, 错误: %3").arg(frame, source, cause));
+    };
     // Signed with live credentials right away: the service fetches the frame at once.
     const QString address = co_await m_ossClient.objectAddress(item.objectURL, calledOff);
     if (address.isEmpty()) {
         // A description of nothing is not asked for.
-        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: no address for the stored frame"));
+        failed(QStringLiteral("no address for the stored frame"));
         co_return false;
     }
     const QList<QString> images { address };
@@ -333,7 +339,7 @@ QCoro::Task<bool> Sample::recoSample(SmplItem& item, Cancellation calledOff)
     } catch (const Cancellation::Cancelled&) {
         throw;
     } catch (...) {
-        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: ") + ErrorText::of(std::current_exception()));
+        failed(ErrorText::of(std::current_exception()));
     }
     co_return false;
 }
