@@ -14,20 +14,17 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
-#include "media/PendingFile.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
-#include "service/edit/PathName.h"
+#include "service/edit/MediaBatch.h"
 #include "service/edit/ProgressText.h"
-#include "service/edit/ProjectFolder.h"
 #include "service/edit/fit/FitConfig.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSet>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -145,27 +142,21 @@ Fit::Fit(MediaPool& media, QString documentsDir, Logger& logger)
 QCoro::Task<Fit::Result> Fit::batchFit(
     QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation)
 {
-    cancellation.check();
-    const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, FitConfig::FIT_DIR);
-    FileSystem::createFolder(folder);
-    // Clips whose writing a killed run left unfinished would lie here hidden for ever.
-    PendingFile::removeStale(folder, FitConfig::FIT_FILE_PREFIX, FitConfig::FIT_FILE_EXT);
+    QStringList paths;
+    for (const MediaItem& item : items)
+        paths.append(item.path);
+    const MediaBatch start(m_documentsDir, userId, projId, FitConfig::FIT_DIR, FitConfig::FIT_FILE_PREFIX,
+        FitConfig::FIT_FILE_EXT, paths, cancellation);
+    const QString folder = start.folder();
 
     // A path listed twice is one source, worked once.
     QList<MediaItem> sources;
-    QSet<QString> seen;
     QList<std::pair<QString, QString>> wanted;
-    for (const MediaItem& item : items) {
-        if (seen.contains(item.path))
-            continue;
-        seen.insert(item.path);
+    for (const MediaBatch::Source& source : start.sources()) {
+        const MediaItem& item = items.at(source.places.first());
         sources.append(item);
-        if (item.type == MediaType::image || item.type == MediaType::video) {
-            const QString base = PathName::deletingExtension(item.fileName);
-            wanted.append({ item.path,
-                PathName::limited(FitConfig::FIT_FILE_PREFIX, base, FitConfig::FIT_FILE_EXT,
-                    PathName::maxFileNameBytes - BatchFileNames::maxNumberBytes) });
-        }
+        if (item.type == MediaType::image || item.type == MediaType::video)
+            wanted.append({ item.path, start.wantedName(item.fileName) });
     }
     const QHash<QString, QString> names = BatchFileNames::assign(wanted);
 
