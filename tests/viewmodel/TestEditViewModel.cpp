@@ -26,9 +26,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 const QString INTRO = QStringLiteral("你选择了以下素材，下面我将对这些素材进行处理\n处理步骤：\n1. "
@@ -543,6 +548,67 @@ private slots:
         QCOMPARE(lines.filter("EDIT"),
             QStringList {
                 QStringLiteral("ERROR EDIT add media: not a photo or a movie, left out: ") + unknown });
+    }
+
+    // A chosen path that is no regular file (links followed) is told at once: its tile fails, an
+    // ERROR line names it and says why, and it is never opened (a named pipe would hold the
+    // reader); the photo chosen with it is sampled and makes the cut.
+    void irregularFilesAreRefusedAtTheDoor_data()
+    {
+        QTest::addColumn<QString>("name"); // in the test's folder; an absolute path as it is
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "clip.mp4"
+                                    << "named pipe";
+        QTest::newRow("link to a named pipe") << "link.mov"
+                                              << "named pipe";
+        QTest::newRow("folder") << "folder.mp4"
+                                << "folder";
+        QTest::newRow("socket") << "socket.jpg"
+                                << "socket";
+        QTest::newRow("device") << "/dev/null"
+                                << "character device";
+    }
+    void irregularFilesAreRefusedAtTheDoor()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
+        const QString pipe = dir.filePath("clip.mp4");
+        QVERIFY(MediaFixtures::makePipe(pipe));
+        // Should anything open the pipe after all, it is let go rather than hang the test.
+        auto release = qScopeGuard([&] {
+            for (int i = 0; i < 8; ++i)
+                MediaFixtures::releasePipe(pipe);
+        });
+        if (name == "link.mov")
+            QVERIFY(QFile::link(pipe, path));
+        else if (name == "folder.mp4")
+            QVERIFY(QDir().mkdir(path));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        if (name == "socket.jpg") {
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray native = QFile::encodeName(path);
+            QVERIFY(native.size() < qsizetype(sizeof(address.sun_path)));
+            std::copy(native.begin(), native.end(), address.sun_path);
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        }
+
+        Fixture f;
+        ViewModels vm(f.session, f.sample, f.scripted, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, { path, m_photo1 });
+
+        QCOMPARE(
+            vm.edit.vizItemStates(), (QList<ClipVizStatus> { ClipVizStatus::failed, ClipVizStatus::done }));
+        QCOMPARE(contents(vm.edit).at(2), QStringLiteral("素材采样分析结果如下：\n- 图片采样：1个文件"));
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::finVideo);
+        const QStringList lines = LogLines::read(f.logger);
+        QVERIFY(lines.filter(path).filter("SMPL").isEmpty());
+        QCOMPARE(lines.filter("EDIT"),
+            QStringList { "ERROR EDIT add media: not a regular file: " + kind + ", left out: " + path });
     }
 
     // A chosen file that cannot be fitted (here removed after its sampling) is left out of the

@@ -36,3 +36,27 @@ void FileSystem::removeFile(const QString& path)
     if (error)
         throw fileError(QStringLiteral("Could not remove"), path, error);
 }
+
+QString FileSystem::irregularKind(const QString& path)
+{
+    std::error_code error;
+    switch (std::filesystem::status(nativePath(path), error).type()) {
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+        return {};
+    case std::filesystem::file_type::directory:
+        return QStringLiteral("folder");
+    case std::filesystem::file_type::fifo:
+        return QStringLiteral("named pipe");
+    case std::filesystem::file_type::socket:
+        return QStringLiteral("socket");
+    case std::filesystem::file_type::character:
+        return QStringLiteral("character device");
+    case std::filesystem::file_type::block:
+        return QStringLiteral("block device");
+    default:
+        break;
+    }
+    return QStringLiteral("special file");
+}

@@ -6,6 +6,7 @@
 #include "library/Pace.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/ErrorText.h"
+#include "service/edit/FileSystem.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/sample/Sample.h"
 #include "viewmodel/conversation/AgentManager.h"
@@ -285,12 +286,26 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     QPointer self(this);
     const Epoch::Stamp epoch = m_epoch.stamp();
     auto addition = std::make_shared<Addition>();
+    // Why each chosen file is not sampled; empty for the files that are.
+    QStringList refusals;
     for (const QUrl& url : urls) {
-        // Only files that can be read take part; the others are left out without a word.
-        const QFileInfo file(url.toLocalFile());
-        if (!url.isLocalFile() || !file.isFile() || !file.isReadable())
+        if (!url.isLocalFile())
             continue;
-        addition->mediaItems.append(MediaItem::fromUrl(url));
+        // Something other than a file under a media name (a named pipe, a folder, a device) is
+        // told like a file of no known kind; of the rest, only files that can be read take part,
+        // the others are left out without a word.
+        const QString irregular = FileSystem::irregularKind(url.toLocalFile());
+        const QFileInfo file(url.toLocalFile());
+        if (irregular.isEmpty() && (!file.isFile() || !file.isReadable()))
+            continue;
+        const MediaItem item = MediaItem::fromUrl(url);
+        addition->mediaItems.append(item);
+        if (!irregular.isEmpty())
+            refusals.append(QStringLiteral("not a regular file: ") + irregular);
+        else if (item.type == MediaType::unknown)
+            refusals.append(QStringLiteral("not a photo or a movie"));
+        else
+            refusals.append(QString());
     }
 
     const std::optional<QString> projId = currentProjectId();
@@ -303,14 +318,14 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     QList<ClipItem> clips;
     for (const MediaItem& item : addition->mediaItems)
         clips.append(ClipItem(item));
-    // A file of no known kind (a name typed into the chooser) is refused at the door: its tile
-    // fails at once and it is neither sampled nor fitted.
+    // A file of no known kind (a name typed into the chooser) or no regular file is refused at the
+    // door: its tile fails at once and it is neither sampled nor fitted.
     QList<ClipItem> known;
     QList<qsizetype> knownIndexes;
     for (qsizetype i = 0; i < clips.size(); ++i) {
-        if (clips.at(i).type == MediaType::unknown) {
+        if (!refusals.at(i).isEmpty()) {
             logger().logError(QStringLiteral("EDIT"),
-                QStringLiteral("add media: not a photo or a movie, left out: ") + clips.at(i).origin.path);
+                QStringLiteral("add media: %1, left out: %2").arg(refusals.at(i), clips.at(i).origin.path));
             continue;
         }
         known.append(clips.at(i));
@@ -322,9 +337,9 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     if (calledOff(self, epoch, QStringLiteral("add media")))
         co_return;
 
-    for (const MediaItem& item : addition->mediaItems)
+    for (qsizetype i = 0; i < addition->mediaItems.size(); ++i)
         addition->states.append(
-            item.type == MediaType::unknown ? ClipVizStatus::failed : waitingStatus(item));
+            refusals.at(i).isEmpty() ? waitingStatus(addition->mediaItems.at(i)) : ClipVizStatus::failed);
     m_latestAddition = addition;
     setVizItemStates(addition->states);
     addition->listingBoxMessageId = Message::newId();

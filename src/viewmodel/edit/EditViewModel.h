@@ -37,12 +37,12 @@ class SessionManager;
 // render under way leaves no movie), and they and the reveals post nothing more, store no rough cut
 // and touch no tile. The same happens when the session goes.
 //
-// A file that could not be sampled shows a failed tile, and so does a file of no known kind (at
-// once: it is not sampled) and one the first cut was made without because it could not be fitted;
-// when an addition fails, its tiles still
-// loading go back to waiting, and the error that ended an addition or a revision is logged (the
-// user reads only the apology). Every assignment of a property is announced, also when the value
-// stays the same. Used on the main thread.
+// A file that could not be sampled shows a failed tile, and so do a file of no known kind and a
+// path that is no regular file (a named pipe, a folder, a device; at once, with an ERROR line
+// saying why: neither is sampled) and one the first cut was made without because it could not be
+// fitted; when an addition fails, its tiles still loading go back to waiting, and the error that
+// ended an addition or a revision is logged (the user reads only the apology). Every assignment of
+// a property is announced, also when the value stays the same. Used on the main thread.
 class EditViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Message> messages READ messages NOTIFY messagesChanged)

@@ -13,20 +13,17 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
-#include "media/PendingFile.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/FileSystem.h"
-#include "service/edit/PathName.h"
+#include "service/edit/MediaBatch.h"
 #include "service/edit/ProgressText.h"
-#include "service/edit/ProjectFolder.h"
 #include "service/edit/fit/FitConfig.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSet>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -139,27 +136,21 @@ Fit::Fit(MediaPool& media, QString documentsDir, Logger& logger)
 QCoro::Task<Fit::Result> Fit::batchFit(
     QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation)
 {
-    cancellation.check();
-    const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, FitConfig::FIT_DIR);
-    FileSystem::createFolder(folder);
-    // Clips whose writing a killed run left unfinished would lie here hidden for ever.
-    PendingFile::removeStale(folder, FitConfig::FIT_FILE_PREFIX, FitConfig::FIT_FILE_EXT);
+    QStringList paths;
+    for (const MediaItem& item : items)
+        paths.append(item.path);
+    const MediaBatch start(m_documentsDir, userId, projId, FitConfig::FIT_DIR, FitConfig::FIT_FILE_PREFIX,
+        FitConfig::FIT_FILE_EXT, paths, cancellation);
+    const QString folder = start.folder();
 
     // A path listed twice is one source, worked once.
     QList<MediaItem> sources;
-    QSet<QString> seen;
     QList<std::pair<QString, QString>> wanted;
-    for (const MediaItem& item : items) {
-        if (seen.contains(item.path))
-            continue;
-        seen.insert(item.path);
+    for (const MediaBatch::Source& source : start.sources()) {
+        const MediaItem& item = items.at(source.places.first());
         sources.append(item);
-        if (item.type == MediaType::image || item.type == MediaType::video) {
-            const QString base = PathName::deletingExtension(item.fileName);
-            wanted.append({ item.path,
-                PathName::limited(FitConfig::FIT_FILE_PREFIX, base, FitConfig::FIT_FILE_EXT,
-                    PathName::maxFileNameBytes - BatchFileNames::maxNumberBytes) });
-        }
+        if (item.type == MediaType::image || item.type == MediaType::video)
+            wanted.append({ item.path, start.wantedName(item.fileName) });
     }
     const QHash<QString, QString> names = BatchFileNames::assign(wanted);
 
@@ -328,6 +319,10 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
     };
     const VideoSource source = co_await m_media.run(std::move(inspect));
 
+    // A video that no attempt could export fails with the first attempt's error: that one names
+    // the cause (a full disk, a damaged source); the later attempts only fail after it, the last
+    // one always.
+    std::exception_ptr firstError;
     std::exception_ptr lastError;
     for (size_t i = 0; i < presets().size(); ++i) {
         const Preset& preset = presets()[i];
@@ -351,6 +346,8 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
         cancellation.check();
         if (!lastError)
             co_return VideoClip { QUrl::fromLocalFile(outputPath), source.duration };
+        if (!firstError)
+            firstError = lastError;
         const QString text = ErrorText::of(lastError);
         if (preset.quality) {
             // The exporter's own failure also goes to the console.
@@ -358,5 +355,5 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
         }
         m_logger.logError(FIT_DETAIL, QStringLiteral("使用预设 %1 导出失败: %2").arg(preset.name, text));
     }
-    std::rethrow_exception(lastError);
+    std::rethrow_exception(firstError);
 }

@@ -39,7 +39,8 @@ public:
     virtual QCoro::Task<Result> batchFit(
         QString userId, QString projId, QList<MediaItem> items, Cancellation cancellation = {});
     // Writes the first 1.5 s of the video at `inputPath` as a clip at `outputPath` (whose folder
-    // must exist) and yields the clip's address. Its encoding is one CodecJob.
+    // must exist) and yields the clip's address. Its encoding is one CodecJob. Each quality is
+    // tried in turn; when none gives a clip, it fails with the first one's error.
     QCoro::Task<QUrl> processFitVideo(QString inputPath, QString outputPath, Cancellation cancellation = {});
 
 private:

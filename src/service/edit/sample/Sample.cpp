@@ -6,13 +6,11 @@
 #include "library/Logger.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
-#include "media/PendingFile.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
-#include "service/edit/FileSystem.h"
+#include "service/edit/MediaBatch.h"
 #include "service/edit/PathName.h"
 #include "service/edit/ProgressText.h"
-#include "service/edit/ProjectFolder.h"
 #include "service/edit/sample/SampleConfig.h"
 #include "service/edit/sample/VideoFrames.h"
 
@@ -127,47 +125,38 @@ QString Sample::videoFrameName(const QString& fileName, int index, double second
 QCoro::Task<QList<ClipItem>> Sample::batchSample(QString userId, QString projId, QList<ClipItem> items,
     ProgressCallback progressCallback, Cancellation cancellation)
 {
-    cancellation.check();
-    const QString folder = ProjectFolder::path(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR);
-    FileSystem::createFolder(folder);
-    // Frames whose writing a killed run left unfinished would lie here hidden for ever.
-    PendingFile::removeStale(folder, SampleConfig::SAMPLE_FILE_PREFIX, SampleConfig::SAMPLE_FILE_EXT);
+    QStringList paths;
+    for (const ClipItem& item : items)
+        paths.append(item.origin.path);
+    const MediaBatch start(m_documentsDir, userId, projId, SampleConfig::SAMPLE_DIR,
+        SampleConfig::SAMPLE_FILE_PREFIX, SampleConfig::SAMPLE_FILE_EXT, paths, cancellation);
+    const QString folder = start.folder();
 
-    // One task per source path; a path listed twice is sampled once for all its places. Sources
-    // whose file names would give the same frame file get numbered names.
-    QList<qsizetype> firsts;
-    QHash<QString, QList<qsizetype>> places;
+    // One task per source path. Sources whose file names would give the same frame file get
+    // numbered names.
     QList<std::pair<QString, QString>> imageNames;
     QList<std::pair<QString, QString>> videoNames;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const MediaItem& origin = items.at(i).origin;
-        QList<qsizetype>& listed = places[origin.path];
-        if (listed.isEmpty()) {
-            firsts.append(i);
-            if (items.at(i).type == MediaType::image)
-                imageNames.append({ origin.path,
-                    PathName::limited(SampleConfig::SAMPLE_FILE_PREFIX,
-                        PathName::deletingExtension(origin.fileName), SampleConfig::SAMPLE_FILE_EXT,
-                        PathName::maxFileNameBytes - BatchFileNames::maxNumberBytes) });
-            else if (items.at(i).type == MediaType::video)
-                videoNames.append({ origin.path, origin.fileName });
-        }
-        listed.append(i);
+    for (const MediaBatch::Source& source : start.sources()) {
+        const ClipItem& first = items.at(source.places.first());
+        if (first.type == MediaType::image)
+            imageNames.append({ source.path, start.wantedName(first.origin.fileName) });
+        else if (first.type == MediaType::video)
+            videoNames.append({ source.path, first.origin.fileName });
     }
     QHash<QString, QString> names = BatchFileNames::assign(imageNames);
     names.insert(BatchFileNames::assign(videoNames));
 
     Batch batch(std::move(items), std::move(progressCallback), std::move(cancellation));
-    batch.total = firsts.size();
+    batch.total = start.sources().size();
     m_logger.logInfo(SMPL, QStringLiteral("开始处理，总任务数: %1").arg(batch.total));
     const int threads = MediaPool::threadsPerJob(static_cast<int>(videoNames.size()));
     // Every task starts at once; each writes its result as it finishes.
     std::vector<QCoro::Task<>> tasks;
-    tasks.reserve(firsts.size());
-    for (const qsizetype first : firsts) {
-        const ClipItem clip = batch.items.at(first);
-        tasks.push_back(sampleClip(clip, places.value(clip.origin.path), folder,
-            names.value(clip.origin.path), projId, threads, batch));
+    tasks.reserve(start.sources().size());
+    for (const MediaBatch::Source& source : start.sources()) {
+        const ClipItem clip = batch.items.at(source.places.first());
+        tasks.push_back(
+            sampleClip(clip, source.places, folder, names.value(source.path), projId, threads, batch));
     }
     for (QCoro::Task<>& task : tasks)
         co_await task;
@@ -311,11 +300,17 @@ QCoro::Task<bool> Sample::uploadSample(SmplItem& item, Cancellation calledOff)
 
 QCoro::Task<bool> Sample::recoSample(SmplItem& item, Cancellation calledOff)
 {
+    // Named as an upload's failure is: the frame, its source file and the cause.
+    const auto failed = [this, frame = item.sampleURL.toLocalFile(), source = item.originURL.toLocalFile()](
+                            const QString& cause) {
+        m_logger.logInfo(
+            SMPL_DETAIL, QStringLiteral("识别失败: %1, 源文件: %2, 错误: %3").arg(frame, source, cause));
+    };
     // Signed with live credentials right away: the service fetches the frame at once.
     const QString address = co_await m_ossClient.objectAddress(item.objectURL, calledOff);
     if (address.isEmpty()) {
         // A description of nothing is not asked for.
-        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: no address for the stored frame"));
+        failed(QStringLiteral("no address for the stored frame"));
         co_return false;
     }
     const QList<QString> images { address };
@@ -327,7 +322,7 @@ QCoro::Task<bool> Sample::recoSample(SmplItem& item, Cancellation calledOff)
     } catch (const Cancellation::Cancelled&) {
         throw;
     } catch (...) {
-        m_logger.logInfo(SMPL_DETAIL, QStringLiteral("识别失败: ") + ErrorText::of(std::current_exception()));
+        failed(ErrorText::of(std::current_exception()));
     }
     co_return false;
 }

@@ -279,10 +279,12 @@ private slots:
         QCOMPARE(filesIn(worker.fitFolder()), QStringList());
         const QStringList lines = worker.lines();
         QCOMPARE(lines.filter("FIT处理成功"), QStringList());
-        QCOMPARE(lines.filter("ERROR FIT 处理失败: " + name + ", 错误: ").size(), 1);
-        // A video's cause is in the line of each attempt.
+        // The file's failure names the cause, for a video too, not its last export attempt's
+        // error; a video's cause is also in the line of each attempt.
+        const QStringList failed = lines.filter("ERROR FIT 处理失败: " + name + ", 错误: ");
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().contains("File too large"), qPrintable(failed.first()));
         const QStringList causes = lines.filter("File too large");
-        QVERIFY2(!causes.isEmpty(), qPrintable(lines.join('\n')));
         QCOMPARE(causes.filter(QRegularExpression("^ERROR FIT(-DETAIL)? ")), causes);
     }
 
@@ -376,7 +378,11 @@ private slots:
         const QString passthrough = R"(Error Domain=Fit Code=3 "Failed to create export session")";
         QCOMPARE(
             lines[6], "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
-        QCOMPARE(lines[7], "ERROR FIT 处理失败: " + name + ", 错误: " + passthrough);
+        // The file fails with the first attempt's cause, not the last attempt's.
+        QVERIFY2(
+            lines[7].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + cause), qPrintable(lines[7]));
+        QCOMPARE(
+            lines[7].mid(lines[7].indexOf("错误: ") + 4), lines[2].mid(lines[2].indexOf("导出失败: ") + 6));
 
         // Each failed export also prints its error to the console.
         const QStringList printed = printedText.split('\n').filter(QRegularExpression("^FIT: "));

@@ -492,6 +492,10 @@ private slots:
         QCOMPARE(h.events.about("video.mp4"), expected);
 
         const QStringList lines = h.lines();
+        // Each failure line names the frame, its source file and the cause.
+        const QString notDescribed = noAddress
+            ? QStringLiteral("no address for the stored frame")
+            : QString(APIError::businessError("RECO_FAILED", "no description").what());
         for (const auto& [frame, source] :
             { std::pair { photoFrame, media("photo.jpg") }, std::pair { videoFrame, media("video.mp4") } }) {
             if (uploadFails) {
@@ -499,13 +503,12 @@ private slots:
                     "ERROR SMPL-DETAIL 上传失败: " + frame + ", 源文件: " + source + ", 错误: HTTP 500"));
             } else {
                 QVERIFY(lines.contains("INFO SMPL-DETAIL 上传成功: " + frame));
+                QVERIFY2(lines.contains("INFO SMPL-DETAIL 识别失败: " + frame + ", 源文件: " + source
+                             + ", 错误: " + notDescribed),
+                    qPrintable(lines.join('\n')));
             }
         }
-        const QString described = "INFO SMPL-DETAIL 识别失败: "
-            + QString(APIError::businessError("RECO_FAILED", "no description").what());
-        QCOMPARE(lines.count(described), uploadFails || noAddress ? 0 : 2);
-        QCOMPARE(
-            lines.count("INFO SMPL-DETAIL 识别失败: no address for the stored frame"), noAddress ? 2 : 0);
+        QCOMPARE(lines.filter("识别失败").size(), uploadFails ? 0 : 2);
         QCOMPARE(lines.last(), QStringLiteral("INFO SMPL 处理完成，共处理 2 个任务"));
     }
 
