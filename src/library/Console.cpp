@@ -1,6 +1,6 @@
 #include "library/Console.h"
 
-#include "library/Logger.h"
+#include "library/ControlEscape.h"
 
 #include <QtGlobal>
 #include <cstdio>
@@ -29,12 +29,13 @@ void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 
 void Console::printLine(const QString& line, Stream stream)
 {
-    write(stream, (Logger::escapeControls(line) + QLatin1Char('\n')).toUtf8());
+    write(stream,
+        (ControlEscape::applied(line, ControlEscape::Backslash::escaped) + QLatin1Char('\n')).toUtf8());
 }
 
 void Console::printPiece(const QString& text, Stream stream)
 {
-    write(stream, Logger::escapeControls(text).toUtf8());
+    write(stream, ControlEscape::applied(text, ControlEscape::Backslash::escaped).toUtf8());
 }
 
 void Console::printEntry(const QByteArray& entry)

@@ -4,9 +4,10 @@
 #include <QString>
 
 // Everything the app prints goes out here: its own console lines, the log entries, Qt's messages
-// and FFmpeg's. Control characters are written as escapes (Logger::escapeControls), so a value
-// in a line (a file name, a server text) can never start a line of its own or move the cursor; the
-// bidirectional controls and the backslash are escaped too, so a line reads back unambiguously.
+// and FFmpeg's. Control characters are written as escapes (ControlEscape, as the logs write
+// them), so a value in a line (a file name, a server text) can never start a line of its own or
+// move the cursor; the bidirectional controls and the backslash are escaped too, so a line reads
+// back unambiguously.
 // Each call is one write, whole and unmixed with those of other threads.
 class Console {
 public:

@@ -1,6 +1,6 @@
 #include "library/JsonText.h"
 
-#include "library/DisplayText.h"
+#include "library/ControlEscape.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,24 +177,10 @@ QString JsonText::quote(const QString& text)
         case '/':
             out += QStringLiteral("\\/");
             break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\b':
-            out += QStringLiteral("\\b");
-            break;
-        case '\f':
-            out += QStringLiteral("\\f");
-            break;
         default:
-            if (c.unicode() < 0x20 || DisplayText::isBidiControl(c))
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            // The same escapes as the log's other values; each is a JSON escape too.
+            if (ControlEscape::isEscaped(c))
+                out += ControlEscape::of(c);
             else
                 out += c;
         }

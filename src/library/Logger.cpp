@@ -1,7 +1,7 @@
 #include "library/Logger.h"
 
 #include "library/Console.h"
-#include "library/DisplayText.h"
+#include "library/ControlEscape.h"
 #include "library/JsonText.h"
 #include "library/LogRedactor.h"
 #include "library/PrivateFile.h"
@@ -122,39 +122,7 @@ QString Logger::escapeControls(const QString& value)
 {
     // The backslash starts every escape, so it is escaped too: a name holding a backslash and an
     // "n" reads back apart from one holding a line feed.
-    const auto isEscaped = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == u'\\'
-            || DisplayText::isBidiControl(c);
-    };
-    if (std::none_of(value.begin(), value.end(), isEscaped))
-        return value;
-    QString text;
-    text.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        if (!isEscaped(c)) {
-            text += c;
-            continue;
-        }
-        switch (c.unicode()) {
-        case u'\\':
-            text += QLatin1String("\\\\");
-            break;
-        case u'\n':
-            text += QLatin1String("\\n");
-            break;
-        case u'\r':
-            text += QLatin1String("\\r");
-            break;
-        case u'\t':
-            text += QLatin1String("\\t");
-            break;
-        default:
-            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            break;
-        }
-    }
-    return text;
+    return ControlEscape::applied(value, ControlEscape::Backslash::escaped);
 }
 
 void Logger::logInfo(const QString& category, const QString& message)

@@ -1,19 +1,19 @@
 #include "media/PendingFile.h"
 
+#include "library/LockedPathSet.h"
+#include "library/TemporaryName.h"
 #include "media/MediaError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,15 +22,11 @@ namespace {
 const QDateTime processStart = QDateTime::currentDateTimeUtc();
 
 // The temporary files of this process's writers that are not finished yet. Creating one and
-// looking for stale ones hold the lock, so no sweep sees a new file before it is listed here.
-QMutex& liveLock()
+// looking for stale ones are each one step of the set, so no sweep sees a new file before it is
+// listed here.
+LockedPathSet& liveFiles()
 {
-    static QMutex lock;
-    return lock;
-}
-QSet<QString>& liveFiles()
-{
-    static QSet<QString> files;
+    static LockedPathSet files;
     return files;
 }
 
@@ -47,63 +43,86 @@ MediaError fileError(const QString& step, const QString& path)
         -error, QStringLiteral("%1 %2: %3").arg(step, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-// Renames `from` to `to` unless a file has that name; false when one has. File systems that
-// cannot rename without replacing (NFS among them) can still make a second name only where
-// there is none. Throws MediaError.
-bool placeKeeping(const QByteArray& from, const QString& to)
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+enum class Placed { placed, taken, unplaced };
+
+// Puts `from` at `to` unless a file has that name: taken when one has; unplaced when the file
+// system offers no way to do so and the name could not be checked free, or the rename to it
+// failed. Throws MediaError.
+Placed placeKeeping(const PendingFile::Placing& placing, const QByteArray& from, const QString& to)
 {
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (placing.renameNoReplace(from.constData(), target.constData()) == 0)
+        return Placed::placed;
     if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return Placed::taken;
+    if (!unsupported(errno))
         throw fileError(QStringLiteral("rename to"), to);
-    if (::link(from.constData(), target.constData()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        throw fileError(QStringLiteral("link to"), to);
+    // File systems that cannot rename without replacing (NFS among them) can still make a second
+    // name only where there is none.
+    if (placing.link(from.constData(), target.constData()) == 0) {
+        ::unlink(from.constData());
+        return Placed::placed;
     }
-    ::unlink(from.constData());
-    return true;
+    if (errno == EEXIST)
+        return Placed::taken;
+    if (!unsupported(errno) && errno != EPERM)
+        throw fileError(QStringLiteral("link to"), to);
+    // Neither (some FUSE mounts): a plain rename replaces, so it goes only to a name seen free
+    // just before. A file that appears under the name in between (another instance finishing a
+    // movie of the same name at the same moment) is replaced; that small race is accepted, as
+    // the alternative is to leave every movie on such a mount under its hidden name.
+    struct stat info;
+    if (::lstat(target.constData(), &info) == 0)
+        return Placed::taken;
+    if (errno != ENOENT || placing.rename(from.constData(), target.constData()) != 0)
+        return Placed::unplaced;
+    return Placed::placed;
+}
+
+int renameWithoutReplacing(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 } // namespace
+
+PendingFile::Placing PendingFile::Placing::system()
+{
+    return { renameWithoutReplacing, ::link, std::rename };
+}
 
 PendingFile::PendingFile(QString finalPath, Existing existing, NextName nextName)
     : m_finalPath(std::move(finalPath))
     , m_existing(existing)
     , m_nextName(std::move(nextName))
 {
-    const QFileInfo final(m_finalPath);
-    const QString stem = final.dir().filePath(QStringLiteral(".%1.").arg(final.fileName()));
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QMutexLocker locker(&liveLock());
-    for (int attempt = 0;; ++attempt) {
-        QString path = stem;
-        for (int k = 0; k < 6; ++k)
-            path += QLatin1Char(
-                letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof letters) - 1)]);
-        // Created as any new file of the user's: what the umask (or the folder's default access
-        // list) leaves of read and write for all.
-        const int fd
-            = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            m_path = std::move(path);
-            liveFiles().insert(liveKey(m_path));
-            return;
+    m_path = liveFiles().with([this](QSet<QString>& live) {
+        for (int attempt = 0;; ++attempt) {
+            QString path = TemporaryName::drawn(m_finalPath);
+            // Created as any new file of the user's: what the umask (or the folder's default
+            // access list) leaves of read and write for all.
+            const int fd
+                = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                live.insert(liveKey(path));
+                return path;
+            }
+            if (errno != EEXIST || attempt == 100)
+                throw fileError(QStringLiteral("create a temporary file for"), m_finalPath);
         }
-        if (errno != EEXIST || attempt == 100)
-            throw fileError(QStringLiteral("create a temporary file for"), m_finalPath);
-    }
+    });
 }
 
 PendingFile::~PendingFile()
 {
     if (!m_committed)
         QFile::remove(m_path);
-    const QMutexLocker locker(&liveLock());
-    liveFiles().remove(liveKey(m_path));
+    unlist();
 }
 
 void PendingFile::write(const QByteArray& bytes) const
@@ -139,7 +158,15 @@ void PendingFile::commit()
     } else {
         // A name taken since it was chosen (by another instance, or by the user) is not given up:
         // the finished file takes the next one.
-        while (!placeKeeping(from, m_finalPath)) {
+        for (;;) {
+            const Placed placed = placeKeeping(m_placing, from, m_finalPath);
+            if (placed == Placed::placed)
+                break;
+            if (placed == Placed::unplaced) {
+                m_finalPath = m_path;
+                m_kept = true;
+                break;
+            }
             QString next = m_nextName ? m_nextName(m_finalPath) : QString();
             if (next.isEmpty() || next == m_finalPath) {
                 errno = EEXIST;
@@ -149,21 +176,23 @@ void PendingFile::commit()
         }
     }
     m_committed = true;
-    const QMutexLocker locker(&liveLock());
-    liveFiles().remove(liveKey(m_path));
+    unlist();
 }
 
 void PendingFile::removeStale(const QString& folder, const QString& prefix, const QString& suffix)
 {
-    // "." + final name + "." + six letters.
-    const QRegularExpression pattern(
-        QStringLiteral("^\\.%1.*%2\\.[A-Za-z0-9]{6}$")
-            .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(suffix)));
-    const QMutexLocker locker(&liveLock());
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (pattern.match(info.fileName()).hasMatch() && !liveFiles().contains(liveKey(info.filePath()))
-            && info.lastModified() < processStart)
-            QFile::remove(info.filePath());
-    }
+    const QRegularExpression pattern = TemporaryName::ofAny(prefix, suffix);
+    liveFiles().with([&](const QSet<QString>& live) {
+        const QDir dir(folder);
+        for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            if (pattern.match(info.fileName()).hasMatch() && !live.contains(liveKey(info.filePath()))
+                && info.lastModified() < processStart)
+                QFile::remove(info.filePath());
+        }
+    });
+}
+
+void PendingFile::unlist() const
+{
+    liveFiles().with([this](QSet<QString>& live) { live.remove(liveKey(m_path)); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/TemporaryName.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,9 +15,19 @@ public:
     // the path to try next.
     using NextName = std::function<QString(const QString& taken)>;
 
-    // The longest final name, in bytes, whose temporary name ("." + name + "." + six letters)
-    // the file system still takes.
-    static constexpr int maxFileNameBytes = 255 - 8;
+    // The longest final name, in bytes, whose temporary name (TemporaryName) the file system
+    // still takes.
+    static constexpr int maxFileNameBytes = 255 - TemporaryName::addedBytes;
+
+    // The calls that put a finished file that is to keep what it finds in place: a rename that
+    // never replaces (renameat2 with RENAME_NOREPLACE), a hard link, and a plain rename. Each
+    // returns 0, or -1 with errno set. Tests put in calls that fail as some file systems' do.
+    struct Placing {
+        int (*renameNoReplace)(const char* from, const char* to);
+        int (*link)(const char* from, const char* to);
+        int (*rename)(const char* from, const char* to);
+        static Placing system();
+    };
 
     // Creates the empty temporary file (hidden, unique) beside `finalPath`, with the permissions
     // the user's umask leaves of read and write for all (as any new file of the user's); throws
@@ -35,9 +47,15 @@ public:
     // Renames the written file onto the final path in one step. A file there is replaced, or,
     // when it is to be kept, stays as it is: the written file then goes under the name that
     // `nextName` gives (and the next, while those are taken too); without one, commit throws
-    // MediaError with code -EEXIST (and the written file goes with this object). Throws
-    // MediaError.
+    // MediaError with code -EEXIST (and the written file goes with this object). Where the file
+    // system can neither rename without replacing nor link (some FUSE mounts), a free name is
+    // taken by a plain rename; when even that fails, the finished file is kept under its
+    // temporary name, which finalPath() then gives, rather than lost. Throws MediaError.
     void commit();
+    // Whether commit() left the finished file under its temporary name.
+    bool keptUnderTemporaryName() const { return m_kept; }
+    // The calls commit() places a file that is to be kept with.
+    void setPlacing(Placing placing) { m_placing = placing; }
 
     // Removes from `folder` the temporary files that writers of files named `prefix` + … +
     // `suffix` left behind when their process was killed mid-write. Only regular files of the
@@ -47,9 +65,14 @@ public:
     static void removeStale(const QString& folder, const QString& prefix, const QString& suffix);
 
 private:
+    // Takes the temporary file off the list of this process's unfinished ones.
+    void unlist() const;
+
     QString m_finalPath;
     Existing m_existing;
     NextName m_nextName;
     QString m_path;
+    Placing m_placing = Placing::system();
     bool m_committed = false;
+    bool m_kept = false;
 };

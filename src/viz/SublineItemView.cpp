@@ -105,8 +105,7 @@ QString SublineItemView::trimmedLogContent(const QString& logContent, bool showF
 std::unique_ptr<QTextLayout> SublineItemView::layOutText(const SublineItem& item, bool kept, qreal& height)
 {
     // The description may quote a file's name.
-    QString text
-        = DisplayText::showingBidiControls(trimmedLogContent(item.logContent, item.showFormatGuides));
+    QString text = DisplayText::shownLines(trimmedLogContent(item.logContent, item.showFormatGuides));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(text, Theme::font(12));
     // Kept shaped: paints draw the glyphs without shaping the text again.

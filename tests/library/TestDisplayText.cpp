@@ -1,32 +1,44 @@
-// Names as the views show them: bidirectional control characters become visible escapes, so
-// none can reorder a name (and spoof its extension); every other character stays.
+// Names as the views show them: control characters, line separators and bidirectional controls
+// become visible escapes, as the console and the logs write them, so none can reorder a name
+// (and spoof its extension) or break it; every other character stays.
 #include "library/DisplayText.h"
+#include "support/EscapedCharacters.h"
 
 #include <QTest>
 
 class TestDisplayText : public QObject {
     Q_OBJECT
 private slots:
-    void bidiControlsBecomeVisible_data()
+    void escapesAsTheLogs_data() { EscapedCharacters::addRows(); }
+    void escapesAsTheLogs()
+    {
+        QFETCH(QString, text);
+        QTEST(DisplayText::shown(text), "written");
+    }
+
+    void names_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::newRow("right-to-left override")
             << QStringLiteral("evil\u202Egpj.mp4") << QStringLiteral("evil\\u202egpj.mp4");
-        QTest::newRow("embeddings, pop")
-            << QStringLiteral("\u202A\u202B\u202C\u202D") << QStringLiteral("\\u202a\\u202b\\u202c\\u202d");
-        QTest::newRow("isolates") << QStringLiteral("a\u2066b\u2067c\u2068d\u2069")
-                                  << QStringLiteral("a\\u2066b\\u2067c\\u2068d\\u2069");
-        QTest::newRow("marks") << QStringLiteral("\u200Ex\u200F") << QStringLiteral("\\u200ex\\u200f");
-        // Neighbours of the controls, right-to-left letters themselves, and other text stay.
-        const QString kept = QStringLiteral("\u200D\u2029\u202F\u2065\u206A שלום مرحبا 视频.mov\n");
-        QTest::newRow("everything else") << kept << kept;
+        // Only the logs need a backslash told apart from an escape: a view shows it as it is.
+        QTest::newRow("backslash") << QStringLiteral("a\\nb.mp4") << QStringLiteral("a\\nb.mp4");
+        QTest::newRow("right-to-left letters")
+            << QStringLiteral("שלום مرحبا 视频.mov") << QStringLiteral("שלום مرحبا 视频.mov");
         QTest::newRow("empty") << QString() << QString();
     }
-    void bidiControlsBecomeVisible()
+    void names()
     {
         QFETCH(QString, text);
-        QTEST(DisplayText::showingBidiControls(text), "shown");
+        QTEST(DisplayText::shown(text), "shown");
+    }
+
+    // A description of several lines keeps its line feeds; each line is shown as a name is.
+    void linesKeepTheirBreaks()
+    {
+        QCOMPARE(DisplayText::shownLines(QStringLiteral("a\u202E.mp4\n\x1b[2Jb\u2028c\n")),
+            QStringLiteral("a\\u202e.mp4\n\\u001b[2Jb\\u2028c\n"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "library/Console.h"
 #include "library/JsonText.h"
 #include "library/Logger.h"
+#include "support/EscapedCharacters.h"
 #include "support/StdoutCapture.h"
 
 #include <QDir>
@@ -255,6 +256,45 @@ private slots:
         StdoutCapture capture;
         Console::printLine(value);
         QCOMPARE(capture.finish(), (escaped + QLatin1Char('\n')).toUtf8());
+    }
+
+    // The log's values, its JSON bodies and the console escape the same characters the same
+    // way: a server's text can split no entry, in a body no more than anywhere else, and a body
+    // stays JSON that reads back as the value it came from.
+    void everyWriterEscapesTheSameCharacters_data() { EscapedCharacters::addRows(); }
+    void everyWriterEscapesTheSameCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(Logger::escapeControls(text), written);
+
+        const QString json = QLatin1Char('"') + written + QLatin1Char('"');
+        QCOMPARE(JsonText::write(text), std::optional<QString>(json));
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson((u'[' + json + u']').toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(parsed.array().at(0).toString(), text);
+
+        QTemporaryDir documents;
+        StdoutCapture capture;
+        {
+            Logger logger(Logger::LogType::client, documents.path());
+            logger.logInfo(QStringLiteral("NETWORK"), text);
+            logger.logResponse(
+                QStringLiteral("NETWORK"), { { "status", 200 }, { "body", QVariantMap { { "k", text } } } });
+            Console::printLine(text);
+        }
+        const QString printed = QString::fromUtf8(capture.finish());
+        const QString logged
+            = QString::fromUtf8(readFile(documents.filePath(QStringLiteral("Logs/client.log"))));
+        QVERIFY(printed.startsWith(logged));
+        QVERIFY(printed.endsWith(QLatin1Char('\n') + written + QLatin1Char('\n')));
+        // The entry's line and the block's five, and nothing else breaks a line.
+        const QStringList lines
+            = logged.split(QRegularExpression(QStringLiteral("[\\n\\r\\x{85}\\x{2028}\\x{2029}]")));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[0].endsWith(QStringLiteral("[CLIENT-NETWORK] ") + written));
+        QCOMPARE(lines[4], QStringLiteral("Body: {\"k\":") + json + QLatin1Char('}'));
     }
 
     void bodyText_data()

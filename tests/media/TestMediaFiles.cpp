@@ -34,6 +34,13 @@ extern "C" {
 #include <sys/stat.h>
 
 namespace {
+// A call of PendingFile::Placing that fails with `error`, as a file system without it does.
+template <int error> int failing(const char*, const char*)
+{
+    errno = error;
+    return -1;
+}
+
 QCoro::Task<int> failingWork(MediaPool& media)
 {
     auto work = []() -> int { throw MediaError(-7, QStringLiteral("inside the pool")); };
@@ -201,6 +208,59 @@ private slots:
         free.commit();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList { "free.bin", "out.bin", "taken.bin" }));
+    }
+
+    // Where the file system can neither rename without replacing nor link (some FUSE mounts), a
+    // finished file that is to keep what it finds still appears under a free name, and when even
+    // a plain rename fails it stays under its temporary name: it is never lost.
+    void keptFileIsNeverLostWhereItCannotBePlaced()
+    {
+        using Placing = PendingFile::Placing;
+        const Placing system = Placing::system();
+        struct Case {
+            const char* name;
+            Placing placing;
+            bool taken; // the final name has a file already; the next one is free
+            QString placedAs; // empty: kept under its temporary name
+        };
+        const Case cases[] = {
+            { "no rename flags, no hard links", { failing<EINVAL>, failing<EPERM>, system.rename }, false,
+                "out.bin" },
+            { "neither call known", { failing<ENOSYS>, failing<EOPNOTSUPP>, system.rename }, false,
+                "out.bin" },
+            { "name taken", { failing<EINVAL>, failing<EPERM>, system.rename }, true, "out_2.bin" },
+            { "plain rename fails too", { failing<EINVAL>, failing<EPERM>, failing<EIO> }, false, {} },
+        };
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            QTemporaryDir dir;
+            const QString target = dir.filePath("out.bin");
+            if (c.taken)
+                QVERIFY(MediaFixtures::writeFile(target, "first"));
+            QString at;
+            QString temporary;
+            {
+                const PendingFile::NextName next
+                    = [&dir](const QString&) { return dir.filePath("out_2.bin"); };
+                PendingFile file(target, PendingFile::Existing::keep, next);
+                file.setPlacing(c.placing);
+                temporary = file.path();
+                QVERIFY(MediaFixtures::writeFile(file.path(), "movie"));
+                file.commit();
+                at = file.finalPath();
+                QCOMPARE(file.keptUnderTemporaryName(), c.placedAs.isEmpty());
+            }
+            QCOMPARE(at, c.placedAs.isEmpty() ? temporary : dir.filePath(c.placedAs));
+            QFile placed(at);
+            QVERIFY(placed.open(QIODevice::ReadOnly));
+            QCOMPARE(placed.readAll(), QByteArray("movie"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.taken ? 2 : 1);
+            if (c.taken) {
+                QFile first(target);
+                QVERIFY(first.open(QIODevice::ReadOnly));
+                QCOMPARE(first.readAll(), QByteArray("first"));
+            }
+        }
     }
 
     // FFmpeg's messages may quote a file's name: they go out escaped like the app's own lines.

@@ -2,6 +2,7 @@
 
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "library/TemporaryName.h"
 #include "media/ClipJoiner.h"
 #include "media/MediaPool.h"
 #include "media/PendingFile.h"
@@ -100,6 +101,13 @@ RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& 
     info(QStringLiteral("导出完成"));
     if (!QFileInfo::exists(output))
         throw DomainError(DOMAIN, -1, QStringLiteral("输出文件不存在: ") + output);
+    // Where the file system could not rename it into place, the finished movie stays whole under
+    // its hidden temporary name: say so, so that it is looked for there.
+    if (TemporaryName::ofAny(MovieName::prefix, MovieName::extension)
+            .match(QFileInfo(output).fileName())
+            .hasMatch())
+        m_logger.logError(
+            REHEARSAL, QStringLiteral("警告：无法改为最终文件名，影片保留在临时文件名下: ") + output);
     info(QStringLiteral("完成粗剪视频: ") + output);
     return { QUrl::fromLocalFile(output), method };
 }

@@ -30,7 +30,9 @@ public:
     // Joins the clips of `fitSteps` in list order into a movie named after `time` and yields its
     // address. A name that is taken gets a numbered suffix ("zelo_…_2.mov"), also one taken
     // while the movie was written; the movie appears under it only when complete, and a failed
-    // or killed render leaves nothing there. Before
+    // or killed render leaves nothing there. Where the file system cannot rename it into place
+    // (PendingFile), the finished movie stays under its hidden temporary name, which the address
+    // and a warning in the log give. Before
     // writing, it removes the temporary files that killed renders left in the folder. Clips
     // without a picture are left out. Fails with domain "RehearsalService" code 10 when no clip
     // has a picture of a usable size, or with the error of the step that failed. Once

@@ -139,8 +139,8 @@ void ClipVizItemView::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(Qt::white);
     const QRectF text = strip.adjusted(4, 0, -4, 0);
-    const QString shown = QFontMetricsF(font).elidedText(
-        DisplayText::showingBidiControls(m_fileName), Qt::ElideRight, text.width());
+    const QString shown
+        = QFontMetricsF(font).elidedText(DisplayText::shown(m_fileName), Qt::ElideRight, text.width());
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 

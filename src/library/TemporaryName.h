@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+
+// The hidden name a file is written under, in its final folder, until it is complete:
+// "." + the final name + "." + six letters or digits. Writers create such names, and the sweeps
+// of what killed writers left and the choosers of free names recognise them, all by this one
+// pattern.
+class TemporaryName {
+public:
+    TemporaryName() = delete;
+
+    // How many bytes the temporary name adds to the final one.
+    static constexpr int addedBytes = 8;
+
+    // A fresh temporary path for `finalPath`, in its folder, with letters drawn at random; it
+    // may be taken, so a writer creates it exclusively and draws again.
+    static QString drawn(const QString& finalPath);
+    // Matches the temporary names (not paths) of the final name `finalName`.
+    static QRegularExpression of(const QString& finalName);
+    // Matches the temporary names of every final name that starts with `prefix` and ends with
+    // `suffix`.
+    static QRegularExpression ofAny(const QString& prefix, const QString& suffix);
+};
