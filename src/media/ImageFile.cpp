@@ -13,6 +13,9 @@
 #include <cmath>
 
 namespace {
+// libjpeg's largest side (JPEG_MAX_DIMENSION); the format itself allows 65535.
+constexpr int jpegDecoderMaxSide = 65500;
+
 QString tooLarge(QSize stored)
 {
     return QStringLiteral("too large to decode: %1 × %2 pixels").arg(stored.width()).arg(stored.height());
@@ -51,22 +54,25 @@ QImage ImageFile::read(const QString& path, const std::function<QSize(QSize)>& s
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isEmpty()) {
-        // A header that tells no format fails with the reader's reason; one cut short, with none.
-        return fail(reader.error() == QImageReader::UnknownError ? QStringLiteral("its size cannot be read")
-                                                                 : reader.errorString());
-    }
+    // Asked first: the reader forgets the format when it fails to read the size.
     const bool jpeg = reader.format() == "jpeg";
+    const QSize stored = reader.size();
     if (jpeg) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(file.errorString());
         // Told by the headers, before anything is decoded.
-        if (JpegFile::coefficientBytes(file) > maxDecoderBytes)
-            return fail(tooLarge(stored));
+        const JpegFile::Frame frame = JpegFile::frame(file);
+        if (frame.coefficientBytes > maxDecoderBytes
+            || std::max(frame.size.width(), frame.size.height()) > jpegDecoderMaxSide)
+            return fail(tooLarge(frame.size));
         if (!file.seek(0) || !JpegFile::isComplete(file))
             return fail(QStringLiteral("the JPEG data is cut short"));
+    }
+    if (stored.isEmpty()) {
+        // A header that tells no format fails with the reader's reason; one cut short, with none.
+        return fail(reader.error() == QImageReader::UnknownError ? QStringLiteral("its size cannot be read")
+                                                                 : reader.errorString());
     }
     if (sizeFor) {
         // The reader scales in the stored orientation and turns afterwards.

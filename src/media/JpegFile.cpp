@@ -133,33 +133,33 @@ bool JpegFile::isComplete(QIODevice& device)
     }
 }
 
-qint64 JpegFile::coefficientBytes(QIODevice& device)
+JpegFile::Frame JpegFile::frame(QIODevice& device)
 {
     Bytes in(device);
     if (in.next() != 0xff || in.next() != startOfImage)
-        return 0;
+        return {};
     struct Component {
         int horizontal;
         int vertical;
     };
-    int frame = -1;
+    int frameCode = -1;
     qint64 width = 0;
     qint64 height = 0;
     QList<Component> components;
     for (;;) {
         const int code = in.nextMarker();
         if (code < 0 || code == endOfImage)
-            return 0;
+            return {};
         if (code == temporary || code == startOfImage)
             continue;
         const int high = in.next();
         const int low = in.next();
         if (low < 0)
-            return 0;
+            return {};
         const int length = high << 8 | low;
         if (length < 2)
-            return 0;
-        if (isStartOfFrame(code) && frame < 0) {
+            return {};
+        if (isStartOfFrame(code) && frameCode < 0) {
             // Precision, height, width, the number of components, then three bytes each.
             const int precision = in.next();
             height = in.next() << 8;
@@ -168,23 +168,24 @@ qint64 JpegFile::coefficientBytes(QIODevice& device)
             width |= in.next();
             const int count = in.next();
             if (precision < 0 || count <= 0 || length != 8 + 3 * count)
-                return 0;
+                return {};
             for (int i = 0; i < count; ++i) {
                 in.next(); // component id
                 const int sampling = in.next();
                 if (in.next() < 0 || sampling < 0)
-                    return 0;
+                    return {};
                 components.append({ std::max(1, sampling >> 4), std::max(1, sampling & 0x0f) });
             }
-            frame = code;
+            frameCode = code;
             continue;
         }
         if (code == startOfScan) {
             const int inScan = in.next();
-            if (frame < 0 || inScan < 0 || width == 0 || height == 0)
-                return 0;
-            if (!isProgressive(frame) && inScan >= components.size())
-                return 0;
+            if (frameCode < 0 || inScan < 0 || width == 0 || height == 0)
+                return {};
+            const QSize size(static_cast<int>(width), static_cast<int>(height));
+            if (!isProgressive(frameCode) && inScan >= components.size())
+                return { size, 0 };
             // As the decoder lays out its buffer: each component's blocks, rounded up to whole
             // units of its sampling factors, 64 coefficients of two bytes each.
             int horizontalMost = 1;
@@ -201,9 +202,9 @@ qint64 JpegFile::coefficientBytes(QIODevice& device)
             for (const Component& component : components)
                 bytes += blocks(width, component.horizontal, horizontalMost)
                     * blocks(height, component.vertical, verticalMost) * 64 * 2;
-            return bytes;
+            return { size, bytes };
         }
         if (!in.skip(length - 2))
-            return 0;
+            return {};
     }
 }

@@ -281,6 +281,9 @@ private slots:
         // Its picture, even scaled, is more than the reader may make.
         QTest::newRow("PNG of 100000 × 100000")
             << MediaFixtures::pngClaiming(100000, 100000) << "too large to decode: 100000 × 100000 pixels";
+        // Beyond the decoder's largest side (65500), though the format allows it.
+        QTest::newRow("JPEG 65535 wide")
+            << MediaFixtures::jpegClaiming(65535, 100) << "too large to decode: 65535 × 100 pixels";
         // Its decoder would hold 2.7 GB of coefficients: refused from the headers, before decoding.
         QTest::newRow("progressive JPEG of 30000 × 30000")
             << MediaFixtures::jpegClaiming(30000, 30000, true) << "too large to decode: 30000 × 30000 pixels";
