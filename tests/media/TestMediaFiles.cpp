@@ -326,37 +326,53 @@ private slots:
     void unreadablePicturesGiveNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("text named .jpg") << QByteArray("this is not a picture\n");
-        QTest::newRow("zero length") << QByteArray();
-        QTest::newRow("huge dimensions") << MediaFixtures::pngClaiming(100000, 100000);
-        QTest::newRow("truncated header") << MediaFixtures::pngClaiming(64, 64).left(20);
+        QTest::addColumn<QString>("problem");
+        const QString unsupported = QStringLiteral("Unsupported image format");
+        const QString cutShort = QStringLiteral("the JPEG data is cut short");
+        QTest::newRow("text named .jpg") << QByteArray("this is not a picture\n") << unsupported;
+        QTest::newRow("zero length") << QByteArray() << unsupported;
+        QTest::newRow("truncated header")
+            << MediaFixtures::pngClaiming(64, 64).left(20) << "its size cannot be read";
         const QByteArray jpeg = MediaFixtures::noisyPhoto(QSize(400, 300), "jpg");
         const QByteArray png = MediaFixtures::noisyPhoto(QSize(400, 300), "png");
-        QTest::newRow("JPEG cut short") << jpeg.left(3000);
-        QTest::newRow("JPEG without its last bytes") << jpeg.chopped(2);
-        QTest::newRow("PNG cut short") << png.left(png.size() / 2);
-        // Refused from the header, before any decoding.
-        QTest::newRow("wider than 16384") << MediaFixtures::noisyPhoto(QSize(16385, 2), "png");
-        QTest::newRow("taller than 16384") << MediaFixtures::noisyPhoto(QSize(2, 16385), "jpg");
-        QTest::newRow("above 200 megapixels") << MediaFixtures::jpegClaiming(16000, 14000);
+        QTest::newRow("JPEG cut short") << jpeg.left(3000) << cutShort;
+        QTest::newRow("JPEG without its last bytes") << jpeg.chopped(2) << cutShort;
+        QTest::newRow("PNG cut short") << png.left(png.size() / 2) << "Unable to read image data";
+        // Its picture, even scaled, is more than the reader may make.
+        QTest::newRow("PNG of 100000 × 100000")
+            << MediaFixtures::pngClaiming(100000, 100000) << "too large to decode: 100000 × 100000 pixels";
+        // Beyond the decoder's largest side (65500), though the format allows it.
+        QTest::newRow("JPEG 65535 wide")
+            << MediaFixtures::jpegClaiming(65535, 100) << "too large to decode: 65535 × 100 pixels";
+        // Its decoder would hold 2.7 GB of coefficients: refused from the headers, before decoding.
+        QTest::newRow("progressive JPEG of 30000 × 30000")
+            << MediaFixtures::jpegClaiming(30000, 30000, true) << "too large to decode: 30000 × 30000 pixels";
     }
     void unreadablePicturesGiveNothing()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
         QTemporaryDir dir;
         const QString path = dir.filePath("photo.jpg");
         QVERIFY(MediaFixtures::writeFile(path, bytes));
-        QVERIFY(ImageFile::read(path).isNull());
-        QVERIFY(ImageFile::read(path, [](QSize size) {
-            return size.scaled(100, 100, Qt::KeepAspectRatio);
-        }).isNull());
+        QString whole;
+        QVERIFY(ImageFile::read(path, {}, &whole).isNull());
+        QCOMPARE(whole, problem);
+        QString scaled;
+        QVERIFY(ImageFile::read(
+            path, [](QSize size) { return size.scaled(100, 100, Qt::KeepAspectRatio); }, &scaled)
+                    .isNull());
+        QCOMPARE(scaled, problem);
     }
 
     void completePhotosAreRead_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("16384 wide") << MediaFixtures::noisyPhoto(QSize(16384, 2), "png") << QSize(16384, 2);
+        QTest::newRow("wider than 16384")
+            << MediaFixtures::noisyPhoto(QSize(16385, 2), "png") << QSize(16385, 2);
+        QTest::newRow("taller than 16384")
+            << MediaFixtures::noisyPhoto(QSize(2, 16385), "jpg") << QSize(2, 16385);
         QByteArray progressive;
         QBuffer buffer(&progressive);
         buffer.open(QIODevice::WriteOnly);
@@ -377,6 +393,43 @@ private slots:
         QVERIFY(MediaFixtures::writeFile(path, bytes));
         QCOMPARE(ImageFile::read(path).size(), size);
         QCOMPARE(ImageFile::read(path, [](QSize upright) { return upright / 2; }).size(), size / 2);
+    }
+
+    // A JPEG beyond what the reader may make whole is decoded at a reduced scale to the size asked
+    // for; a progressive one too, as long as its decoder's coefficients stay within bounds.
+    void bigJpegsAreReadAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16000 × 14000") << MediaFixtures::jpegClaiming(16000, 14000) << QSize(16000, 14000);
+        // Its decoder holds 108 MB of coefficients.
+        QTest::newRow("progressive, 6000 × 6000")
+            << MediaFixtures::jpegClaiming(6000, 6000, true) << QSize(6000, 6000);
+    }
+    void bigJpegsAreReadAtTheSizeAsked()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo.jpg");
+        QVERIFY(MediaFixtures::writeFile(path, bytes));
+        // Too large for the reader to make whole.
+        QString problem;
+        QVERIFY(ImageFile::read(path, {}, &problem).isNull());
+        QCOMPARE(problem,
+            QStringLiteral("too large to decode: %1 × %2 pixels").arg(size.width()).arg(size.height()));
+        problem.clear();
+        QSize seen;
+        const QImage image = ImageFile::read(
+            path,
+            [&](QSize upright) {
+                seen = upright;
+                return QSize(800, 700);
+            },
+            &problem);
+        QCOMPARE(problem, QString());
+        QCOMPARE(seen, size);
+        QCOMPARE(image.size(), QSize(800, 700));
     }
 
     void writesJpegWholeOrNotAtAll()

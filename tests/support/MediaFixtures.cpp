@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
@@ -187,6 +188,14 @@ bool MediaFixtures::makeCameraPhoto(const QString& path, QSize size)
             "-frames:v", "1", "-vf", "noise=alls=25:allf=u", "-q:v", "2", path });
 }
 
+bool MediaFixtures::makePlainPhoto(const QString& path, QSize size, const QString& colour)
+{
+    return run("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("color=c=%1:s=%2x%3").arg(colour).arg(size.width()).arg(size.height()),
+            "-frames:v", "1", path });
+}
+
 bool MediaFixtures::makeAudio(const QString& path, double seconds, bool coverArt)
 {
     QStringList arguments { "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -262,11 +271,20 @@ QByteArray MediaFixtures::pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
-QByteArray MediaFixtures::jpegClaiming(quint16 width, quint16 height)
+QByteArray MediaFixtures::jpegClaiming(quint16 width, quint16 height, bool progressive)
 {
-    QByteArray bytes = noisyPhoto(QSize(16, 16), "jpg");
-    // The baseline frame header: marker (2), length (2), precision (1), height, width.
-    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    QByteArray bytes;
+    if (progressive) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(QImage::fromData(noisyPhoto(QSize(16, 16), "png")));
+    } else {
+        bytes = noisyPhoto(QSize(16, 16), "jpg");
+    }
+    // The frame header: marker (2), length (2), precision (1), height, width.
+    const qsizetype frame = bytes.indexOf(QByteArray(progressive ? "\xff\xc2" : "\xff\xc0", 2));
     if (frame < 0)
         return {};
     bytes[frame + 5] = char(height >> 8);

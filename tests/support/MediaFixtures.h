@@ -43,6 +43,9 @@ public:
     // AAC stereo sound; the photo a JPEG of about 5 MB at 4000 × 3000.
     static bool makeCameraVideo(const QString& path, QSize size, double seconds);
     static bool makeCameraPhoto(const QString& path, QSize size);
+    // A baseline JPEG of one colour (a colour name ffmpeg knows, e.g. "red"), cheap to make at
+    // any size the format allows: no picture of that size is held by the test.
+    static bool makePlainPhoto(const QString& path, QSize size, const QString& colour);
     // A sound-only file (AAC in the container of the extension, e.g. .m4a); with `coverArt` it
     // also holds a small PNG marked as an attached picture, as music files carry their covers.
     static bool makeAudio(const QString& path, double seconds, bool coverArt = false);
@@ -57,8 +60,9 @@ public:
     // A small valid PNG whose header claims `width` × `height` pixels.
     static QByteArray pngClaiming(quint32 width, quint32 height);
     // A small JPEG whose header claims `width` × `height` pixels (its data holds 16 × 16): the JPEG
-    // reader decodes it, at a reduced scale, as a mostly grey picture of that size.
-    static QByteArray jpegClaiming(quint16 width, quint16 height);
+    // reader decodes it, at a reduced scale, as a mostly grey picture of that size. A progressive
+    // one is written in several scans (4:2:0), whose decoder holds every coefficient at once.
+    static QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false);
     // A file holding exactly `bytes`.
     static bool writeFile(const QString& path, const QByteArray& bytes);
 

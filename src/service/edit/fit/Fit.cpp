@@ -207,12 +207,17 @@ QCoro::Task<FitItem> Fit::fitImage(
         FileSystem::removeFile(outputPath);
         QImage composed;
         {
-            const QImage photo = ImageFile::read(inputPath, [](QSize upright) {
-                // Decoded straight to the size it is drawn at.
-                return FitGeometry::fitRect(upright, fitSize()).size();
-            });
+            QString problem;
+            const QImage photo = ImageFile::read(
+                inputPath,
+                [](QSize upright) {
+                    // Decoded straight to the size it is drawn at.
+                    return FitGeometry::fitRect(upright, fitSize()).size();
+                },
+                &problem);
             if (photo.isNull())
-                throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image"));
+                throw DomainError(
+                    QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + problem);
             composed = createFitImage(photo, fitSize());
         }
         if (composed.isNull())

@@ -210,10 +210,12 @@ QCoro::Task<Sample::Samples> Sample::sampleImage(
         if (cancelled)
             throw Batch::Cancelled {};
         // Decoded straight to the frame size, upright by the photo's EXIF orientation.
-        const QImage frame
-            = ImageFile::read(inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); });
+        QString problem;
+        const QImage frame = ImageFile::read(
+            inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); }, &problem);
         if (frame.isNull())
-            throw DomainError(QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image"));
+            throw DomainError(
+                QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image: ") + problem);
         // Called off while it was decoded (a sign-out): no frame is written afterwards.
         calledOff.check();
         ImageFile::writeJpeg(frame, outputPath, JPEG_QUALITY);

@@ -175,6 +175,33 @@ private slots:
         QCOMPARE(lines.size(), 2 + 3 * 3);
     }
 
+    // A photo beyond what the reader may make whole is decoded at the size it is drawn at and makes
+    // a clip of the usual format.
+    void fitsPhotosOfAnySize()
+    {
+        const QString photo = media("big.jpg");
+        QVERIFY(MediaFixtures::makePlainPhoto(photo, QSize(16000, 16000), "red"));
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(photo) }));
+        const std::optional<FitItem> record = result.value(photo);
+        QVERIFY2(record, qPrintable(worker.lines().join('\n')));
+        QCOMPARE(record->fitURL.toLocalFile(), worker.fitFolder() + "/FIT_big.mov");
+        QCOMPARE(record->duration, 0.7);
+        const QJsonObject probe = MediaFixtures::probe(record->fitURL.toLocalFile());
+        const QJsonObject video = MediaFixtures::stream(probe, "video");
+        QCOMPARE(video.value("width").toInt(), 1080);
+        QCOMPARE(video.value("height").toInt(), 1920);
+        QCOMPARE(packets(probe, "video"), 21);
+        // The square fills the width: 1080 × 1080 at y 420.
+        FrameGrabber grabber(record->fitURL.toLocalFile());
+        const QImage still = grabber.grab(0.5, QSize(1080, 1920));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 400), Qt::black, 16));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 440), Qt::red));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 1480), Qt::red));
+        QVERIFY(MediaFixtures::near(still.pixelColor(540, 1520), Qt::black, 16));
+        QCOMPARE(worker.lines().filter("ERROR "), QStringList());
+    }
+
     void emptyBatch()
     {
         Worker worker;
@@ -191,16 +218,20 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // empty: copy the fixture `copyOf`
         QTest::addColumn<QString>("copyOf");
         QTest::addColumn<QString>("error");
-        const QString fit1 = R"(Error Domain=Fit Code=1 "Failed to load image")";
-        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << fit1;
-        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << fit1;
-        QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << "" << fit1;
+        auto fit1 = [](const QString& why) {
+            return QStringLiteral(R"(Error Domain=Fit Code=1 "Failed to load image: %1")").arg(why);
+        };
+        const QString unsupported = fit1("Unsupported image format");
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << unsupported;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << unsupported;
+        QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
+                                    << fit1("too large to decode: 100000 × 100000 pixels");
         QTest::newRow("JPEG cut short")
-            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << "" << fit1;
-        QTest::newRow("wider than 16384")
-            << "wide.png" << MediaFixtures::noisyPhoto(QSize(16385, 2), "png") << "" << fit1;
-        QTest::newRow("above 200 megapixels")
-            << "big.jpg" << MediaFixtures::jpegClaiming(16000, 14000) << "" << fit1;
+            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << ""
+            << fit1("the JPEG data is cut short");
+        QTest::newRow("progressive JPEG too large to decode")
+            << "big.jpg" << MediaFixtures::jpegClaiming(30000, 30000, true) << ""
+            << fit1("too large to decode: 30000 × 30000 pixels");
         const QString noVideo = R"(Error Domain=Fit Code=3 "No video track found")";
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << noVideo;
         QTest::newRow("sound with cover art") << "song.m4a" << QByteArray() << "song.m4a" << noVideo;
@@ -315,12 +346,12 @@ private slots:
             QVERIFY2(!result.value(path), qPrintable(path));
         QCOMPARE(filesIn(worker.fitFolder()), QStringList());
         const QStringList failed = worker.lines().filter("ERROR FIT 处理失败: ");
-        const QString fit1 = R"(Error Domain=Fit Code=1 "Failed to load image")";
+        const QString fit1 = "Error Domain=Fit Code=1 \"Failed to load image: ";
         for (const QString& line :
             { "pipe.mp4, 错误: Error Domain=Media Code=-22 \"open " + pipes[0] + ": not a regular file\"",
-                "pipe.jpg, 错误: " + fit1,
+                "pipe.jpg, 错误: " + fit1 + "open " + pipes[1] + ": not a regular file\"",
                 "folder.mov, 错误: Error Domain=Media Code=-21 \"open " + folders[0] + ": Is a directory\"",
-                "folder.png, 错误: " + fit1 })
+                "folder.png, 错误: " + fit1 + "open " + folders[1] + ": Is a directory\"" })
             QVERIFY2(failed.contains("ERROR FIT 处理失败: " + line), qPrintable(failed.join('\n')));
     }
 

@@ -624,7 +624,9 @@ private slots:
             QFAIL("no error");
         } catch (const DomainError& error) {
             h.media.pool()->setMaxThreadCount(threads);
-            QCOMPARE(error.text(), QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image")"));
+            QCOMPARE(error.text(),
+                QStringLiteral(
+                    R"(Error Domain=Sample Code=1 "Failed to load image: Unsupported image format")"));
         }
         const QStringList eventsAtThrow = h.events.list;
         const QStringList linesAtThrow = h.lines();
@@ -643,7 +645,7 @@ private slots:
         QCOMPARE(h.events.about("bad.jpg"), (QStringList { "loading", "failed" }));
         QCOMPARE(linesAtThrow.filter("ERROR "),
             QStringList { "ERROR SMPL-DETAIL 采样失败: " + bad
-                + R"(, 错误: Error Domain=Sample Code=1 "Failed to load image")" });
+                + R"(, 错误: Error Domain=Sample Code=1 "Failed to load image: Unsupported image format")" });
         // The others stopped at their next step: the upload under way ended, but no description
         // was asked for; the video was not even opened; nothing is done.
         QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload" }));
@@ -702,22 +704,46 @@ private slots:
         QCOMPARE(lines.filter(QRegularExpression("处理进度|处理完成")), QStringList());
     }
 
+    // A photo beyond what the reader may make whole is decoded at the frame's size.
+    void samplesPhotosOfAnySize()
+    {
+        const QString photo = media("big.jpg");
+        QVERIFY(MediaFixtures::makePlainPhoto(photo, QSize(16000, 16000), "red"));
+        Harness h;
+        QList<ClipItem> items = clips({ photo });
+        h.run(items);
+        QCOMPARE(items.first().smplItems.size(), 1);
+        const SmplItem& sample = items.first().smplItems.first();
+        QCOMPARE(sample.sampleURL.toLocalFile(), h.folder() + "/SMPL_big.jpg");
+        QCOMPARE(sample.subline, QStringLiteral("画面: SMPL_big.jpg"));
+        const QImage frame(sample.sampleURL.toLocalFile());
+        QCOMPARE(frame.size(), QSize(224, 224));
+        QVERIFY(MediaFixtures::near(frame.pixelColor(112, 112), Qt::red, 16));
+        QCOMPARE(h.events.list.last(), QStringLiteral("done big.jpg"));
+        QCOMPARE(h.lines().filter("ERROR "), QStringList());
+    }
+
     void failuresFailTheBatch_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // empty: copy the fixture `copyOf`, or cut it in half
         QTest::addColumn<QString>("copyOf"); // an absolute path: a link to that file
         QTest::addColumn<QString>("error");
-        const QString sample1 = R"(Error Domain=Sample Code=1 "Failed to load image")";
+        auto sample1 = [](const QString& why) {
+            return QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image: %1")").arg(why);
+        };
+        const QString unsupported = sample1("Unsupported image format");
         const QString media = "Error Domain=Media Code=";
-        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << sample1;
-        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << sample1;
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << unsupported;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << unsupported;
         QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
-                                    << sample1;
+                                    << sample1("too large to decode: 100000 × 100000 pixels");
+        QTest::newRow("progressive JPEG too large to decode")
+            << "big.jpg" << MediaFixtures::jpegClaiming(30000, 30000, true) << ""
+            << sample1("too large to decode: 30000 × 30000 pixels");
         QTest::newRow("JPEG cut short")
-            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << "" << sample1;
-        QTest::newRow("wider than 16384")
-            << "wide.png" << MediaFixtures::noisyPhoto(QSize(16385, 2), "png") << "" << sample1;
+            << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << ""
+            << sample1("the JPEG data is cut short");
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << media;
         QTest::newRow("sound with cover art")
             << "song.m4a" << QByteArray() << "song.m4a"
@@ -728,7 +754,8 @@ private slots:
         QTest::newRow("raw stream that tells no length")
             << "raw.h264" << QByteArray() << "raw.h264"
             << "Error Domain=Sample Code=3 \"Failed to load the video's duration\"";
-        QTest::newRow("link to a system file") << "system.jpg" << QByteArray() << "/etc/passwd" << sample1;
+        QTest::newRow("link to a system file")
+            << "system.jpg" << QByteArray() << "/etc/passwd" << unsupported;
         QTest::newRow("huge video") << "huge.y4m"
                                     << QByteArray(
                                            "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10")
@@ -823,13 +850,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<QString>("error"); // the start of the batch's error; "%1" is the path
-        const QString sample1 = R"(Error Domain=Sample Code=1 "Failed to load image")";
+        const QString sample1 = "Error Domain=Sample Code=1 \"Failed to load image: ";
         QTest::newRow("pipe named .mp4")
             << "x.mp4" << true << R"(Error Domain=Media Code=-22 "open %1: not a regular file")";
-        QTest::newRow("pipe named .jpg") << "x.jpg" << true << sample1;
+        QTest::newRow("pipe named .jpg") << "x.jpg" << true << sample1 + "open %1: not a regular file\"";
         QTest::newRow("folder named .mov")
             << "x.mov" << false << R"(Error Domain=Media Code=-21 "open %1: Is a directory")";
-        QTest::newRow("folder named .png") << "x.png" << false << sample1;
+        QTest::newRow("folder named .png") << "x.png" << false << sample1 + "open %1: Is a directory\"";
     }
     void nonRegularFilesFailAtOnce()
     {
