@@ -10,10 +10,12 @@ build=${ZELOX_BUILD_DIR:-build}
 data=${XDG_DATA_HOME:-$HOME/.local/share}/zelox-standin
 mkdir -p "$data"
 announced=$(mktemp)
-# The stand-in's lines, the SMS codes among them, show in this terminal and go to $announced.
-"$build/zelox-standin" --data "$data" --port 0 > >(tee "$announced") 2>&1 &
+app_pid=$(mktemp)
+# The stand-in's lines, the SMS codes among them, show in this terminal and go to $announced (also
+# while the app quits after a Ctrl+C).
+"$build/zelox-standin" --data "$data" --port 0 > >(trap '' INT; exec tee "$announced") 2>&1 &
 standin=$!
-trap 'kill "$standin" 2>/dev/null || true; wait "$standin" 2>/dev/null || true; rm -f "$announced"' EXIT
+trap 'kill "$standin" 2>/dev/null || true; wait "$standin" 2>/dev/null || true; rm -f "$announced" "$app_pid"' EXIT
 
 origin=
 for _ in $(seq 100); do
@@ -27,6 +29,8 @@ export ZELOX_API_BASE_URL=$origin ZELOX_OSS_ENDPOINT=$origin
 echo "Stand-in server at $origin, data in $data."
 echo "Sign in with any mobile number such as 13800138000; the SMS code appears in this terminal."
 
+# Ctrl+C in this terminal sends SIGINT to the processes in its foreground: the app quits on it as
+# when its window is closed, and this script goes on once the app has exited.
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the app on a virtual X display (xvfb-run)."
@@ -36,7 +40,31 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zelox-no-session-bus
   fi
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/zelox" "$@" || status=$?
+  # The X server would die of a Ctrl+C at once, under an app still quitting, and xvfb-run with it:
+  # they run in a session of their own, away from this terminal, and this script hands SIGINT (and
+  # SIGTERM, or SIGTERM for a hang-up) to the app alone, whose process id the wrapper notes. The app
+  # runs in the background of this script, which would leave SIGINT ignored for it: it gets the
+  # signal's default back, unless this script itself started with SIGINT ignored.
+  sigint=(env --default-signal=INT)
+  if (( (16#$(awk '/^SigIgn:/ { print $2 }' "/proc/$$/status") >> 1) & 1 )); then
+    sigint=()
+  fi
+  setsid --wait xvfb-run -a -s "-screen 0 1600x1000x24" \
+    sh -c 'echo "$$" > "$1"; shift; exec "$@"' sh "$app_pid" "${sigint[@]}" "$build/zelox" "$@" &
+  xvfb=$!
+  to_app() {
+    local pid
+    pid=$(cat "$app_pid" 2>/dev/null || true)
+    if [ -n "$pid" ]; then kill "-$1" "$pid" 2>/dev/null || true; fi
+  }
+  trap 'to_app INT' INT
+  trap 'to_app TERM' TERM HUP
+  # A handed-on signal ends the wait early; wait again until the app and xvfb-run are done.
+  while :; do
+    status=0
+    wait "$xvfb" || status=$?
+    kill -0 "$xvfb" 2>/dev/null || break
+  done
 else
   "$build/zelox" "$@" || status=$?
 fi

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/RootContent.h"
+#include "app/SignalQuit.h"
 #include "library/Console.h"
 #include "library/ProcessSettings.h"
 #include "viewmodel/AppOwner.h"
@@ -40,11 +41,17 @@ int ZeloxApp::main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
+    // SIGTERM and Ctrl+C end the event loop as closing the window does. Made before the owner, so
+    // that a second signal cannot cut the owner's quit short.
+    SignalQuit signalQuit;
     // The owner opens both logs first: a log file that an earlier run left readable by others is
     // made private before the session's first request is logged.
     AppOwner owner;
     {
         ZeloxApp zelox(owner);
+        QObject::connect(&signalQuit, &SignalQuit::received, &zelox.window(), [&owner](const QString& name) {
+            owner.bizLog().logInfo(QStringLiteral("APP"), QStringLiteral("quit on ") + name);
+        });
         app.exec();
     }
     return 0;

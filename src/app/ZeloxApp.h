@@ -18,8 +18,9 @@ public:
     ZeloxApp& operator=(const ZeloxApp&) = delete;
 
     // Applies the process's settings, makes the Qt application and the owner of everything the app
-    // runs on, shows the window and runs the event loop until the application quits; then ends the
-    // window, then the owner (which quits in order), then the Qt application, and yields 0.
+    // runs on, shows the window and runs the event loop until the application quits (its window
+    // closed, or SIGTERM or SIGINT received); then ends the window, then the owner (which quits in
+    // order), then the Qt application, and yields 0.
     static int main(int argc, char** argv);
 
     AppState& appState() const { return *m_appState; }

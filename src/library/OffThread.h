@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <optional>
@@ -15,9 +16,30 @@
 // work does not run at all. With no receiver the work always runs and its result is delivered
 // while the application exists. Called on the main thread; `deliver` and what it holds are only
 // ever called there; `work` must not throw.
+//
+// Every piece of work the app hands to a pool of its own goes through start(), so that its future
+// ends however the work does.
 class OffThread {
 public:
     OffThread() = delete;
+
+    // Queues `work` on `pool` and gives its future: the result, or the exception it threw (wrapped
+    // in QUnhandledException unless it is a QException). Work the pool drops unrun (clear(), as at
+    // the app's quit) finishes its future too, cancelled and without a result; a plain
+    // QtConcurrent::run would leave that future unfinished for good, and whatever awaits it
+    // suspended. The promise the runnable holds does it: destroyed unfinished, it cancels and
+    // finishes its future.
+    template <typename Work> static QFuture<std::invoke_result_t<Work&>> start(QThreadPool* pool, Work work)
+    {
+        using Result = std::invoke_result_t<Work&>;
+        auto job = [work = std::move(work)](QPromise<Result>& promise) mutable {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise.addResult(work());
+        };
+        return QtConcurrent::run(pool, std::move(job));
+    }
 
     template <typename Work, typename Deliver>
     static void run(QThreadPool* pool, QObject* receiver, Work work, Deliver deliver)
@@ -42,12 +64,12 @@ public:
             watcher->deleteLater();
             QFuture<Outcome> future = watcher->future();
             if (future.isCanceled() || future.resultCount() < 1)
-                return; // never ran (its pool was cleared)
+                return; // never ran (its pool dropped it)
             Outcome outcome = future.takeResult();
             if (outcome)
                 deliver(std::move(*outcome));
         };
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, std::move(handOver));
-        watcher->setFuture(QtConcurrent::run(pool, std::move(job)));
+        watcher->setFuture(start(pool, std::move(job)));
     }
 };

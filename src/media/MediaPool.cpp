@@ -43,7 +43,7 @@ MediaPool::MediaPool()
     QObject::connect(m_idle.get(), &QTimer::timeout, [this] {
         if (m_state->busy > 0 || m_closed)
             return;
-        m_threads.start([state = m_state] {
+        OffThread::start(&m_threads, [state = m_state] {
             std::function<void()> hook;
             {
                 const QMutexLocker locker(&state->lock);

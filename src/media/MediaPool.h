@@ -1,10 +1,10 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "library/OffThread.h"
 
 #include <QThreadPool>
 #include <QUnhandledException>
-#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -40,7 +40,8 @@ public:
     QThreadPool* codecThreads() { return &m_codecThreads; }
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
-    // Cancellation::Cancelled once the pool is closed.
+    // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
+    // dropped unrun by close().
     //
     // Pass a named lambda: `auto work = [=] { ... }; co_await media.run(std::move(work));`.
     // g++ 12 copies a lambda (or any aggregate) made as a temporary inside a co_await expression
@@ -63,7 +64,7 @@ public:
             const Ending ended = std::move(ending);
             return work();
         };
-        return result(QtConcurrent::run(threads, std::move(counted)));
+        return result(OffThread::start(threads, std::move(counted)));
     }
 
     // The own threads an encoder or decoder should use in one of `jobs` jobs that run at the
@@ -75,8 +76,8 @@ public:
     // system. A null hook restores the default. For tests.
     void setIdleHook(std::function<void()> hook);
 
-    // Drops the work still queued, waits for the work under way and refuses any more: what is
-    // handed over afterwards throws Cancellation::Cancelled. For the app's quit.
+    // Drops the work still queued, waits for the work under way and refuses any more: the dropped
+    // work, and what is handed over afterwards, throws Cancellation::Cancelled. For the app's quit.
     void close();
 
 private:
@@ -111,13 +112,20 @@ private:
     template <typename T> static QCoro::Task<T> result(QFuture<T> future)
     {
         try {
-            co_return co_await future;
+            // Awaited as a future without a result: one that was dropped unrun has none to give.
+            const QFuture<void> finished(future);
+            co_await qCoro(finished).waitForFinished(); // throws what the work threw
         } catch (const QUnhandledException& wrapped) {
             // QtConcurrent wraps every exception that is not a QException.
             if (wrapped.exception())
                 std::rethrow_exception(wrapped.exception());
             throw;
         }
+        // Cancelled without an exception: the pool dropped the work.
+        if (future.isCanceled())
+            throw Cancellation::Cancelled();
+        if constexpr (!std::is_void_v<T>)
+            co_return future.takeResult();
     }
 
     QThreadPool m_threads;

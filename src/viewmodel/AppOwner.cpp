@@ -48,10 +48,12 @@ AppOwner::~AppOwner()
     m_viewModels.callOff();
     // A logout still unheard stays kept for the next start.
     m_clients.pendingLogouts().callOff();
-    // The called-off runs learn it at their next step: the work they queued is dropped, the work
-    // under way ends (a join under way stops and leaves no movie), and their results, delivered
-    // to this thread, let each run end while everything it uses is still here. The pools take no
-    // new work meanwhile, so a second round finds them idle.
+    // The called-off runs learn it at their next step. Closing a pool drops the work still queued,
+    // whose futures then end as cancelled (OffThread::start), and waits for the work under way,
+    // which stops early where it checks the call-off (a join under way leaves no movie). Both
+    // reach this thread as posted events: delivering them lets each run end, logged as
+    // cancelled, while everything it uses is still here. The media pool refuses new work once
+    // closed; a second round drops or waits for whatever the resumed runs handed over anyway.
     for (int round = 0; round < 2; ++round) {
         m_media.close();
         m_stills.close();

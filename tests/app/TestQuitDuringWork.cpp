@@ -1,7 +1,9 @@
 // The app quits while it works: an addition samples its files against the stand-in or fits them,
-// and a still is being decoded. The owner goes as the app's quit ends it, then the application,
-// then the process's statics: nothing may run on into what is gone (the sanitizer build reports
-// any such use), and the quit leaves no movie and no file half written under its final name.
+// or waits for the media pool with its sampling queued, and a still is being decoded. The owner
+// goes as the app's quit ends it, then the application, then the process's statics: nothing may
+// run on into what is gone (the sanitizer build reports any such use), the addition's run ends,
+// logged as cancelled, also where its work was dropped from the queue unrun, and the quit leaves
+// no movie and no file half written under its final name.
 #include "client/zelo/ProjectClient.h"
 #include "service/edit/MovieName.h"
 #include "service/edit/fit/FitConfig.h"
@@ -14,6 +16,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRunnable>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +48,28 @@ struct SlowExit {
         QThread::msleep(500);
     }
 } slowExit;
+
+// Keeps the pool's one thread busy (at most 30 s) until the quit drops the work queued: the last of
+// it to go is this, queued ahead of everything else, whose end lets the thread go.
+class Hold : public QRunnable {
+public:
+    explicit Hold(QThreadPool& pool)
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([hold = m_hold] { hold->tryAcquire(1, 30'000); });
+    }
+    ~Hold() override { m_hold->release(); }
+    void run() override { }
+
+private:
+    std::shared_ptr<QSemaphore> m_hold = std::make_shared<QSemaphore>();
+};
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 // The files under `folder` whose names a writer gives only to finished files.
 QStringList finishedFiles(const QString& folder, const QString& prefix)
@@ -77,12 +103,15 @@ private slots:
     void quitsInOrder_data()
     {
         QTest::addColumn<bool>("whileFitting");
-        QTest::newRow("while sampling") << false;
-        QTest::newRow("while fitting") << true;
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("while sampling") << false << false;
+        QTest::newRow("with the sampling queued") << false << true;
+        QTest::newRow("while fitting") << true << false;
     }
     void quitsInOrder()
     {
         QFETCH(bool, whileFitting);
+        QFETCH(bool, queued);
         const ScopedPace pace(0.01);
         StandinServer server;
         TestSession store;
@@ -100,16 +129,24 @@ private slots:
         ProjectClient projects(owner->clients().networkClient());
         ViewModeRegister& models = owner->viewModels();
         models.projectViewModel().openProject(TaskRunner::run(projects.createProject("dev", "06-01")));
+        std::unique_ptr<Hold> hold;
+        if (queued)
+            hold = std::make_unique<Hold>(*owner->media().pool());
         models.editViewModel().addMediaItems(m_files);
         if (whileFitting)
             QTRY_VERIFY_WITH_TIMEOUT(writing(places.documentsDir, FitConfig::FIT_FILE_PREFIX), 120'000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(
                 models.editViewModel().vizItemStates().contains(ClipVizStatus::loading), 30'000);
+        // Every file's sampling is queued by now; the hold goes to the head of the queue.
+        if (hold)
+            owner->media().pool()->start(hold.release(), 1);
         owner->stills().request(
             m_files.first().toLocalFile(), QSize(320, 320), nullptr, [](const StillCache::Still&) {});
 
         owner.reset();
+        const QString log = fileText(QDir(places.documentsDir).filePath(QStringLiteral("Logs/biz.log")));
+        QVERIFY2(log.contains(QStringLiteral("[BIZ-EDIT] add media cancelled")), qPrintable(log.right(3000)));
         QVERIFY(!writing(places.documentsDir));
         QVERIFY(!writing(places.moviesDir));
         QCOMPARE(finishedFiles(places.moviesDir, MovieName::prefix), QStringList());

@@ -205,7 +205,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 30'000);
     }
 
-    // A closed pool drops what is queued, lets what runs end and refuses new work.
+    // A closed pool drops what is queued, ending its runs as called off, lets what runs end and
+    // refuses new work.
     void aClosedPoolRefusesWork()
     {
         MediaPool media;
@@ -223,6 +224,9 @@ private slots:
         QCoro::Task<> dropped = media.run(std::move(queued));
         media.close();
         QCOMPARE(ran.load(), 1);
+        // The dropped work's run ends too, as called off, rather than waiting for good.
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled, TaskRunner::run(std::move(dropped), 30'000));
+        TaskRunner::run(std::move(running));
         QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled, TaskRunner::run(media.run([] { return 1; })));
     }
 };
