@@ -12,13 +12,6 @@ private slots:
     {
         TestOwner owned;
         ViewModeRegister& shared = owned.owner.viewModels();
-        QCOMPARE(&ViewModeRegister::shared(), &shared);
-        QCOMPARE(&shared.loginViewModel(), &ViewModeRegister::shared().loginViewModel());
-        QCOMPARE(&shared.profileViewModel(), &ViewModeRegister::shared().profileViewModel());
-        QCOMPARE(&shared.projectListViewModel(), &ViewModeRegister::shared().projectListViewModel());
-        QCOMPARE(&shared.projectViewModel(), &ViewModeRegister::shared().projectViewModel());
-        QCOMPARE(&shared.editViewModel(), &ViewModeRegister::shared().editViewModel());
-        QCOMPARE(&shared.playViewModel(), &ViewModeRegister::shared().playViewModel());
         QVERIFY(!shared.projectViewModel().isProjectOpen());
         QVERIFY(shared.editViewModel().messages().isEmpty());
         QVERIFY(!shared.playViewModel().currentItem());
@@ -38,11 +31,8 @@ private slots:
         TestOwner first;
         {
             TestOwner second;
-            QCOMPARE(&ViewModeRegister::shared(), &second.owner.viewModels());
             QCOMPARE(&Logger::biz(), &second.owner.bizLog());
         }
-        QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
-        QCOMPARE(&StillCache::shared(), &first.owner.stills());
         QCOMPARE(&Logger::client(), &first.owner.clientLog());
         QCOMPARE(&Logger::biz(), &first.owner.bizLog());
     }

@@ -4,6 +4,7 @@
 // the card keeps its caption when the player changes.
 #include "ConversationSamples.h"
 #include "library/Logger.h"
+#include "service/edit/StillCache.h"
 #include "support/AnimationSteps.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
@@ -53,7 +54,8 @@ QList<Message> conversation(int count)
 }
 
 struct List {
-    TavorinScrollView view { nullptr, nullptr };
+    StillCache stills;
+    TavorinScrollView view { nullptr, nullptr, stills };
     explicit List(int height = 500) { view.resize(TavorinScrollView::WIDTH, height); }
 
     int scroll() const { return view.scrollArea()->verticalScrollBar()->value(); }
@@ -357,7 +359,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
         file.close();
         PlayViewModel player(Logger::biz());
-        TavorinScrollView view(nullptr, &player);
+        StillCache stills;
+        TavorinScrollView view(nullptr, &player, stills);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages({ request("R"), finVideo("F", movie, 0.8) });
         QVERIFY(showAndSettle(view));
