@@ -258,9 +258,11 @@ struct Figures {
 // One measurement in this process.
 int runCase(int count)
 {
+    // The stills the lists draw from, as the owner's cache would hold them.
+    StillCache stills;
     // One-time costs (fonts, styles, the still cache's pool) are paid before measuring.
     {
-        TavorinScrollView warmUp(nullptr, nullptr);
+        TavorinScrollView warmUp(nullptr, nullptr, stills);
         warmUp.resize(TavorinScrollView::WIDTH, HEIGHT);
         warmUp.setMessages(conversation(5));
         warmUp.show();
@@ -282,7 +284,7 @@ int runCase(int count)
     Figures figures;
     const qint64 memoryBefore = residentKb();
     double cpu = threadCpuMs();
-    auto view = std::make_unique<TavorinScrollView>(nullptr, nullptr);
+    auto view = std::make_unique<TavorinScrollView>(nullptr, nullptr, stills);
     view->resize(TavorinScrollView::WIDTH, HEIGHT);
     view->setMessages(messages);
     view->show();
@@ -312,15 +314,15 @@ int runCase(int count)
     QTest::qWait(300);
     figures.memoryKb = static_cast<double>(residentKb() - memoryBefore);
     figures.rowsAlive = static_cast<double>(view->column()->builtViews().size());
-    figures.stillsHeld = StillCache::shared().heldCount();
+    figures.stillsHeld = stills.heldCount();
 
     // Hidden and shown again.
-    const qint64 decodes = StillCache::shared().decodeCount();
+    const qint64 decodes = stills.decodeCount();
     view->hide();
     flush();
     view->show();
     settle(*view);
-    figures.reshowDecodes = static_cast<double>(StillCache::shared().decodeCount() - decodes);
+    figures.reshowDecodes = static_cast<double>(stills.decodeCount() - decodes);
 
     // One tile state change at a time, as sampling reports them.
     QList<double> changes;

@@ -162,7 +162,7 @@ struct Result {
 Result run(const QStringList& inputs)
 {
     StandinEditSession s;
-    EditView view(s.edit, s.project, s.player, s.profile);
+    EditView view(s.edit, s.project, s.player, s.profile, s.stills);
     view.resize(1280, 860);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))

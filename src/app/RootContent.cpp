@@ -11,10 +11,12 @@
 
 #include <QVBoxLayout>
 
-RootContent::RootContent(AppState& appState, ViewModeRegister& viewModels, QWidget* parent)
+RootContent::RootContent(
+    AppState& appState, ViewModeRegister& viewModels, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_appState(appState)
     , m_viewModels(viewModels)
+    , m_stills(stills)
     , m_projectState(viewModels.projectViewModel())
     , m_layout(new QVBoxLayout(this))
 {
@@ -70,7 +72,7 @@ void RootContent::showChosenScreen()
         break;
     case Screen::edit:
         m_screen = new EditView(m_viewModels.editViewModel(), m_projectState, m_viewModels.playViewModel(),
-            m_viewModels.profileViewModel());
+            m_viewModels.profileViewModel(), m_stills);
         break;
     case Screen::projectList:
         m_screen = new ProjectListView(

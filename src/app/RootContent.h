@@ -7,6 +7,7 @@
 class AppState;
 class ProjectViewModel;
 class QVBoxLayout;
+class StillCache;
 class ViewModeRegister;
 
 // The window's content: a spinner until the start-up check has run, then the sign-in screen,
@@ -15,9 +16,10 @@ class ViewModeRegister;
 class RootContent : public QWidget {
     Q_OBJECT
 public:
-    // The screens show `viewModels`; neither it nor the state is owned, both must outlive this
-    // widget. The open project is the view models' one.
-    RootContent(AppState& appState, ViewModeRegister& viewModels, QWidget* parent = nullptr);
+    // The screens show `viewModels`, with the pictures of `stills`; none of them nor the state is
+    // owned, all must outlive this widget. The open project is the view models' one.
+    RootContent(
+        AppState& appState, ViewModeRegister& viewModels, StillCache& stills, QWidget* parent = nullptr);
 
     QWidget* currentScreen() const { return m_screen; }
 
@@ -32,6 +34,7 @@ private:
 
     AppState& m_appState;
     ViewModeRegister& m_viewModels;
+    StillCache& m_stills;
     ProjectViewModel& m_projectState;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_screen;

@@ -15,7 +15,7 @@
 ZeloxApp::ZeloxApp(AppOwner& owner)
     : m_appState(std::make_unique<AppState>(owner.session()))
     , m_appDelegate(std::make_unique<AppDelegate>())
-    , m_window(std::make_unique<RootContent>(*m_appState, owner.viewModels()))
+    , m_window(std::make_unique<RootContent>(*m_appState, owner.viewModels(), owner.stills()))
 {
     // The platform's normal decorations, no title.
     m_window->setWindowTitle(QString());

@@ -13,8 +13,14 @@ RoundedPanel::RoundedPanel(QColor color, qreal radius, QWidget* parent)
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    fill(painter, rect(), m_radius, m_color);
+}
+
+QPainterPath RoundedPanel::fill(QPainter& painter, const QRectF& area, qreal radius, const QColor& color)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(path, m_color);
+    path.addRoundedRect(area, radius, radius);
+    painter.fillPath(path, color);
+    return path;
 }

@@ -20,6 +20,8 @@
 #include "preview/viz/clip/MultiRowPreview.h"
 #include "preview/viz/clip/SingleRowPreview.h"
 
+#include <type_traits>
+
 namespace {
 // The conversation's fixed frame, and the smallest size of the app's screens.
 constexpr QSize CONVERSATION { 576, 800 };
@@ -27,9 +29,14 @@ constexpr QSize SCREEN { 1080, 800 };
 // Two rows of five project tiles with their inset and the scroll indicator.
 constexpr QSize CARD_GRID { 1100, 480 };
 
-template <typename Preview> std::function<QWidget*()> maker()
+template <typename Preview> std::function<QWidget*(AppOwner&)> maker()
 {
-    return [] { return new Preview; };
+    return []([[maybe_unused]] AppOwner& owner) -> QWidget* {
+        if constexpr (std::is_constructible_v<Preview, AppOwner&>)
+            return new Preview(owner);
+        else
+            return new Preview;
+    };
 }
 } // namespace
 

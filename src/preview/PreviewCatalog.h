@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class AppOwner;
 class QWidget;
 
 // Every design-time screen by name, for the gallery program and its tests. The running app never
@@ -17,8 +18,9 @@ public:
         QString name;
         // The window size the screen is designed for; empty: the screen's own size.
         QSize size;
-        // A new screen, owned by the caller.
-        std::function<QWidget*()> make;
+        // A new screen over the view models and still cache of `owner`, owned by the caller; the
+        // owner must outlive it.
+        std::function<QWidget*(AppOwner& owner)> make;
     };
 
     // In a fixed order: the conversation's boxes, the media cards, then the app's screens.

@@ -1,9 +1,7 @@
 #include "preview/PreviewSamples.h"
 
 #include "preview/PreviewEnvironment.h"
-#include "viewmodel/ViewModeRegister.h"
 #include "viewmodel/conversation/AgentManager.h"
-#include "viewmodel/edit/PlayViewModel.h"
 
 #include <QStringList>
 #include <memory>
@@ -147,9 +145,4 @@ QList<Message> PreviewSamples::conversation(
             std::nullopt, nullptr, std::nullopt, std::nullopt, sublineItems()));
     }
     return messages;
-}
-
-void PreviewSamples::playInSharedPlayer(const QString& path)
-{
-    ViewModeRegister::shared().playViewModel().playVideo(path);
 }

@@ -33,8 +33,4 @@ public:
     // the log rows as subline1. The finished movies carry the aspect ratio 1.5.
     static QList<Message> conversation(
         const QList<ClipVizItem>& singleRow, const QList<ClipVizItem>& multiRow, bool full);
-
-    // What a click on a sample finished-video card does: plays the movie at `path` in the shared
-    // player. The view-model registry is made on the first click, not before.
-    static void playInSharedPlayer(const QString& path);
 };

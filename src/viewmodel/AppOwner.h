@@ -3,7 +3,6 @@
 #include "client/ServiceRegister.h"
 #include "client/SessionManager.h"
 #include "library/Logger.h"
-#include "library/Reachable.h"
 #include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/StillCache.h"
@@ -20,8 +19,8 @@ class SecretStore;
 // The one owner of what the app runs on: the two logs, the session store and the backend
 // clients, the media pool (with the codec jobs' threads) and the still cache with its pool, the
 // sampling, fitting and composing workers, and the view models. The app makes it right after the
-// Qt application and gives the screens what they use from it, the logs included; tests make their
-// own.
+// Qt application and gives the screens what they use from it, the logs and the still cache
+// included; tests make their own.
 //
 // Its destruction is the quit, before the Qt application goes: the running addition or revision
 // is called off as a sign-out does, the work queued on the pools is dropped and the work under way
@@ -68,10 +67,8 @@ private:
     ServiceRegister m_clients;
     MediaPool m_media;
     StillCache m_stills;
-    Reachable<StillCache> m_stillsReach;
     Sample m_sample;
     Fit m_fit;
     Rehearsal m_rehearsal;
     ViewModeRegister m_viewModels;
-    Reachable<ViewModeRegister> m_viewModelsReach;
 };

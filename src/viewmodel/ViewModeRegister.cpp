@@ -1,12 +1,6 @@
 #include "viewmodel/ViewModeRegister.h"
 
 #include "client/ServiceRegister.h"
-#include "library/Reachable.h"
-
-ViewModeRegister& ViewModeRegister::shared()
-{
-    return Reachable<ViewModeRegister>::get();
-}
 
 ViewModeRegister::ViewModeRegister(
     ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)

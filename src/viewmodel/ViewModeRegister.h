@@ -18,9 +18,6 @@ class SessionManager;
 // ones. Making them sends no request and starts no timer.
 class ViewModeRegister {
 public:
-    // The application owner's view models.
-    static ViewModeRegister& shared();
-
     // View models over the given clients, session store, workers and business log (none owned;
     // each must outlive them).
     ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal,

@@ -7,8 +7,9 @@
 #include <QPainter>
 #include <algorithm>
 
-ConversationColumn::ConversationColumn(QWidget* parent)
+ConversationColumn::ConversationColumn(StillCache& stills, QWidget* parent)
     : QWidget(parent)
+    , m_stills(stills)
 {
     // Opaque: moving it while scrolling can reuse its pixels.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -71,7 +72,7 @@ int ConversationColumn::heightOf(const Row& row) const
     if (row.view)
         return measure(row.view);
     const Message* message = messageOf(row);
-    return message ? MessageView::heightFor(*message, m_width, row.kept) : 0;
+    return message ? MessageView::heightFor(m_stills, *message, m_width, row.kept) : 0;
 }
 
 void ConversationColumn::followReset()
@@ -96,7 +97,8 @@ void ConversationColumn::followReset()
             }
             if (row.view)
                 row.view->setMessage(message);
-            row.height = row.view ? measure(row.view) : MessageView::heightFor(message, m_width, row.kept);
+            row.height
+                = row.view ? measure(row.view) : MessageView::heightFor(m_stills, message, m_width, row.kept);
             index.insert(row.id, rows.size());
             rows.push_back(std::move(row));
         }
@@ -121,7 +123,7 @@ void ConversationColumn::followAppended(const QString& id)
     Row row;
     row.id = id;
     row.kept = MessageView::keptFor(*message);
-    row.height = MessageView::heightFor(*message, m_width, row.kept);
+    row.height = MessageView::heightFor(m_stills, *message, m_width, row.kept);
     m_index.insert(id, m_rows.size());
     m_rows.push_back(std::move(row));
     relayout(m_rows.size() - 1);
@@ -157,7 +159,7 @@ void ConversationColumn::build(size_t index)
     const Message* message = messageOf(row);
     if (!message)
         return;
-    row.view = new MessageView(*message, this, row.kept);
+    row.view = new MessageView(*message, m_stills, this, row.kept);
     connect(row.view, &MessageView::playRequested, this, &ConversationColumn::playRequested);
     connect(row.view, &MessageView::resized, this, [this, view = row.view] { rowResized(view); });
     row.view->setOnScreen(false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ConversationModel;
+class StillCache;
 
 // The content of the conversation's scroll area: a 1-point spacer, then one row per message of its
 // conversation model, 12 points apart, at the rows' left edge. The model holds the messages; the
@@ -28,7 +29,8 @@ class ConversationModel;
 class ConversationColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit ConversationColumn(QWidget* parent = nullptr);
+    // `stills` (not owned) gives the rows' pictures and must outlive the column.
+    explicit ConversationColumn(StillCache& stills, QWidget* parent = nullptr);
     ~ConversationColumn() override;
 
     // The conversation shown (not owned; none: no rows). Its rows follow its changes.
@@ -126,6 +128,7 @@ private:
     void releaseFar();
     void markOnScreen();
 
+    StillCache& m_stills;
     const ConversationModel* m_model = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
     std::vector<Row> m_rows;

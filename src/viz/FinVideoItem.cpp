@@ -115,15 +115,15 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
 };
 
-FinVideoItem::FinVideoItem(
-    const QString& videoPath, double aspectRatio, QWidget* parent, QRandomGenerator* captionRandom)
+FinVideoItem::FinVideoItem(const QString& videoPath, double aspectRatio, StillCache& stills, QWidget* parent,
+    QRandomGenerator* captionRandom)
     : QWidget(parent)
     , m_videoPath(videoPath)
     , m_aspectRatio(aspectRatio)
     , m_caption(new CaptionLine(this))
     , m_box(new CardBox(this))
-    , m_left(new LeftVideoFace(videoPath, m_box))
-    , m_right(new RightBar(videoPath, m_box))
+    , m_left(new LeftVideoFace(videoPath, stills, m_box))
+    , m_right(new RightBar(videoPath, stills, m_box))
 {
     // The caption is drawn once per card: redraws and updates of the conversation keep it.
     m_caption->setText(drawCaption(captionRandom));

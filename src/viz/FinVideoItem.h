@@ -7,6 +7,7 @@ class CaptionLine;
 class LeftVideoFace;
 class QRandomGenerator;
 class RightBar;
+class StillCache;
 
 // A finished rough cut in the conversation: a one-line caption picked at random (once per card)
 // and under it a box of the movie's first frame beside its facts (length, size, date). Clicking
@@ -14,9 +15,10 @@ class RightBar;
 class FinVideoItem : public QWidget {
     Q_OBJECT
 public:
+    // `stills` (not owned, outliving the card) gives the first frame and reads the facts.
     // `captionRandom` (not owned) draws the caption; by default Qt's global generator. Design-time
     // screens pass their own, seedable one.
-    FinVideoItem(const QString& videoPath, double aspectRatio, QWidget* parent = nullptr,
+    FinVideoItem(const QString& videoPath, double aspectRatio, StillCache& stills, QWidget* parent = nullptr,
         QRandomGenerator* captionRandom = nullptr);
 
     const QString& videoPath() const { return m_videoPath; }

@@ -1,5 +1,6 @@
 #include "viz/FitItemView.h"
 
+#include "draw/RoundedPanel.h"
 #include "draw/Theme.h"
 #include "service/edit/MediaType.h"
 #include "service/edit/StillCache.h"
@@ -7,7 +8,6 @@
 #include "viz/VideoThumbnailView.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -26,26 +26,27 @@ QSize photoBox()
 }
 } // namespace
 
-FitItemView::FitItemView(const QString& mediaPath, QWidget* parent)
+FitItemView::FitItemView(const QString& mediaPath, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_mediaPath(mediaPath)
+    , m_stills(stills)
     , m_kind(kindOf(mediaPath))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (m_kind == Kind::video) {
-        m_video = new VideoThumbnailView(m_mediaPath, this);
+        m_video = new VideoThumbnailView(m_mediaPath, m_stills, this);
         m_video->setCornerRadius(RADIUS);
         connect(m_video, &VideoThumbnailView::thumbnailChanged, this, [this] {
             updateGeometry();
             emit contentChanged();
         });
     } else if (m_kind == Kind::image) {
-        m_picture.setSource(StillCache::shared().find(m_mediaPath, photoBox()));
+        m_picture.setSource(m_stills.find(m_mediaPath, photoBox()));
         m_imageRequested = !m_picture.isNull();
         // A photo that could not be read before takes the symbol's shape from the start.
-        m_imageFailed = m_picture.isNull() && StillCache::shared().hasFailed(m_mediaPath);
+        m_imageFailed = m_picture.isNull() && m_stills.hasFailed(m_mediaPath);
     }
 }
 
@@ -62,44 +63,48 @@ FitItemView::Kind FitItemView::kindOf(const QString& mediaPath)
     return Kind::other;
 }
 
-qreal FitItemView::aspectRatio() const
+qreal FitItemView::aspectRatioOf(Kind kind, const QImage& picture, bool failed)
 {
-    switch (m_kind) {
+    switch (kind) {
     case Kind::video:
-        return m_video->aspectRatio();
+        return VideoThumbnailView::aspectRatioOf(picture);
     case Kind::image:
-        if (const QImage& photo = m_picture.source(); !photo.isNull() && photo.height() > 0)
-            return qreal(photo.width()) / photo.height();
-        return m_imageFailed ? PHOTO_SYMBOL_ASPECT : EMPTY_ASPECT;
+        if (!picture.isNull() && picture.height() > 0)
+            return qreal(picture.width()) / picture.height();
+        return failed ? PHOTO_SYMBOL_ASPECT : EMPTY_ASPECT;
     case Kind::other:
         break;
     }
     return EMPTY_ASPECT;
 }
 
-int FitItemView::heightForWidth(int width) const
+int FitItemView::heightAt(int width, qreal aspectRatio)
 {
-    return std::max(1, static_cast<int>(std::lround(width / aspectRatio())));
+    return std::max(1, static_cast<int>(std::lround(width / aspectRatio)));
 }
 
-int FitItemView::heightFor(const QString& mediaPath, int width)
+qreal FitItemView::aspectRatio() const
 {
-    qreal ratio = EMPTY_ASPECT;
-    switch (kindOf(mediaPath)) {
-    case Kind::video:
-        ratio = VideoThumbnailView::aspectRatioOf(VIZKit::Thumbnail::cached(mediaPath));
-        break;
-    case Kind::image:
-        if (const QImage photo = StillCache::shared().find(mediaPath, photoBox());
-            !photo.isNull() && photo.height() > 0)
-            ratio = qreal(photo.width()) / photo.height();
-        else if (StillCache::shared().hasFailed(mediaPath))
-            ratio = PHOTO_SYMBOL_ASPECT;
-        break;
-    case Kind::other:
-        break;
+    return aspectRatioOf(m_kind, m_video ? m_video->thumbnail() : m_picture.source(), m_imageFailed);
+}
+
+int FitItemView::heightForWidth(int width) const
+{
+    return heightAt(width, aspectRatio());
+}
+
+int FitItemView::heightFor(StillCache& stills, const QString& mediaPath, int width)
+{
+    const Kind kind = kindOf(mediaPath);
+    QImage picture;
+    bool failed = false;
+    if (kind == Kind::video) {
+        picture = VIZKit::Thumbnail::cached(stills, mediaPath);
+    } else if (kind == Kind::image) {
+        picture = stills.find(mediaPath, photoBox());
+        failed = picture.isNull() && stills.hasFailed(mediaPath);
     }
-    return std::max(1, static_cast<int>(std::lround(width / ratio)));
+    return heightAt(width, aspectRatioOf(kind, picture, failed));
 }
 
 QSize FitItemView::sizeHint() const
@@ -124,7 +129,7 @@ void FitItemView::showEvent(QShowEvent* event)
 void FitItemView::loadImage()
 {
     m_imageRequested = true;
-    StillCache::shared().request(m_mediaPath, photoBox(), this, [this](const StillCache::Still& still) {
+    m_stills.request(m_mediaPath, photoBox(), this, [this](const StillCache::Still& still) {
         m_picture.setSource(still.image);
         m_imageFailed = still.image.isNull();
         updateGeometry();
@@ -136,13 +141,9 @@ void FitItemView::loadImage()
 void FitItemView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
     QColor background = Theme::gray();
     background.setAlphaF(0.1);
-    painter.fillPath(shape, background);
-    painter.setClipPath(shape);
+    painter.setClipPath(RoundedPanel::fill(painter, rect(), RADIUS, background));
     if (m_kind != Kind::image)
         return;
     const QRectF area = rect();

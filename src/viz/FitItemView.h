@@ -6,18 +6,20 @@
 #include <QString>
 #include <QWidget>
 
+class StillCache;
 class VideoThumbnailView;
 
 // The small picture at the head of a per-clip log row, chosen by the path's extension alone with
 // the rule sampling uses (mediaTypeOfPath): a movie shows its first frame, a photo the picture
 // itself or a grey photo symbol when it cannot be read, anything else an empty tile. The tile has
 // a faint grey background and corners of radius 4, and is as tall as its content's proportions
-// make it at the width it is given. Photos come from the app's still cache, decoded off the UI
-// thread.
+// make it at the width it is given. Pictures come from the still cache it is given, decoded off
+// the UI thread.
 class FitItemView : public QWidget {
     Q_OBJECT
 public:
-    explicit FitItemView(const QString& mediaPath, QWidget* parent = nullptr);
+    // `stills` (not owned) must outlive the tile.
+    FitItemView(const QString& mediaPath, StillCache& stills, QWidget* parent = nullptr);
 
     enum class Kind { video, image, other };
     static Kind kindOf(const QString& mediaPath);
@@ -33,9 +35,9 @@ public:
     // Whether the photo was tried and could not be read.
     bool imageFailed() const { return m_imageFailed; }
 
-    // The height of a tile for `mediaPath` at `width` as it shows now: with the picture the app's
-    // still cache holds, else as it is until the picture arrives.
-    static int heightFor(const QString& mediaPath, int width);
+    // The height of a tile for `mediaPath` at `width` as it shows now: with the picture `stills`
+    // holds, else as it is until the picture arrives.
+    static int heightFor(StillCache& stills, const QString& mediaPath, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -51,10 +53,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Width over height of a tile of `kind` showing `picture` (none: not there yet, or `failed`).
+    static qreal aspectRatioOf(Kind kind, const QImage& picture, bool failed);
+    static int heightAt(int width, qreal aspectRatio);
     qreal aspectRatio() const;
     void loadImage();
 
     QString m_mediaPath;
+    StillCache& m_stills;
     Kind m_kind;
     VideoThumbnailView* m_video = nullptr;
     ScaledPicture m_picture;

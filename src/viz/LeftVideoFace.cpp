@@ -11,11 +11,12 @@ namespace {
 constexpr int SYMBOL_SIZE = 30;
 } // namespace
 
-LeftVideoFace::LeftVideoFace(const QString& videoPath, QWidget* parent)
+LeftVideoFace::LeftVideoFace(const QString& videoPath, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_videoPath(videoPath)
+    , m_stills(stills)
 {
-    m_picture.setSource(VIZKit::Thumbnail::cached(videoPath));
+    m_picture.setSource(VIZKit::Thumbnail::cached(m_stills, videoPath));
 }
 
 void LeftVideoFace::setClipShape(const QRectF& box, qreal radius)
@@ -31,7 +32,7 @@ void LeftVideoFace::showEvent(QShowEvent* event)
     // for.
     if (!m_picture.isNull())
         return;
-    VIZKit::Thumbnail::generate(m_videoPath, this, [this](const QImage& image) {
+    VIZKit::Thumbnail::generate(m_stills, m_videoPath, this, [this](const QImage& image) {
         m_picture.setSource(image);
         update();
         emit thumbnailChanged();

@@ -7,14 +7,17 @@
 #include <QString>
 #include <QWidget>
 
+class StillCache;
+
 // The picture side of a finished-video card: the movie's first frame filling the side (cropped,
 // proportions kept), or a grey film symbol until it arrives or when it cannot be made. A frame
-// the app's still cache holds shows at once; until the side has one, each time it is shown it
+// its still cache holds shows at once; until the side has one, each time it is shown it
 // asks for it again.
 class LeftVideoFace : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftVideoFace(const QString& videoPath, QWidget* parent = nullptr);
+    // `stills` (not owned) must outlive the side.
+    LeftVideoFace(const QString& videoPath, StillCache& stills, QWidget* parent = nullptr);
 
     const QString& videoPath() const { return m_videoPath; }
     const QImage& thumbnail() const { return m_picture.source(); }
@@ -32,6 +35,7 @@ protected:
 
 private:
     QString m_videoPath;
+    StillCache& m_stills;
     ScaledPicture m_picture { Qt::KeepAspectRatioByExpanding };
     CardClip m_clip;
 };

@@ -18,9 +18,10 @@ namespace {
 constexpr int AGENT_SPACING = 8;
 } // namespace
 
-MessageView::MessageView(const Message& message, QWidget* parent, const Kept& kept)
+MessageView::MessageView(const Message& message, StillCache& stills, QWidget* parent, const Kept& kept)
     : QWidget(parent)
     , m_message(message)
+    , m_stills(stills)
     , m_kept(kept)
     , m_layout(new QVBoxLayout(this))
 {
@@ -39,7 +40,7 @@ MessageView::Kept MessageView::keptFor(const Message& message)
     return kept;
 }
 
-int MessageView::heightFor(const Message& message, int width, const Kept& kept)
+int MessageView::heightFor(StillCache& stills, const Message& message, int width, const Kept& kept)
 {
     switch (message.type()) {
     case MessageType::request:
@@ -54,7 +55,7 @@ int MessageView::heightFor(const Message& message, int width, const Kept& kept)
             ++boxes;
         }
         if (const auto& rows = message.sublineItems()) {
-            height += SublineItemList::heightFor(*rows);
+            height += SublineItemList::heightFor(stills, *rows);
             ++boxes;
         }
         return height + std::max(0, boxes - 1) * AGENT_SPACING;
@@ -185,7 +186,7 @@ void MessageView::updateAgentMessage()
     } else if (m_sublines) {
         m_sublines->setItems(*rows);
     } else {
-        m_sublines = new SublineItemList(*rows, this);
+        m_sublines = new SublineItemList(*rows, m_stills, this);
         m_sublines->setObjectName(m_message.id() + QStringLiteral("-sublines"));
         // The rows span the message's width: their text column takes what the others leave, and
         // the rules of the first and the last row run across all of it.
@@ -209,7 +210,7 @@ void MessageView::updateFinVideo()
     if (m_finVideo)
         m_kept.caption.clear(); // another movie or shape: a card of its own
     delete m_finVideo;
-    m_finVideo = new FinVideoItem(*path, *ratio, this);
+    m_finVideo = new FinVideoItem(*path, *ratio, m_stills, this);
     // Made anew for the same message: the caption it showed before.
     if (!m_kept.caption.isEmpty())
         m_finVideo->setCaption(m_kept.caption);

@@ -9,6 +9,7 @@ class FinVideoItem;
 class ListingBox;
 class QVBoxLayout;
 class RequestBox;
+class StillCache;
 class SublineItemList;
 
 // One conversation message, drawn by its kind at the leading edge of the full width: a request
@@ -26,14 +27,15 @@ public:
         QString caption;
     };
 
-    explicit MessageView(const Message& message, QWidget* parent = nullptr, const Kept& kept = {});
+    // `stills` (not owned) gives the boxes' pictures and must outlive the view.
+    MessageView(const Message& message, StillCache& stills, QWidget* parent = nullptr, const Kept& kept = {});
 
     // What a view made for `message` keeps from the start: a finished-video card's caption, drawn
     // now, so that its height is known before the card is made.
     static Kept keptFor(const Message& message);
     // The height of a view of `message` at `width` that keeps `kept`, as its boxes measure it
-    // (pictures as the app's still cache holds them now), without making it.
-    static int heightFor(const Message& message, int width, const Kept& kept);
+    // (pictures as `stills` holds them now), without making it.
+    static int heightFor(StillCache& stills, const Message& message, int width, const Kept& kept);
 
     const Message& message() const { return m_message; }
     const QString& messageId() const { return m_message.id(); }
@@ -68,6 +70,7 @@ private:
     void updateFinVideo();
 
     Message m_message;
+    StillCache& m_stills;
     Kept m_kept;
     bool m_onScreen = true;
     QVBoxLayout* m_layout;

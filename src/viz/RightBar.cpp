@@ -30,9 +30,10 @@ QFont dateFont()
 }
 } // namespace
 
-RightBar::RightBar(const QString& videoPath, QWidget* parent)
+RightBar::RightBar(const QString& videoPath, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_videoPath(videoPath)
+    , m_stills(stills)
 {
 }
 
@@ -95,7 +96,7 @@ void RightBar::loadVideoInfo()
         update();
         emit factsChanged();
     };
-    OffThread::run(StillCache::shared().pool(), this, std::move(read), std::move(show));
+    OffThread::run(m_stills.pool(), this, std::move(read), std::move(show));
 
     const QFileInfo info(m_videoPath);
     if (!info.exists() || !info.isFile()) {

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <optional>
 
+class StillCache;
+
 // The facts side of a finished-video card, 80 points wide: the movie's length ("mm:ss"), its size
 // in MB with one decimal, and the day the file was made ("yyyy-MM-dd") at the bottom. Size and
 // date are read when it is shown; the length is read from the movie off the main thread and arrives
@@ -14,7 +16,8 @@
 class RightBar : public QWidget {
     Q_OBJECT
 public:
-    explicit RightBar(const QString& videoPath, QWidget* parent = nullptr);
+    // The length is read on the pool of `stills` (not owned), which must outlive the side.
+    RightBar(const QString& videoPath, StillCache& stills, QWidget* parent = nullptr);
 
     const QString& videoPath() const { return m_videoPath; }
     const QString& duration() const { return m_duration; }
@@ -44,6 +47,7 @@ protected:
 
 private:
     QString m_videoPath;
+    StillCache& m_stills;
     QString m_duration = QStringLiteral("00:00");
     QString m_fileSize = QStringLiteral("0");
     QString m_creationDate;

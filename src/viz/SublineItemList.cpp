@@ -5,8 +5,9 @@
 #include <QHash>
 #include <QVBoxLayout>
 
-SublineItemList::SublineItemList(const QList<SublineItem>& items, QWidget* parent)
+SublineItemList::SublineItemList(const QList<SublineItem>& items, StillCache& stills, QWidget* parent)
     : QWidget(parent)
+    , m_stills(stills)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -14,11 +15,11 @@ SublineItemList::SublineItemList(const QList<SublineItem>& items, QWidget* paren
     setItems(items);
 }
 
-int SublineItemList::heightFor(const QList<SublineItem>& items)
+int SublineItemList::heightFor(StillCache& stills, const QList<SublineItem>& items)
 {
     int height = 0;
     for (const SublineItem& item : items)
-        height += SublineItemView::heightFor(item);
+        height += SublineItemView::heightFor(stills, item);
     return height;
 }
 
@@ -40,7 +41,7 @@ void SublineItemList::setItems(const QList<SublineItem>& items)
         if (row) {
             row->setItem(item);
         } else {
-            row = new SublineItemView(item, this);
+            row = new SublineItemView(item, m_stills, this);
             connect(row, &SublineItemView::sizeChanged, this, [this] {
                 updateGeometry();
                 emit sizeChanged();

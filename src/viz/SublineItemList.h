@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class StillCache;
 class SublineItemView;
 
 // The per-clip log rows of an assistant message, stacked without gaps in list order. Rows are
@@ -13,12 +14,13 @@ class SublineItemView;
 class SublineItemList : public QWidget {
     Q_OBJECT
 public:
-    explicit SublineItemList(const QList<SublineItem>& items, QWidget* parent = nullptr);
+    // `stills` (not owned) gives the rows' pictures and must outlive the list.
+    SublineItemList(const QList<SublineItem>& items, StillCache& stills, QWidget* parent = nullptr);
 
     const QList<SublineItem>& items() const { return m_items; }
     void setItems(const QList<SublineItem>& items);
     // The height of a list of `items`: its rows' (see SublineItemView::heightFor).
-    static int heightFor(const QList<SublineItem>& items);
+    static int heightFor(StillCache& stills, const QList<SublineItem>& items);
     // The row views in display order.
     QList<SublineItemView*> rows() const { return m_rows; }
 
@@ -26,6 +28,7 @@ signals:
     void sizeChanged();
 
 private:
+    StillCache& m_stills;
     QList<SublineItem> m_items;
     QList<SublineItemView*> m_rows;
     QVBoxLayout* m_layout;

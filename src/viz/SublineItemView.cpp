@@ -41,8 +41,9 @@ template <typename Test> QString trimmed(const QString& text, Test test)
 }
 } // namespace
 
-SublineItemView::SublineItemView(const SublineItem& item, QWidget* parent)
+SublineItemView::SublineItemView(const SublineItem& item, StillCache& stills, QWidget* parent)
     : QWidget(parent)
+    , m_stills(stills)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setItem(item);
@@ -57,7 +58,7 @@ void SublineItemView::setItem(const SublineItem& item)
     m_idCharacters = Graphemes::split(m_item.id);
     if (newMedia) {
         delete m_thumbnail;
-        m_thumbnail = new FitItemView(m_item.mediaPath, this);
+        m_thumbnail = new FitItemView(m_item.mediaPath, m_stills, this);
         connect(m_thumbnail, &FitItemView::contentChanged, this, [this] {
             placeThumbnail();
             updateGeometry();
@@ -137,11 +138,12 @@ int SublineItemView::rowHeight(int thumbnailHeight, qreal textHeight)
     return static_cast<int>(std::ceil(std::max(media, text)));
 }
 
-int SublineItemView::heightFor(const SublineItem& item)
+int SublineItemView::heightFor(StillCache& stills, const SublineItem& item)
 {
     qreal textHeight = 0;
     layOutText(item, false, textHeight);
-    return rowHeight(FitItemView::heightFor(item.mediaPath, static_cast<int>(fitItemSize)), textHeight);
+    return rowHeight(
+        FitItemView::heightFor(stills, item.mediaPath, static_cast<int>(fitItemSize)), textHeight);
 }
 
 int SublineItemView::thumbnailHeight() const

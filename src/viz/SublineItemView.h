@@ -7,6 +7,7 @@
 
 class FitItemView;
 class QTextLayout;
+class StillCache;
 
 // One per-clip log row: an empty 120-point indent, the clip's picture (72 points wide) above its
 // number drawn as small blue tiles (one per character), and the clip's description cleaned of
@@ -16,7 +17,8 @@ class QTextLayout;
 class SublineItemView : public QWidget {
     Q_OBJECT
 public:
-    explicit SublineItemView(const SublineItem& item, QWidget* parent = nullptr);
+    // `stills` (not owned) gives the picture and must outlive the row.
+    SublineItemView(const SublineItem& item, StillCache& stills, QWidget* parent = nullptr);
     ~SublineItemView() override;
 
     const SublineItem& item() const { return m_item; }
@@ -40,9 +42,9 @@ public:
     static constexpr qreal fitItemSize = 72;
     static constexpr qreal itemSpacing = 12;
 
-    // The height of a row showing `item`, with the picture the app's still cache holds (the
-    // row's own height until a picture arrives).
-    static int heightFor(const SublineItem& item);
+    // The height of a row showing `item`, with the picture `stills` holds (the row's own height
+    // until a picture arrives).
+    static int heightFor(StillCache& stills, const SublineItem& item);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -65,6 +67,7 @@ private:
     void placeThumbnail();
 
     SublineItem m_item;
+    StillCache& m_stills;
     QStringList m_idCharacters;
     FitItemView* m_thumbnail = nullptr;
     std::unique_ptr<QTextLayout> m_text;

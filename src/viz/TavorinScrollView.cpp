@@ -54,12 +54,13 @@ QEasingCurve easeOut()
 }
 } // namespace
 
-TavorinScrollView::TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent)
+TavorinScrollView::TavorinScrollView(
+    EditViewModel* session, PlayViewModel* player, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
     , m_player(player)
     , m_scroll(new QScrollArea(this))
-    , m_column(new ConversationColumn)
+    , m_column(new ConversationColumn(stills))
     , m_bar(new QScrollBar(Qt::Vertical, this))
 {
     setFixedWidth(WIDTH);

@@ -14,6 +14,7 @@ class MessageView;
 class PlayViewModel;
 class QScrollArea;
 class QScrollBar;
+class StillCache;
 
 // The conversation column of the editing screen: one MessageView per message, oldest at the top,
 // 12 points apart, in a 576-point wide, lightly tinted area with a thin border and corners of
@@ -30,8 +31,10 @@ class TavorinScrollView : public QWidget {
     Q_OBJECT
 public:
     // Shows `session`'s messages (none: set them with setMessages) and plays finished movies with
-    // `player` (none: only playRequested tells). Neither is owned.
-    TavorinScrollView(EditViewModel* session, PlayViewModel* player, QWidget* parent = nullptr);
+    // `player` (none: only playRequested tells), with the pictures of `stills`. None is owned;
+    // `stills` must outlive the view.
+    TavorinScrollView(
+        EditViewModel* session, PlayViewModel* player, StillCache& stills, QWidget* parent = nullptr);
     ~TavorinScrollView() override;
 
     // The messages shown, oldest first: the session's conversation, or the list's own one once

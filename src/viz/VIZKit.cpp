@@ -19,12 +19,13 @@ QSize box()
 }
 } // namespace
 
-void VIZKit::Thumbnail::generate(const QString& from, Completion completion)
+void VIZKit::Thumbnail::generate(StillCache& stills, const QString& from, Completion completion)
 {
-    generate(from, nullptr, std::move(completion));
+    generate(stills, from, nullptr, std::move(completion));
 }
 
-void VIZKit::Thumbnail::generate(const QString& from, QObject* context, Completion completion)
+void VIZKit::Thumbnail::generate(
+    StillCache& stills, const QString& from, QObject* context, Completion completion)
 {
     if (!QCoreApplication::instance())
         return; // no main thread to deliver to
@@ -33,12 +34,12 @@ void VIZKit::Thumbnail::generate(const QString& from, QObject* context, Completi
             ConsoleLine::print(QStringLiteral("Error generating thumbnail: ") + still.error);
         completion(still.image);
     };
-    StillCache::shared().request(from, box(), context, std::move(deliver));
+    stills.request(from, box(), context, std::move(deliver));
 }
 
-QImage VIZKit::Thumbnail::cached(const QString& from)
+QImage VIZKit::Thumbnail::cached(StillCache& stills, const QString& from)
 {
-    return StillCache::shared().find(from, box());
+    return stills.find(from, box());
 }
 
 int VIZKit::Thumbnail::boxSide(qreal scale)

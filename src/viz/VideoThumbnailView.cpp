@@ -12,11 +12,12 @@ namespace {
 constexpr qreal SYMBOL_ASPECT = 1.5;
 } // namespace
 
-VideoThumbnailView::VideoThumbnailView(const QString& path, QWidget* parent)
+VideoThumbnailView::VideoThumbnailView(const QString& path, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_path(path)
+    , m_stills(stills)
 {
-    m_picture.setSource(VIZKit::Thumbnail::cached(path));
+    m_picture.setSource(VIZKit::Thumbnail::cached(m_stills, path));
 }
 
 qreal VideoThumbnailView::aspectRatioOf(const QImage& still)
@@ -38,7 +39,7 @@ void VideoThumbnailView::showEvent(QShowEvent* event)
     // A still made before (by this view or another) is shown at once; otherwise it is asked for.
     if (!m_picture.isNull())
         return;
-    VIZKit::Thumbnail::generate(m_path, this, [this](const QImage& image) {
+    VIZKit::Thumbnail::generate(m_stills, m_path, this, [this](const QImage& image) {
         m_picture.setSource(image);
         update();
         emit thumbnailChanged();

@@ -6,13 +6,16 @@
 #include <QString>
 #include <QWidget>
 
+class StillCache;
+
 // The first frame of a movie, scaled to fit, or a grey film-camera symbol until one arrives.
-// A still the app's still cache holds shows at once; until the view has one, each time it is
+// A still its still cache holds shows at once; until the view has one, each time it is
 // shown it asks for it again (a failure keeps the symbol).
 class VideoThumbnailView : public QWidget {
     Q_OBJECT
 public:
-    explicit VideoThumbnailView(const QString& path, QWidget* parent = nullptr);
+    // `stills` (not owned) must outlive the view.
+    VideoThumbnailView(const QString& path, StillCache& stills, QWidget* parent = nullptr);
 
     const QString& path() const { return m_path; }
     const QImage& thumbnail() const { return m_picture.source(); }
@@ -35,6 +38,7 @@ protected:
 
 private:
     QString m_path;
+    StillCache& m_stills;
     ScaledPicture m_picture;
     qreal m_cornerRadius = 0;
 };

@@ -90,7 +90,7 @@ private slots:
 
     void signInCreateOpenAndSignOut()
     {
-        ViewModeRegister& models = ViewModeRegister::shared();
+        ViewModeRegister& models = m_owner->viewModels();
         auto app = std::make_unique<ZeloxApp>(*m_owner);
         RootContent& root = app->window();
         QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 30'000);
@@ -208,7 +208,7 @@ private slots:
         const QStringList errors = log.since().filter(QStringLiteral("ERROR"));
         QCOMPARE(
             errors, QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") });
-        QVERIFY(ViewModeRegister::shared().projectListViewModel().projects().isEmpty());
+        QVERIFY(m_owner->viewModels().projectListViewModel().projects().isEmpty());
     }
 };
 

@@ -101,7 +101,7 @@ private slots:
         QFETCH(bool, projectList);
         if (!stored.isEmpty())
             storeSession(stored);
-        RootContent root(*m_appState, m_owner->viewModels());
+        RootContent root(*m_appState, m_owner->viewModels(), m_owner->stills());
         QVERIFY(shows<ProgressView>(root));
 
         const qint64 spinner = startUp(root);
@@ -114,7 +114,7 @@ private slots:
 
     void signInDuringTheSpinnerIsOverwrittenByTheCheck()
     {
-        RootContent root(*m_appState, m_owner->viewModels());
+        RootContent root(*m_appState, m_owner->viewModels(), m_owner->stills());
         root.show();
         m_appState->session().postUserDidLogin();
         QVERIFY(m_appState->isLoggedIn());
@@ -127,7 +127,7 @@ private slots:
     void signingOutClosesTheOpenProject()
     {
         storeSession({ "t", "u1", "n", "m" });
-        RootContent root(*m_appState, m_owner->viewModels());
+        RootContent root(*m_appState, m_owner->viewModels(), m_owner->stills());
         root.show();
         QTRY_VERIFY_WITH_TIMEOUT(shows<ProjectListView>(root), 30'000);
 
@@ -175,7 +175,7 @@ private slots:
     void onlyTheFirstWindowGetsTheDelegatesSizes()
     {
         AppDelegate delegate;
-        RootContent first(*m_appState, m_owner->viewModels());
+        RootContent first(*m_appState, m_owner->viewModels(), m_owner->stills());
         first.show();
         delegate.applicationDidFinishLaunching();
         QCOMPARE(first.size(), QSize(1200, 800));
@@ -186,7 +186,7 @@ private slots:
         first.resize(1500, 900);
         QCOMPARE(first.size(), QSize(1500, 900));
 
-        RootContent later(*m_appState, m_owner->viewModels());
+        RootContent later(*m_appState, m_owner->viewModels(), m_owner->stills());
         later.show();
         later.resize(600, 400);
         QCOMPARE(later.size(), QSize(1080, 800)); // only the screen's own lower bound
@@ -212,10 +212,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shows<LoginView>(window), 30'000);
 
         // The shared current project is the one the root content follows.
-        ViewModeRegister::shared().projectViewModel().openProject(QStringLiteral("p2"));
+        m_owner->viewModels().projectViewModel().openProject(QStringLiteral("p2"));
         m_appState->session().postUserDidLogin();
         QVERIFY(shows<EditView>(window));
-        ViewModeRegister::shared().projectViewModel().closeProject();
+        m_owner->viewModels().projectViewModel().closeProject();
         QVERIFY(shows<ProjectListView>(window));
     }
 };

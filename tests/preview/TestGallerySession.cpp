@@ -57,7 +57,7 @@ private slots:
         AppOwner owner;
         const PreviewCatalog::Entry* entry = PreviewCatalog::find(QStringLiteral("ProfileView"));
         QVERIFY(entry);
-        std::unique_ptr<QWidget> window(entry->make());
+        std::unique_ptr<QWidget> window(entry->make(owner));
         window->show();
         auto* preview = qobject_cast<ProfileViewPreview*>(window.get());
         QVERIFY(preview);

@@ -61,12 +61,13 @@ namespace {
 constexpr double TIME_SCALE = 0.05;
 constexpr quint32 SEED = 20240517;
 
-std::unique_ptr<QWidget> open(const QString& name)
+// The screen named `name` over `owner`'s view models and stills, as the gallery opens it.
+std::unique_ptr<QWidget> open(AppOwner& owner, const QString& name)
 {
     const PreviewCatalog::Entry* entry = PreviewCatalog::find(name);
     if (!entry)
         return {};
-    std::unique_ptr<QWidget> window(entry->make());
+    std::unique_ptr<QWidget> window(entry->make(owner));
     if (entry->size.isValid())
         window->resize(entry->size);
     window->show();
@@ -167,7 +168,7 @@ private slots:
     void everyScreenOpensAtItsSize()
     {
         for (const PreviewCatalog::Entry& entry : PreviewCatalog::entries()) {
-            std::unique_ptr<QWidget> window = open(entry.name);
+            std::unique_ptr<QWidget> window = open(m_owner.owner, entry.name);
             QVERIFY2(window, qPrintable(entry.name));
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
             QTest::qWait(100);
@@ -181,7 +182,7 @@ private slots:
 
     void editScreenIsTheAppsOwn()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("EditView_Previews"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("EditView_Previews"));
         auto* preview = as<EditView_Previews>(window);
         QVERIFY(preview);
         QVERIFY(preview->view());
@@ -199,7 +200,7 @@ private slots:
     void statusBoxPreviewShowsDotsThenTheTypedText()
     {
         QFETCH(int, button);
-        std::unique_ptr<QWidget> window = open(QStringLiteral("AgentStatusBoxPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("AgentStatusBoxPreview"));
         auto* preview = as<AgentStatusBoxPreview>(window);
         QVERIFY(preview);
         QCOMPARE(preview->statusBox()->text(), QString());
@@ -232,7 +233,7 @@ private slots:
         // The strip keeps its 550 points in the 544-point column of both screens; the text over
         // it stays within the column, 16 in from the right edge.
         for (const QString& name : { QStringLiteral("AgentStatusBoxPreview"), QStringLiteral("VIZ_DEMO") }) {
-            std::unique_ptr<QWidget> window = open(name);
+            std::unique_ptr<QWidget> window = open(m_owner.owner, name);
             QVERIFY(window);
             QCoreApplication::processEvents();
             const QList<AgentStatusBox*> strips = window->findChildren<AgentStatusBox*>();
@@ -253,7 +254,7 @@ private slots:
 
     void textBoxPreviewTypesBothTexts()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("AgentMsgInfoBoxPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("AgentMsgInfoBoxPreview"));
         auto* preview = as<AgentMsgInfoBoxPreview>(window);
         QVERIFY(preview);
         QCOMPARE(preview->currentMessageIndex(), 0);
@@ -274,7 +275,7 @@ private slots:
     // fourth doneStatus); the first two tiles never change.
     void tilePreviewButtonsMoveTheirTiles()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("ClipVizItemPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("ClipVizItemPreview"));
         auto* preview = as<ClipVizItemPreview>(window);
         QVERIFY(preview);
         auto states = [preview] {
@@ -298,7 +299,7 @@ private slots:
 
     void singleRowButtonsDriveTheThirdTile()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("SingleRowPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("SingleRowPreview"));
         auto* preview = as<SingleRowPreview>(window);
         QVERIFY(preview);
         using S = ClipVizStatus;
@@ -314,7 +315,7 @@ private slots:
 
     void multiRowButtonsLoadAndFinishEveryTile()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("MultiRowPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("MultiRowPreview"));
         auto* preview = as<MultiRowPreview>(window);
         QVERIFY(preview);
         const qsizetype count = preview->statuses().size();
@@ -356,7 +357,7 @@ private slots:
 
     void gridPreviewsHoldBothDemos()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("ListingBox_Previews"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("ListingBox_Previews"));
         auto* preview = as<ListingBox_Previews>(window);
         QVERIFY(preview);
         QVERIFY(preview->singleRow()->isVisible());
@@ -366,7 +367,7 @@ private slots:
 
     void cardPreviewShowsBothSampleMovies()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("FinVideoItem"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("FinVideoItem"));
         auto* preview = as<FinVideoItemPreview>(window);
         QVERIFY(preview);
         QCOMPARE(preview->cards().size(), 2);
@@ -384,7 +385,7 @@ private slots:
     {
         auto captions = [this] {
             init();
-            std::unique_ptr<QWidget> window = open(QStringLiteral("FinVideoItem"));
+            std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("FinVideoItem"));
             QStringList result;
             for (FinVideoItem* card : as<FinVideoItemPreview>(window)->cards())
                 result.append(card->caption());
@@ -395,7 +396,7 @@ private slots:
 
     void logRowPreviewShowsThreeRows()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("SublineItem_Previews"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("SublineItem_Previews"));
         auto* preview = as<SublineItem_Previews>(window);
         QVERIFY(preview);
         const QList<SublineItemView*>& rows = preview->rows();
@@ -418,7 +419,7 @@ private slots:
 
     void requestBoxPreviewShowsBothHeights()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("RequestBox"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("RequestBox"));
         auto* preview = as<RequestBoxPreview>(window);
         QVERIFY(preview);
         QTest::qWait(50);
@@ -434,7 +435,7 @@ private slots:
     void conversationPreviewRevealsAllTenMessages()
     {
         const ScopedPace pace(0.5);
-        std::unique_ptr<QWidget> window = open(QStringLiteral("TavorinScrollViewPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("TavorinScrollViewPreview"));
         auto* preview = as<TavorinScrollViewPreview>(window);
         QVERIFY(preview);
         QCOMPARE(preview->size(), QSize(576, 800));
@@ -464,7 +465,7 @@ private slots:
     // steps of the first showing do not run on into the second.
     void conversationReplayListsNoMessageTwice()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("TavorinScrollViewPreview"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("TavorinScrollViewPreview"));
         auto* preview = as<TavorinScrollViewPreview>(window);
         QVERIFY(preview);
         QTRY_VERIFY_WITH_TIMEOUT(preview->visibleMessages().size() >= 3, 30'000);
@@ -511,7 +512,7 @@ private slots:
     {
         // At the designed pace the sample stills arrive while the list scrolls.
         const ScopedPace pace(1.0);
-        std::unique_ptr<QWidget> window = open(QStringLiteral("VIZ_DEMO"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("VIZ_DEMO"));
         auto* demo = as<VIZ_DEMO>(window);
         QVERIFY(demo);
         QCOMPARE(demo->size(), QSize(576, 800));
@@ -549,13 +550,13 @@ private slots:
 
     void projectPreviewsShowTheirSampleProjects()
     {
-        std::unique_ptr<QWidget> cardWindow = open(QStringLiteral("ProjectCard"));
+        std::unique_ptr<QWidget> cardWindow = open(m_owner.owner, QStringLiteral("ProjectCard"));
         auto* cardPreview = as<ProjectCardPreview>(cardWindow);
         QVERIFY(cardPreview);
         QCOMPARE(cardPreview->card()->projId(), QStringLiteral("proj-001"));
         QCOMPARE(cardPreview->card()->projTitle(), QStringLiteral("05-17"));
 
-        std::unique_ptr<QWidget> listWindow = open(QStringLiteral("ProjectCardList"));
+        std::unique_ptr<QWidget> listWindow = open(m_owner.owner, QStringLiteral("ProjectCardList"));
         auto* listPreview = as<ProjectCardListPreview>(listWindow);
         QVERIFY(listPreview);
         const auto& rows = listPreview->list()->rows();
@@ -569,7 +570,7 @@ private slots:
 
     void topBarPreviewShowsBothBars()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("TopNavBar"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("TopNavBar"));
         auto* preview = as<TopNavBarPreview>(window);
         QVERIFY(preview);
         const QList<TopNavBar*>& bars = preview->bars();
@@ -585,7 +586,7 @@ private slots:
 
     void accountSheetPreviewStaysPresented()
     {
-        std::unique_ptr<QWidget> window = open(QStringLiteral("ProfileView"));
+        std::unique_ptr<QWidget> window = open(m_owner.owner, QStringLiteral("ProfileView"));
         auto* preview = as<ProfileViewPreview>(window);
         QVERIFY(preview);
         QVERIFY(preview->isPresented().value());
@@ -600,7 +601,7 @@ private slots:
     void delayedStepsOutlivingTheirScreenDoNothing()
     {
         for (const PreviewCatalog::Entry& entry : PreviewCatalog::entries()) {
-            std::unique_ptr<QWidget> window = open(entry.name);
+            std::unique_ptr<QWidget> window = open(m_owner.owner, entry.name);
             QVERIFY(window);
             QTest::qWait(Pace::ms(0.6));
             if (auto* status = as<AgentStatusBoxPreview>(window))

@@ -5,6 +5,7 @@
 #include "library/Logger.h"
 #include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
+#include "service/edit/StillCache.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
 #include "support/EditViewModels.h"
@@ -14,11 +15,13 @@
 
 // The view models of the editing screen (and its account sheet) over the real workers, on top of
 // `Clients`, which gives the fixture's folder `dir`, the session store `session` and the clients
-// `api`, `oss` and `narvo`. Sample frames, fitted clips and movies go under the fixture's folder.
+// `api`, `oss` and `narvo`; `stills` is the still cache the screens draw from. Sample frames,
+// fitted clips and movies go under the fixture's folder.
 template <typename Clients> struct EditSessionOver : Clients {
     QString documents = this->dir.filePath(QStringLiteral("Documents"));
     Logger logger { Logger::LogType::biz, documents };
     MediaPool media;
+    StillCache stills;
     Sample sample { media, this->oss, this->narvo, documents, logger };
     Fit fit { media, documents, logger };
     Rehearsal rehearsal { media, this->narvo, fit, this->dir.filePath(QStringLiteral("Videos")), logger,

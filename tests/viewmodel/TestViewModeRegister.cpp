@@ -12,13 +12,6 @@ private slots:
     {
         TestOwner owned;
         ViewModeRegister& shared = owned.owner.viewModels();
-        QCOMPARE(&ViewModeRegister::shared(), &shared);
-        QCOMPARE(&shared.loginViewModel(), &ViewModeRegister::shared().loginViewModel());
-        QCOMPARE(&shared.profileViewModel(), &ViewModeRegister::shared().profileViewModel());
-        QCOMPARE(&shared.projectListViewModel(), &ViewModeRegister::shared().projectListViewModel());
-        QCOMPARE(&shared.projectViewModel(), &ViewModeRegister::shared().projectViewModel());
-        QCOMPARE(&shared.editViewModel(), &ViewModeRegister::shared().editViewModel());
-        QCOMPARE(&shared.playViewModel(), &ViewModeRegister::shared().playViewModel());
         QVERIFY(!shared.projectViewModel().isProjectOpen());
         QVERIFY(shared.editViewModel().messages().isEmpty());
         QVERIFY(!shared.playViewModel().currentItem());
@@ -29,19 +22,6 @@ private slots:
         QCOMPARE(shared.editViewModel().inputText(), QString());
         QVERIFY(!shared.playViewModel().currentItem());
         QCOMPARE(shared.projectViewModel().currentProjectId(), QStringLiteral("P1"));
-    }
-
-    // Each accessor reaches the object of the owner that lives; a second owner (a test's) stands
-    // in while it lives, and the first comes back.
-    void accessorsReachTheLivingOwner()
-    {
-        TestOwner first;
-        {
-            TestOwner second;
-            QCOMPARE(&ViewModeRegister::shared(), &second.owner.viewModels());
-        }
-        QCOMPARE(&ViewModeRegister::shared(), &first.owner.viewModels());
-        QCOMPARE(&StillCache::shared(), &first.owner.stills());
     }
 };
 

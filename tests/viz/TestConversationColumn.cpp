@@ -2,6 +2,7 @@
 // what the view measures, so making views never moves what is on screen; making views does not
 // run inside itself; the rows follow the model through resets, appends and updates by id.
 #include "ConversationSamples.h"
+#include "service/edit/StillCache.h"
 #include "viewmodel/conversation/ConversationModel.h"
 #include "viz/ConversationColumn.h"
 #include "viz/FinVideoItem.h"
@@ -53,6 +54,10 @@ bool showAndSettle(TavorinScrollView& view)
 
 class TestConversationColumn : public QObject {
     Q_OBJECT
+private:
+    // The stills every view of the test draws from.
+    StillCache m_stills;
+
 private slots:
     void heightBeforeTheViewIsWhatTheViewMeasures_data()
     {
@@ -80,13 +85,13 @@ private slots:
     {
         QFETCH(Message, message);
         const MessageView::Kept kept = MessageView::keptFor(message);
-        MessageView view(message, nullptr, kept);
-        QCOMPARE(MessageView::heightFor(message, WIDTH, kept), measured(view));
+        MessageView view(message, m_stills, nullptr, kept);
+        QCOMPARE(MessageView::heightFor(m_stills, message, WIDTH, kept), measured(view));
         // Every caption a card can draw.
         if (message.type() == MessageType::finVideo && message.aspectRatio()) {
             for (const QString& caption : FinVideoItem::messages()) {
-                MessageView card(message, nullptr, { caption });
-                QCOMPARE(MessageView::heightFor(message, WIDTH, { caption }), measured(card));
+                MessageView card(message, m_stills, nullptr, { caption });
+                QCOMPARE(MessageView::heightFor(m_stills, message, WIDTH, { caption }), measured(card));
             }
         }
     }
@@ -99,13 +104,13 @@ private slots:
             item.mediaPath.replace(QStringLiteral(".heic"), QStringLiteral(".jpg"));
         const Message rows(QStringLiteral("L"), MessageType::agentMessage, {}, {}, {}, {}, {}, items);
         {
-            MessageView first(rows);
+            MessageView first(rows, m_stills);
             first.show();
             for (SublineItemView* row : first.sublineItemList()->rows())
                 QTRY_VERIFY_WITH_TIMEOUT(row->thumbnail()->imageFailed(), 30'000);
         }
-        MessageView again(rows, nullptr, {});
-        const int before = MessageView::heightFor(rows, WIDTH, {});
+        MessageView again(rows, m_stills, nullptr, {});
+        const int before = MessageView::heightFor(m_stills, rows, WIDTH, {});
         QCOMPARE(measured(again), before);
         // Shown, it is told of the failure again: nothing changes.
         QList<std::shared_ptr<QSignalSpy>> told;
@@ -141,7 +146,7 @@ private slots:
                 break;
             }
         }
-        TavorinScrollView view(nullptr, nullptr);
+        TavorinScrollView view(nullptr, nullptr, m_stills);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages(messages);
         QVERIFY(showAndSettle(view));
@@ -169,7 +174,7 @@ private slots:
         QList<Message> messages;
         for (int i = 0; i < 60; ++i)
             messages.append(agentText(QStringLiteral("T%1").arg(i), QStringLiteral("短")));
-        TavorinScrollView view(nullptr, nullptr);
+        TavorinScrollView view(nullptr, nullptr, m_stills);
         view.resize(TavorinScrollView::WIDTH, 300);
         view.setMessages(messages);
         QVERIFY(showAndSettle(view));
@@ -214,7 +219,7 @@ private slots:
     void rowsFollowTheModelById()
     {
         ConversationModel model;
-        ConversationColumn column;
+        ConversationColumn column(m_stills);
         column.setRowGeometry(ConversationColumn::INSET, WIDTH);
         QSignalSpy changes(&column, &ConversationColumn::rowsChanged);
         column.setModel(&model);
@@ -236,16 +241,17 @@ private slots:
         QCOMPARE(order(), QStringList({ "A", "B", "C" }));
         QCOMPARE(changes.takeLast().at(0).toBool(), true);
 
+        // Views are made within a frame's budget; the rest follow in later turns.
         column.ensureBuilt(0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(column.view("B"), 30'000);
         MessageView* grid = column.view("B");
-        QVERIFY(grid);
 
         // An update of a row with a view: the same view, the new content, the new height.
         model.update(listing("B", tiles(12)));
         QCOMPARE(column.view("B"), grid);
         QCOMPARE(grid->message().items()->size(), 12);
-        QCOMPARE(
-            column.rowBottom("B") - column.rowTop("B"), MessageView::heightFor(*model.find("B"), WIDTH, {}));
+        QCOMPARE(column.rowBottom("B") - column.rowTop("B"),
+            MessageView::heightFor(m_stills, *model.find("B"), WIDTH, {}));
         QCOMPARE(changes.takeLast().at(0).toBool(), false);
 
         // Appended, and appended again under a known id (an update).
@@ -255,8 +261,8 @@ private slots:
         QCOMPARE(changes.takeLast().at(0).toBool(), true);
         model.append(agentRows("C", 4));
         QCOMPARE(column.count(), 4);
-        QCOMPARE(
-            column.rowBottom("C") - column.rowTop("C"), MessageView::heightFor(*model.find("C"), WIDTH, {}));
+        QCOMPARE(column.rowBottom("C") - column.rowTop("C"),
+            MessageView::heightFor(m_stills, *model.find("C"), WIDTH, {}));
         QCOMPARE(order(), QStringList({ "A", "B", "C", "D" }));
 
         // An update of an id nobody has changes nothing.

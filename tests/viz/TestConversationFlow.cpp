@@ -52,7 +52,7 @@ private slots:
         QVERIFY(MediaFixtures::makePhoto(photo2, QSize(400, 300)));
 
         StandinEditSession f(0.05);
-        TavorinScrollView view(&f.edit, &f.player);
+        TavorinScrollView view(&f.edit, &f.player, f.stills);
         view.resize(TavorinScrollView::WIDTH, 700);
         view.show();
 

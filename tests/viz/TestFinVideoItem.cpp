@@ -2,6 +2,7 @@
 // formatters, the facts read from a real movie and its still scaled once, the failure lines of a missing
 // file, a movie whose length is not known (printed, "00:00" kept), and the click area (the box, not the
 // caption).
+#include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "viz/FinVideoItem.h"
@@ -20,6 +21,8 @@
 class TestFinVideoItem : public QObject {
     Q_OBJECT
 private:
+    // The stills every view of the test draws from.
+    StillCache m_stills;
     QTemporaryDir m_dir;
 
 private slots:
@@ -40,7 +43,7 @@ private slots:
     {
         QFETCH(double, ratio);
         QFETCH(int, left);
-        FinVideoItem card(m_dir.filePath("none.mov"), ratio);
+        FinVideoItem card(m_dir.filePath("none.mov"), ratio, m_stills);
         card.layout()->activate();
         QCOMPARE(card.leftVideoFace()->width(), left);
         QCOMPARE(card.boxGeometry().size(), QSize(left + 80, 160));
@@ -81,7 +84,7 @@ private slots:
     {
         const QString path = m_dir.filePath("cut.mp4");
         QVERIFY(MediaFixtures::makeVideo(path, { .size = QSize(320, 400), .seconds = 2.0 }));
-        FinVideoItem card(path, 0.8);
+        FinVideoItem card(path, 0.8, m_stills);
         QVERIFY(FinVideoItem::messages().contains(card.caption()));
         RightBar* facts = card.rightBar();
         QCOMPARE(facts->duration(), QStringLiteral("00:00"));
@@ -101,7 +104,7 @@ private slots:
     void missingFileKeepsItsPlaceholders()
     {
         StdoutCapture capture;
-        FinVideoItem card(m_dir.filePath("gone.mov"), 0.8);
+        FinVideoItem card(m_dir.filePath("gone.mov"), 0.8, m_stills);
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(capture.sofar().contains("Error loading duration: ")
                 && capture.sofar().contains("Error generating thumbnail: "),
@@ -138,7 +141,7 @@ private slots:
                      { "-v", "error", "-y", "-i", source, "-c", "copy", "-f", "h264", raw }),
             0);
         StdoutCapture capture;
-        FinVideoItem card(raw, 0.8);
+        FinVideoItem card(raw, 0.8, m_stills);
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(capture.sofar().contains("Error loading duration: "), 30'000);
         const QByteArray printed = capture.finish();
@@ -149,7 +152,7 @@ private slots:
 
     void clickOnTheBoxPlays()
     {
-        FinVideoItem card(m_dir.filePath("cut.mov"), 0.8);
+        FinVideoItem card(m_dir.filePath("cut.mov"), 0.8, m_stills);
         card.resize(560, card.sizeHint().height());
         card.show();
         QSignalSpy plays(&card, &FinVideoItem::playRequested);

@@ -1,6 +1,7 @@
 // The message view: each kind of message drawn by its box, nothing for a field the kind needs but
 // lacks; a newer version of the same message updates the boxes in place, keeping their state.
 #include "ConversationSamples.h"
+#include "service/edit/StillCache.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/FinVideoItem.h"
 #include "viz/MessageView.h"
@@ -16,6 +17,10 @@ using namespace ConversationSamples;
 
 class TestMessageView : public QObject {
     Q_OBJECT
+private:
+    // The stills every view of the test draws from.
+    StillCache m_stills;
+
 private slots:
     void boxesByKind_data()
     {
@@ -39,7 +44,7 @@ private slots:
     {
         QFETCH(Message, message);
         QFETCH(QString, boxes);
-        MessageView view(message);
+        MessageView view(message, m_stills);
         QString found;
         if (view.requestBox())
             found += 'r';
@@ -61,7 +66,8 @@ private slots:
     {
         auto manager = std::make_shared<AgentManager>();
         manager->setPrintedContent("正在分析");
-        MessageView view(Message("m", MessageType::agentMessage, "x", {}, manager, {}, {}, sublines(2)));
+        MessageView view(
+            Message("m", MessageType::agentMessage, "x", {}, manager, {}, {}, sublines(2)), m_stills);
         view.resize(560, view.heightForWidth(560));
         view.layout()->activate();
         QCOMPARE(
@@ -72,7 +78,7 @@ private slots:
 
     void updatesKeepTheBoxes()
     {
-        MessageView grid(listing("g", tiles(4)));
+        MessageView grid(listing("g", tiles(4)), m_stills);
         ListingBox* box = grid.listingBox();
         grid.setMessage(listing("g", tiles(4, ClipVizStatus::done)));
         QCOMPARE(grid.listingBox(), box);
@@ -82,7 +88,7 @@ private slots:
         QCOMPARE(grid.listingBox(), box);
         QCOMPARE(grid.sizeHint().height(), 104);
 
-        MessageView card(finVideo("f", "/v/cut.mov", 0.8));
+        MessageView card(finVideo("f", "/v/cut.mov", 0.8), m_stills);
         FinVideoItem* item = card.finVideoItem();
         const QString caption = item->caption();
         for (int i = 0; i < 20; ++i)
@@ -94,7 +100,7 @@ private slots:
 
         // The typed text follows the manager without any update of the message.
         auto manager = std::make_shared<AgentManager>();
-        MessageView text(Message("a", MessageType::agentMessage, "x", {}, manager));
+        MessageView text(Message("a", MessageType::agentMessage, "x", {}, manager), m_stills);
         const int before = text.agentMsgInfoBox()->heightForWidth(560);
         manager->setPrintedContent("一\n二\n三");
         QVERIFY(text.agentMsgInfoBox()->heightForWidth(560) > before);

@@ -1,6 +1,7 @@
 // The per-clip log row: the description cleaned of its labels, the id as one tile per character
 // centred under the picture, the picture chosen by the app's one media-kind rule,
 // and the picture kept when the row is updated with the same path.
+#include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
 #include "viz/FitItemView.h"
 #include "viz/SublineItemList.h"
@@ -15,6 +16,8 @@ Q_DECLARE_METATYPE(FitItemView::Kind)
 class TestSublineItemView : public QObject {
     Q_OBJECT
 private:
+    // The stills every view of the test draws from.
+    StillCache m_stills;
     QTemporaryDir m_dir;
 
 private slots:
@@ -76,7 +79,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(FitItemView::Kind, kind);
         QCOMPARE(FitItemView::kindOf(path), kind);
-        FitItemView tile(path);
+        FitItemView tile(path, m_stills);
         QCOMPARE(tile.videoView() != nullptr, kind == FitItemView::Kind::video);
     }
 
@@ -89,11 +92,11 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(video, { .size = QSize(160, 96), .seconds = 1.0 }));
         QVERIFY(MediaFixtures::makeVideo(matroska, { .size = QSize(96, 160), .seconds = 1.0 }));
 
-        FitItemView photo(png);
-        FitItemView missing(m_dir.filePath("missing.jpeg"));
-        FitItemView movie(video);
-        FitItemView otherContainer(matroska);
-        FitItemView brokenMovie(m_dir.filePath("missing.mov"));
+        FitItemView photo(png, m_stills);
+        FitItemView missing(m_dir.filePath("missing.jpeg"), m_stills);
+        FitItemView movie(video, m_stills);
+        FitItemView otherContainer(matroska, m_stills);
+        FitItemView brokenMovie(m_dir.filePath("missing.mov"), m_stills);
         for (FitItemView* tile : { &photo, &missing, &movie, &otherContainer, &brokenMovie }) {
             tile->resize(72, 54);
             tile->show();
@@ -119,9 +122,9 @@ private slots:
 
     void idTilesUnderThePicture()
     {
-        const auto rects = [](const QString& id) {
+        const auto rects = [this](const QString& id) {
             SublineItemView row(
-                { id, QStringLiteral("/none.xyz"), QStringLiteral("x"), false, false, false });
+                { id, QStringLiteral("/none.xyz"), QStringLiteral("x"), false, false, false }, m_stills);
             return row.idTileRects();
         };
         const QList<QRectF> three = rects(QStringLiteral("001"));
@@ -140,7 +143,7 @@ private slots:
     {
         const QString portrait = m_dir.filePath("portrait.png");
         QVERIFY(MediaFixtures::makePhoto(portrait, QSize(90, 160)));
-        SublineItemView beside({ "001", portrait, "【a】一行", true, true, false });
+        SublineItemView beside({ "001", portrait, "【a】一行", true, true, false }, m_stills);
         beside.show();
         QTRY_VERIFY_WITH_TIMEOUT(!beside.thumbnail()->image().isNull(), 30'000);
         beside.resize(beside.sizeHint());
@@ -166,7 +169,7 @@ private slots:
 
         // A text taller than the picture starts at the top inset and sets the row's height.
         const QString many = QStringLiteral("行\n").repeated(12);
-        SublineItemView below({ "002", QStringLiteral("/none.xyz"), many, false, true, false });
+        SublineItemView below({ "002", QStringLiteral("/none.xyz"), many, false, true, false }, m_stills);
         below.resize(below.sizeHint());
         QCOMPARE(below.textRect().top(), 12.0);
         QVERIFY(qAbs(below.textRect().bottom() + 12 - below.height()) <= 1);
@@ -176,8 +179,9 @@ private slots:
     {
         const QString png = m_dir.filePath("kept.png");
         QVERIFY(MediaFixtures::makePhoto(png, QSize(120, 90)));
-        SublineItemList list({ { "001", png, "【a】一", true, false, false },
-            { "002", "/x.heic", "二", false, true, false } });
+        SublineItemList list(
+            { { "001", png, "【a】一", true, false, false }, { "002", "/x.heic", "二", false, true, false } },
+            m_stills);
         list.show();
         SublineItemView* first = list.rows().first();
         QTRY_VERIFY_WITH_TIMEOUT(!first->thumbnail()->image().isNull(), 30'000);
@@ -195,8 +199,8 @@ private slots:
 
     void rulesAlongTheEdges()
     {
-        const auto draw = [](bool firstRow, bool lastRow) {
-            SublineItemView row({ "001", "/none.xyz", "一行", firstRow, lastRow, false });
+        const auto draw = [this](bool firstRow, bool lastRow) {
+            SublineItemView row({ "001", "/none.xyz", "一行", firstRow, lastRow, false }, m_stills);
             row.resize(560, row.sizeHint().height());
             QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -223,8 +227,8 @@ private slots:
     // exactly as if the text held that escape.
     void bidiControlsInTheTextShowAsEscapes()
     {
-        const auto draw = [](const QString& text) {
-            SublineItemView row({ "001", "/none.xyz", text, true, true, false });
+        const auto draw = [this](const QString& text) {
+            SublineItemView row({ "001", "/none.xyz", text, true, true, false }, m_stills);
             row.resize(560, row.sizeHint().height());
             QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);

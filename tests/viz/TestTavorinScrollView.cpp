@@ -4,6 +4,7 @@
 // the card keeps its caption when the player changes.
 #include "ConversationSamples.h"
 #include "library/Logger.h"
+#include "service/edit/StillCache.h"
 #include "support/AnimationSteps.h"
 #include "support/TestLogs.h"
 #include "viewmodel/edit/PlayViewModel.h"
@@ -54,7 +55,8 @@ QList<Message> conversation(int count)
 }
 
 struct List {
-    TavorinScrollView view { nullptr, nullptr };
+    StillCache stills;
+    TavorinScrollView view { nullptr, nullptr, stills };
     explicit List(int height = 500) { view.resize(TavorinScrollView::WIDTH, height); }
 
     int scroll() const { return view.scrollArea()->verticalScrollBar()->value(); }
@@ -359,7 +361,8 @@ private slots:
         file.close();
         TestLogs logs;
         PlayViewModel player(logs.biz);
-        TavorinScrollView view(nullptr, &player);
+        StillCache stills;
+        TavorinScrollView view(nullptr, &player, stills);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages({ request("R"), finVideo("F", movie, 0.8) });
         QVERIFY(showAndSettle(view));

@@ -1,6 +1,7 @@
 // The first-frame still of a movie: kept within the screen's box without being enlarged, upright
 // for a rotated clip, delivered once and later on the main thread (also on failure, after the
 // printed line), and dropped when its context has gone.
+#include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "viz/VIZKit.h"
@@ -18,13 +19,13 @@ struct Delivery {
     QImage image;
 };
 
-// Asks for a still and waits until the completion has run.
-Delivery generate(const QString& path)
+// Asks `stills` for a still and waits until the completion has run.
+Delivery generate(StillCache& stills, const QString& path)
 {
     auto delivery = std::make_shared<Delivery>();
     bool returned = false;
     bool ranBeforeReturn = false;
-    VIZKit::Thumbnail::generate(path, [delivery, &returned, &ranBeforeReturn](const QImage& image) {
+    VIZKit::Thumbnail::generate(stills, path, [delivery, &returned, &ranBeforeReturn](const QImage& image) {
         ranBeforeReturn = ranBeforeReturn || !returned;
         ++delivery->calls;
         delivery->onMainThread = QThread::currentThread() == qApp->thread();
@@ -43,6 +44,7 @@ class TestThumbnail : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    StillCache m_stills;
 
 private slots:
     void boxFollowsTheScreenScale_data()
@@ -82,7 +84,7 @@ private slots:
     {
         const QString path = m_dir.filePath("wide.mp4");
         QVERIFY(MediaFixtures::makeVideo(path, { .size = QSize(640, 360), .seconds = 2.0 }));
-        const Delivery delivery = generate(path);
+        const Delivery delivery = generate(m_stills, path);
         QCOMPARE(delivery.calls, 1);
         QVERIFY(delivery.onMainThread);
         const int side = VIZKit::Thumbnail::boxSide(VIZKit::Thumbnail::mainScreenScale());
@@ -98,7 +100,7 @@ private slots:
     {
         const QString path = m_dir.filePath("portrait.mp4");
         QVERIFY(MediaFixtures::makeVideo(path, { .size = QSize(160, 96), .seconds = 1.0, .rotation = 90 }));
-        const Delivery delivery = generate(path);
+        const Delivery delivery = generate(m_stills, path);
         QCOMPARE(delivery.calls, 1);
         QCOMPARE(delivery.image.size(), QSize(96, 160));
         // Tagged 90: the stored top-left corner is shown at the bottom-left.
@@ -108,7 +110,7 @@ private slots:
     void failureIsPrintedThenDeliveredLater()
     {
         StdoutCapture capture;
-        const Delivery delivery = generate(m_dir.filePath("missing.mp4"));
+        const Delivery delivery = generate(m_stills, m_dir.filePath("missing.mp4"));
         const QByteArray printed = capture.finish();
         QCOMPARE(delivery.calls, 1); // once, and not inside the call
         QVERIFY(delivery.onMainThread);
@@ -123,10 +125,10 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(path, { .seconds = 1.0 }));
         auto* context = new QObject;
         int calls = 0;
-        VIZKit::Thumbnail::generate(path, context, [&calls](const QImage&) { ++calls; });
+        VIZKit::Thumbnail::generate(m_stills, path, context, [&calls](const QImage&) { ++calls; });
         delete context;
         // A second request without context marks when the first one's work has been delivered.
-        const Delivery later = generate(path);
+        const Delivery later = generate(m_stills, path);
         QCOMPARE(later.calls, 1);
         QTest::qWait(50);
         QCOMPARE(calls, 0);

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         PreviewEnvironment::setMediaDir(sampleDir.path());
     }
 
-    std::unique_ptr<QWidget> window(entry->make());
+    std::unique_ptr<QWidget> window(entry->make(owner));
     window->setWindowTitle(QStringLiteral("zelox-gallery: ") + entry->name);
     if (entry->size.isValid())
         window->resize(entry->size);

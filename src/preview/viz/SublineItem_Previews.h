@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class AppOwner;
 class SublineItemView;
 
 // Design-time screen of the per-clip log row: a run of three rows (a video, the
@@ -11,7 +12,8 @@ class SublineItemView;
 class SublineItem_Previews : public QWidget {
     Q_OBJECT
 public:
-    explicit SublineItem_Previews(QWidget* parent = nullptr);
+    // Over the still cache of `owner` (not owned; it must outlive the screen).
+    explicit SublineItem_Previews(AppOwner& owner, QWidget* parent = nullptr);
 
     const QList<SublineItemView*>& rows() const { return m_rows; }
 

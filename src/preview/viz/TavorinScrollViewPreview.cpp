@@ -4,6 +4,7 @@
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
+#include "viewmodel/AppOwner.h"
 #include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/FinVideoItem.h"
@@ -25,8 +26,10 @@ constexpr double SCROLL_DELAY = 0.5;
 constexpr double SCROLL_TIME = 0.3;
 } // namespace
 
-TavorinScrollViewPreview::TavorinScrollViewPreview(QWidget* parent)
+TavorinScrollViewPreview::TavorinScrollViewPreview(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
+    , m_stills(owner.stills())
+    , m_player(owner.viewModels().playViewModel())
     , m_singleRowStatuses(PreviewSamples::singleRowStatuses())
     , m_multiRowStatuses(PreviewSamples::cycledStatuses(PreviewEnvironment::uniformInt(MIN_TILES, MAX_TILES)))
     , m_list(new PreviewConversation)
@@ -100,9 +103,9 @@ QWidget* TavorinScrollViewPreview::pieceFor(const Message& message) const
                                       : nullptr;
     case MessageType::finVideo:
         if (message.videoPath() && message.aspectRatio()) {
-            auto* card = new FinVideoItem(
-                *message.videoPath(), *message.aspectRatio(), nullptr, &PreviewEnvironment::random());
-            QObject::connect(card, &FinVideoItem::playRequested, card, &PreviewSamples::playInSharedPlayer);
+            auto* card = new FinVideoItem(*message.videoPath(), *message.aspectRatio(), m_stills, nullptr,
+                &PreviewEnvironment::random());
+            QObject::connect(card, &FinVideoItem::playRequested, &m_player, &PlayViewModel::playVideo);
             return card;
         }
         return nullptr;

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QWidget>
 
+class AppOwner;
+class PlayViewModel;
 class PreviewConversation;
+class StillCache;
 
 // Design-time screen of a conversation's pacing: a fixed sample conversation of
 // ten messages (assistant texts, requests, two tile grids and a finished-video
@@ -21,7 +24,8 @@ class PreviewConversation;
 class TavorinScrollViewPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit TavorinScrollViewPreview(QWidget* parent = nullptr);
+    // Over the view models and still cache of `owner` (not owned; it must outlive the screen).
+    explicit TavorinScrollViewPreview(AppOwner& owner, QWidget* parent = nullptr);
     ~TavorinScrollViewPreview() override;
 
     const QList<ClipVizStatus>& singleRowStatuses() const { return m_singleRowStatuses; }
@@ -40,6 +44,8 @@ private:
     void visibleCountChanged();
     QWidget* pieceFor(const Message& message) const;
 
+    StillCache& m_stills;
+    PlayViewModel& m_player;
     QList<ClipVizStatus> m_singleRowStatuses;
     QList<ClipVizStatus> m_multiRowStatuses;
     QList<Message> m_messages;

@@ -5,6 +5,7 @@
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSamples.h"
 #include "preview/viz/StatusUnderText.h"
+#include "viewmodel/AppOwner.h"
 #include "viewmodel/conversation/AgentManager.h"
 #include "viz/AgentMsgInfoBox.h"
 #include "viz/AgentStatusBox.h"
@@ -25,8 +26,10 @@ constexpr double SCROLL_DELAY = 0.5;
 constexpr double SCROLL_TIME = 0.3;
 } // namespace
 
-VIZ_DEMO::VIZ_DEMO(QWidget* parent)
+VIZ_DEMO::VIZ_DEMO(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
+    , m_stills(owner.stills())
+    , m_player(owner.viewModels().playViewModel())
     , m_singleRowStatuses(PreviewSamples::singleRowStatuses())
     , m_multiRowStatuses(PreviewSamples::cycledStatuses(PreviewEnvironment::uniformInt(MIN_TILES, MAX_TILES)))
     , m_list(new PreviewConversation)
@@ -99,15 +102,15 @@ void VIZ_DEMO::addPieces(const Message& message)
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
             for (const SublineItem& item : *message.sublineItems())
-                column->addWidget(new SublineItemView(item), 0, Qt::AlignHCenter);
+                column->addWidget(new SublineItemView(item, m_stills), 0, Qt::AlignHCenter);
             m_list->append(message.id(), rows);
         }
         break;
     case MessageType::finVideo:
         if (message.videoPath() && message.aspectRatio()) {
-            auto* card = new FinVideoItem(
-                *message.videoPath(), *message.aspectRatio(), nullptr, &PreviewEnvironment::random());
-            QObject::connect(card, &FinVideoItem::playRequested, card, &PreviewSamples::playInSharedPlayer);
+            auto* card = new FinVideoItem(*message.videoPath(), *message.aspectRatio(), m_stills, nullptr,
+                &PreviewEnvironment::random());
+            QObject::connect(card, &FinVideoItem::playRequested, &m_player, &PlayViewModel::playVideo);
             m_list->append(message.id(), card);
         }
         break;

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QWidget>
 
+class AppOwner;
+class PlayViewModel;
 class PreviewConversation;
+class StillCache;
 
 // Design-time prototype of the whole conversation: twelve sample messages of
 // every kind at once (assistant texts over their blank status strips, requests,
@@ -17,7 +20,8 @@ class PreviewConversation;
 class VIZ_DEMO : public QWidget {
     Q_OBJECT
 public:
-    explicit VIZ_DEMO(QWidget* parent = nullptr);
+    // Over the view models and still cache of `owner` (not owned; it must outlive the screen).
+    explicit VIZ_DEMO(AppOwner& owner, QWidget* parent = nullptr);
     ~VIZ_DEMO() override;
 
     const QList<ClipVizStatus>& singleRowStatuses() const { return m_singleRowStatuses; }
@@ -34,6 +38,8 @@ private:
     void scrollToNewest();
     void addPieces(const Message& message);
 
+    StillCache& m_stills;
+    PlayViewModel& m_player;
     QList<ClipVizStatus> m_singleRowStatuses;
     QList<ClipVizStatus> m_multiRowStatuses;
     QList<Message> m_messages;

@@ -2,7 +2,6 @@
 
 #include "library/DomainError.h"
 #include "library/OffThread.h"
-#include "library/Reachable.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "service/edit/MediaType.h"
@@ -46,16 +45,6 @@ StillCache::~StillCache()
         for (const Job::Waiter& waiter : job->waiters)
             disconnect(waiter.watch);
     }
-}
-
-StillCache& StillCache::shared()
-{
-    if (StillCache* owned = Reachable<StillCache>::find())
-        return *owned;
-    // Screens shown without the app's owner (the gallery, tests of single widgets) share one
-    // made on first use.
-    static StillCache* unowned = new StillCache;
-    return *unowned;
 }
 
 void StillCache::close()

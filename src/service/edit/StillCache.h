@@ -39,9 +39,6 @@ public:
         qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
     ~StillCache() override;
 
-    // The application owner's cache; without an owner, one made on first use and kept.
-    static StillCache& shared();
-
     // The still of `path` made for `box`, when held (it becomes the most recently used); a null
     // image otherwise. `box` bounds the still's pixels, a side of 0 or less leaving that direction
     // free; a still is never larger than its picture.

@@ -29,13 +29,13 @@ constexpr int SPACER_MIN = 8;
 } // namespace
 
 EditView::EditView(EditViewModel& editViewModel, ProjectViewModel& projectViewModel,
-    PlayViewModel& playViewModel, ProfileViewModel& profileViewModel, QWidget* parent)
+    PlayViewModel& playViewModel, ProfileViewModel& profileViewModel, StillCache& stills, QWidget* parent)
     : QWidget(parent)
     , m_isProfileViewPresented(new PresentedFlag(this))
     , m_playerView(new PlayerView(playViewModel, this))
     , m_topNavBar(new TopNavBar(
           *m_isProfileViewPresented, [project = &projectViewModel] { project->closeProject(); }, true, this))
-    , m_conversation(new TavorinScrollView(&editViewModel, &playViewModel, this))
+    , m_conversation(new TavorinScrollView(&editViewModel, &playViewModel, stills, this))
     , m_toolbox(new Toolbox(editViewModel, this))
 {
     m_playerView->setFixedWidth(PLAYER_WIDTH);

@@ -9,6 +9,7 @@ class PresentedFlag;
 class ProfileViewModel;
 class ProjectViewModel;
 class SheetPresenter;
+class StillCache;
 class TavorinScrollView;
 class Toolbox;
 class TopNavBar;
@@ -21,9 +22,9 @@ class TopNavBar;
 class EditView : public QWidget {
     Q_OBJECT
 public:
-    // None is owned; each must outlive the screen.
+    // None is owned; each must outlive the screen. `stills` gives the conversation's pictures.
     EditView(EditViewModel& editViewModel, ProjectViewModel& projectViewModel, PlayViewModel& playViewModel,
-        ProfileViewModel& profileViewModel, QWidget* parent = nullptr);
+        ProfileViewModel& profileViewModel, StillCache& stills, QWidget* parent = nullptr);
     ~EditView() override;
 
     PlayerView* playerView() const { return m_playerView; }

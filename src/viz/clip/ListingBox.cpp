@@ -1,10 +1,10 @@
 #include "viz/clip/ListingBox.h"
 
+#include "draw/RoundedPanel.h"
 #include "draw/Theme.h"
 #include "viz/clip/ClipVizItemView.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -112,10 +112,7 @@ void ListingBox::resizeEvent(QResizeEvent* event)
 void ListingBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
     QColor background = Theme::gray();
     background.setAlphaF(0.02);
-    painter.fillPath(panel, background);
+    RoundedPanel::fill(painter, rect(), RADIUS, background);
 }

@@ -24,7 +24,7 @@ private slots:
     {
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         view.resize(1280, 860);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -49,7 +49,7 @@ private slots:
     {
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         view.show();
         s.edit.setInputText(QStringLiteral("片头短一点"));
         QTest::mouseClick(view.topNavBar()->homeButton(), Qt::LeftButton);
@@ -62,7 +62,7 @@ private slots:
     {
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         view.resize(1280, 860);
         view.show();
         s.edit.setInputText(QStringLiteral("多用海边的镜头"));
@@ -98,7 +98,7 @@ private slots:
         QFETCH(int, windowHeight);
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         view.resize(1280, windowHeight);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -141,7 +141,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(files[1], { .size = QSize(192, 108), .seconds = 3.0 }));
         QVERIFY(FittedClips::makeFlatPhoto(files[2], QSize(300, 400), MediaFixtures::markerColour(3)));
 
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         showWithFiles(view, files);
         QList<QList<ClipVizStatus>> states;
         connect(
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(MediaFixtures::makeVideo(files[0], { .size = QSize(160, 96), .seconds = 2.0 }));
         QVERIFY(MediaFixtures::makePhoto(files[1], QSize(400, 300)));
         QVERIFY(MediaFixtures::writeFile(files[2], "a text file renamed\n"));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         showWithFiles(view, files);
 
         QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
@@ -265,7 +265,7 @@ private slots:
             s.dir.filePath(QString(83, QChar(0x6D77)) + QStringLiteral(".jpg")) };
         for (const QString& file : files)
             QVERIFY(MediaFixtures::makePhoto(file, QSize(400, 300)));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         showWithFiles(view, files);
 
         QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
@@ -303,7 +303,7 @@ private slots:
         }
         files << s.dir.filePath(QStringLiteral("photo.jpg"));
         QVERIFY(MediaFixtures::makePhoto(files.last(), QSize(1200, 900)));
-        EditView view(s.edit, s.project, s.player, s.profile);
+        EditView view(s.edit, s.project, s.player, s.profile, s.stills);
         showWithFiles(view, files);
         const QString movies = s.dir.filePath(QStringLiteral("Videos/ZeloX"));
 

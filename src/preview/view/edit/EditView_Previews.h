@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class EditView;
 
 // Design-time screen of the editing screen exactly as the app builds it, on the shared view
@@ -9,7 +10,8 @@ class EditView;
 class EditView_Previews : public QWidget {
     Q_OBJECT
 public:
-    explicit EditView_Previews(QWidget* parent = nullptr);
+    // Over the view models and still cache of `owner` (not owned; it must outlive the screen).
+    explicit EditView_Previews(AppOwner& owner, QWidget* parent = nullptr);
 
     EditView* view() const { return m_view; }
 

@@ -1,7 +1,7 @@
 #include "preview/view/project/ProjectCardListPreview.h"
 
 #include "view/project/ProjectCardList.h"
-#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/AppOwner.h"
 #include "viewmodel/project/Project.h"
 
 #include <QScrollArea>
@@ -13,7 +13,7 @@ constexpr int PROJECT_COUNT = 7;
 constexpr int FIRST_DAY = 17;
 } // namespace
 
-ProjectCardListPreview::ProjectCardListPreview(QWidget* parent)
+ProjectCardListPreview::ProjectCardListPreview(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
 {
     QList<Project> projects;
@@ -21,7 +21,7 @@ ProjectCardListPreview::ProjectCardListPreview(QWidget* parent)
         projects.append(Project(QStringLiteral("proj-%1").arg(index + 1, 3, 10, QLatin1Char('0')),
             QStringLiteral("05-%1").arg(FIRST_DAY + index)));
     }
-    m_list = new ProjectCardList(projects, ViewModeRegister::shared().projectViewModel());
+    m_list = new ProjectCardList(projects, owner.viewModels().projectViewModel());
     auto* padded = new QWidget;
     auto* inset = new QVBoxLayout(padded);
     inset->setContentsMargins(DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET, DEFAULT_INSET);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class ProjectCardList;
 class QScrollArea;
 
@@ -11,7 +12,8 @@ class QScrollArea;
 class ProjectCardListPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectCardListPreview(QWidget* parent = nullptr);
+    // Over the view models of `owner` (not owned; it must outlive the screen).
+    explicit ProjectCardListPreview(AppOwner& owner, QWidget* parent = nullptr);
 
     ProjectCardList* list() const { return m_list; }
     QScrollArea* scrollArea() const { return m_scrollArea; }

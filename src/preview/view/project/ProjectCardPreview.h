@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class ProjectCard;
 
 // Design-time screen "ProjectCard": the tile of the project "proj-001" titled
@@ -9,7 +10,8 @@ class ProjectCard;
 class ProjectCardPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectCardPreview(QWidget* parent = nullptr);
+    // Over the view models of `owner` (not owned; it must outlive the screen).
+    explicit ProjectCardPreview(AppOwner& owner, QWidget* parent = nullptr);
 
     ProjectCard* card() const { return m_card; }
 

@@ -1,14 +1,14 @@
 #include "preview/view/project/ProjectListViewPreview.h"
 
 #include "view/project/ProjectListView.h"
-#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QVBoxLayout>
 
-ProjectListViewPreview::ProjectListViewPreview(QWidget* parent)
+ProjectListViewPreview::ProjectListViewPreview(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
-    , m_view(new ProjectListView(ViewModeRegister::shared().projectListViewModel(),
-          ViewModeRegister::shared().projectViewModel(), ViewModeRegister::shared().profileViewModel()))
+    , m_view(new ProjectListView(owner.viewModels().projectListViewModel(),
+          owner.viewModels().projectViewModel(), owner.viewModels().profileViewModel()))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

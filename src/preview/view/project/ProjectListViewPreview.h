@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class ProjectListView;
 
 // Design-time screen of the project list exactly as the app builds it, on the shared view
@@ -9,7 +10,8 @@ class ProjectListView;
 class ProjectListViewPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectListViewPreview(QWidget* parent = nullptr);
+    // Over the view models of `owner` (not owned; it must outlive the screen).
+    explicit ProjectListViewPreview(AppOwner& owner, QWidget* parent = nullptr);
 
     ProjectListView* view() const { return m_view; }
 

@@ -1,13 +1,13 @@
 #include "preview/view/user/LoginViewPreview.h"
 
 #include "view/user/LoginView.h"
-#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QVBoxLayout>
 
-LoginViewPreview::LoginViewPreview(QWidget* parent)
+LoginViewPreview::LoginViewPreview(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
-    , m_view(new LoginView(ViewModeRegister::shared().loginViewModel()))
+    , m_view(new LoginView(owner.viewModels().loginViewModel()))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class LoginView;
 
 // Design-time screen of the sign-in screen exactly as the app builds it, on the shared view
@@ -9,7 +10,8 @@ class LoginView;
 class LoginViewPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginViewPreview(QWidget* parent = nullptr);
+    // Over the view models of `owner` (not owned; it must outlive the screen).
+    explicit LoginViewPreview(AppOwner& owner, QWidget* parent = nullptr);
 
     LoginView* view() const { return m_view; }
 

@@ -2,11 +2,11 @@
 
 #include "view/common/PresentedFlag.h"
 #include "view/user/ProfileView.h"
-#include "viewmodel/ViewModeRegister.h"
+#include "viewmodel/AppOwner.h"
 
 #include <QVBoxLayout>
 
-ProfileViewPreview::ProfileViewPreview(QWidget* parent)
+ProfileViewPreview::ProfileViewPreview(AppOwner& owner, QWidget* parent)
     : QWidget(parent)
     , m_isPresented(new PresentedFlag(this))
 {
@@ -20,7 +20,7 @@ ProfileViewPreview::ProfileViewPreview(QWidget* parent)
                 m_isPresented->set(true);
         },
         Qt::QueuedConnection);
-    m_view = new ProfileView(*m_isPresented, ViewModeRegister::shared().profileViewModel());
+    m_view = new ProfileView(*m_isPresented, owner.viewModels().profileViewModel());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class AppOwner;
 class PresentedFlag;
 class ProfileView;
 
@@ -11,7 +12,8 @@ class ProfileView;
 class ProfileViewPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit ProfileViewPreview(QWidget* parent = nullptr);
+    // Over the view models of `owner` (not owned; it must outlive the screen).
+    explicit ProfileViewPreview(AppOwner& owner, QWidget* parent = nullptr);
 
     ProfileView* view() const { return m_view; }
     PresentedFlag& isPresented() const { return *m_isPresented; }
