@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -408,12 +409,19 @@ private slots:
     {
         QFETCH(QString, when);
         Composer c(m_clips);
-        // Rendering gets thirty steps to join, so it is still under way when it is called off.
-        c.reply(when == "rendering" ? QStringList(10, "RID-001,RID-002,RID-003").join(",")
+        // Rendering gets three hundred steps to join, so it is still under way when it is called
+        // off, also on a busy machine where the watcher below wakes late.
+        c.reply(when == "rendering" ? QStringList(100, "RID-001,RID-002,RID-003").join(",")
                                     : QStringLiteral("RID-001,RID-002,RID-003"));
         Cancellation cancellation;
         std::atomic<bool> watching = true;
         std::thread watcher;
+        // A failed check returns early: the watcher is stopped and joined all the same.
+        const auto stopWatching = qScopeGuard([&] {
+            watching = false;
+            if (watcher.joinable())
+                watcher.join();
+        });
         if (when == "planning") {
             // Called off while the request is out: the reply still comes.
             c.server.setHandler([&](const TestHttpServer::Request& request) {
@@ -438,9 +446,6 @@ private slots:
             QFAIL("no error");
         } catch (const Cancellation::Cancelled&) {
         }
-        watching = false;
-        if (watcher.joinable())
-            watcher.join();
         QCOMPARE(c.requests().size(), 1);
         QCOMPARE(c.fit.batches.size(), when == "planning" ? 0 : 1);
         QCOMPARE(c.movies(), QStringList {});
