@@ -19,13 +19,13 @@ class SessionManager;
 
 // The one road to the API server: a POST of a JSON body to baseURL + "/api/v0" + path, with the
 // session cookie when a token is stored, logged to the client log, and the reply envelope
-// unwrapped into its data or an APIError. A 401 to a request that carried the cookie ends the
-// stored session (SessionManager::sessionRejected), which announces the sign-out to everyone.
+// unwrapped into its data or an APIError. A 401 to a request that carried the cookie of the stored
+// session ends it (SessionManager::sessionRejected), which announces the sign-out to everyone.
 // At most six requests are in flight at once, at most four of them background work; the others
 // wait their turn here, a person's before the background's, and a request's 60 s time-out counts
-// from when it is sent. A request carries the session stored when the call was made. A request whose
-// cancellation is set is not sent, or is aborted where it stands, and throws Cancellation::Cancelled. Used on
-// the main thread.
+// from when it is sent. A request carries the session stored when the call was made. A request
+// whose cancellation is set is not sent, or is aborted where it stands, and throws
+// Cancellation::Cancelled. Used on the main thread.
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash), such as defaultBaseURL().
