@@ -333,14 +333,20 @@ private slots:
         } else {
             // The name is taken before the clips are read and joined; the movie is written under
             // a temporary name only once they are, which may take too short a time to catch.
+            // The log is read anew only when it grew, so each look costs the main thread next to
+            // nothing and the sign-out follows the line within a turn or two.
             QTimer* watch = new QTimer(&view);
-            connect(watch, &QTimer::timeout, &view, [&] {
+            connect(watch, &QTimer::timeout, &view, [&, seenSize = qint64(-1)]() mutable {
+                const qint64 size = QFileInfo(s.logger.filePath()).size();
+                if (size == seenSize)
+                    return;
+                seenSize = size;
                 if (!LogLines::read(s.logger)
                          .filter(QStringLiteral("INFO REHEARSAL 输出文件路径: "))
                          .isEmpty())
                     signOut();
             });
-            watch->start(1);
+            watch->start(0);
         }
 
         QTest::mouseClick(view.toolbox()->addMediaButton(), Qt::LeftButton);
