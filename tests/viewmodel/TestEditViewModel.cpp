@@ -1,15 +1,19 @@
 // The editing session: an addition of media files told as a conversation and ending in a rough
-// cut, a typed revision, their failures, the reveal queue's timing, the tiles of each addition, and
-// runs that outlive a reset. Sampling runs against the stand-in server; the composer is the real
-// one end to end and a scripted one elsewhere.
+// cut, a typed revision, their failures, the reveal queue's timing, the tiles of each addition, the
+// order in which runs plan, and runs that outlive a reset. Sampling runs against the stand-in
+// server; the composer is the real one end to end (over a planning service of the test's own
+// where the order matters) and a scripted one elsewhere.
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "client/narvo/NarvoClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
+#include "library/Pace.h"
 #include "media/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
+#include "support/CutSteps.h"
 #include "support/EditViewModels.h"
 #include "support/FittedClips.h"
 #include "support/LogLines.h"
@@ -27,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -91,6 +96,57 @@ private:
         calledOff = cancellation.isCancelled();
         cancellation.check();
     }
+};
+
+// A planning service that keeps one context per project, as the real one does: the ids of the
+// numbered list it was sent last. A first plan takes every listed clip in the list's order; a
+// wish takes the clips of the context in reverse. The answers of a kind the test holds ("plan",
+// "wish") wait until it lets them go.
+class ContextPlanner : public NarvoClient {
+public:
+    using NarvoClient::NarvoClient;
+    QSet<QString> held;
+    QStringList asked; // kinds, in the order asked
+    QStringList answered;
+
+    QCoro::Task<ChatResponse> genSteps(QString projId, QString text, Cancellation cancellation = {}) override
+    {
+        QStringList ids;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+            ids << line.section(' ', 0, 0);
+        m_contexts[projId] = ids;
+        const QString kind = QStringLiteral("plan");
+        const QString content = ids.join(',');
+        ChatResponse reply = co_await answer(kind, content, cancellation);
+        co_return reply;
+    }
+    QCoro::Task<ChatResponse> botRegenSteps(QString projId, QString, Cancellation cancellation = {}) override
+    {
+        QStringList ids = m_contexts.value(projId);
+        std::reverse(ids.begin(), ids.end());
+        const QString kind = QStringLiteral("wish");
+        const QString content = ids.join(',');
+        ChatResponse reply = co_await answer(kind, content, cancellation);
+        co_return reply;
+    }
+
+private:
+    QCoro::Task<ChatResponse> answer(QString kind, QString content, Cancellation cancellation)
+    {
+        asked << kind;
+        while (held.contains(kind)) {
+            cancellation.check();
+            co_await Pace::waitMs(5);
+        }
+        cancellation.check();
+        answered << kind;
+        ChatResponse reply;
+        reply.content = content;
+        reply.finish = true;
+        co_return reply;
+    }
+
+    QHash<QString, QStringList> m_contexts;
 };
 
 // The session's view models over the given workers, at a twentieth of the designed pace.
@@ -347,6 +403,102 @@ private slots:
             (QList<MessageType> { MessageType::request, MessageType::agentMessage, MessageType::finVideo }));
         // The revision starts from the cut the addition left.
         QCOMPARE(*vm.edit.messages().last().videoPath(), "/movies/" + f.projId + "+" + f.projId + ".mov");
+    }
+
+    // The planning service plans a wish against the list it was sent last. A wish made while an
+    // addition plans waits for the addition's cut and is planned against it, whichever planning
+    // answer would come first: the last cut is the wish applied to the added clips, and the
+    // addition's own movie is shown before the wish's.
+    void aWishWaitsForTheCutOfTheAdditionBeforeIt_data()
+    {
+        QTest::addColumn<bool>("wishAnsweredFirst");
+        QTest::newRow("the addition's plan answered first") << false;
+        QTest::newRow("the wish answered first") << true;
+    }
+    void aWishWaitsForTheCutOfTheAdditionBeforeIt()
+    {
+        QFETCH(bool, wishAnsweredFirst);
+        Fixture f;
+        ContextPlanner planner(f.api);
+        Rehearsal composer { f.media, planner, f.fit, f.movies, f.logger,
+            [] { return QDateTime::currentDateTime(); } };
+        ViewModels vm(f.session, f.sample, composer, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, { m_photo1, m_photo2 });
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::finVideo);
+
+        planner.held = { "plan", "wish" };
+        auto addition = vm.edit.addMediaItemsTask(urls({ m_photo3, m_video2, m_video1 }));
+        QTRY_VERIFY_WITH_TIMEOUT(planner.asked.count("plan") == 2 && !vm.edit.isRevealing(), 30'000);
+        vm.edit.setInputText(QStringLiteral("倒过来"));
+        auto wish = vm.edit.submitTextTask();
+        QCOMPARE(vm.edit.messages().last().type(), MessageType::request); // shows at once
+        QCOMPARE(vm.edit.inputText(), QString());
+        if (wishAnsweredFirst) {
+            planner.held.remove("wish");
+            // A wish asked at once would run to its end here.
+            QTRY_VERIFY_WITH_TIMEOUT(wish.isReady() || !planner.asked.contains("wish"), 30'000);
+            planner.held.remove("plan");
+        } else {
+            planner.held.remove("plan");
+            QTRY_VERIFY_WITH_TIMEOUT(addition.isReady(), 30'000);
+            planner.held.remove("wish");
+        }
+        TaskRunner::run(std::move(addition));
+        TaskRunner::run(std::move(wish));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.edit.isRevealing(), 30'000);
+
+        const RehearsalItem cut = *vm.edit.currentRehearsal();
+        QCOMPARE(CutSteps::seqIds(cut), (QStringList { "RID-003", "RID-002", "RID-001" }));
+        QStringList sources;
+        for (const FitStep& step : cut.fitSteps)
+            sources << step.fitItem.originURL.toLocalFile();
+        QCOMPARE(sources, (QStringList { m_video1, m_video2, m_photo3 }));
+        QCOMPARE(planner.answered, (QStringList { "plan", "plan", "wish" }));
+        // The addition told to its end, the wish's request and announcement, then the addition's
+        // movie and the wish's.
+        QCOMPARE(kinds(vm.edit).mid(6),
+            (QList<MessageType> { MessageType::agentMessage, MessageType::listingBox,
+                MessageType::agentMessage, MessageType::agentMessage, MessageType::agentMessage,
+                MessageType::request, MessageType::agentMessage, MessageType::finVideo,
+                MessageType::finVideo }));
+        const QList<Message>& messages = vm.edit.messages();
+        const QString added = *messages[13].videoPath();
+        const QString wished = *messages[14].videoPath();
+        QCOMPARE(wished, cut.finVideo.toLocalFile());
+        QVERIFY(added != wished && QFileInfo(added).isFile() && QFileInfo(wished).isFile());
+    }
+
+    // A wish still waiting for its turn is called off with the session, like the run before it:
+    // it is never asked, and the log says it was cancelled.
+    void aWaitingWishIsCalledOffWithTheSession()
+    {
+        Fixture f;
+        ContextPlanner planner(f.api);
+        Rehearsal composer { f.media, planner, f.fit, f.movies, f.logger,
+            [] { return QDateTime::currentDateTime(); } };
+        ViewModels vm(f.session, f.sample, composer, f.logger);
+        vm.project.openProject(f.projId);
+        add(vm.edit, { m_photo1 });
+
+        planner.held = { "plan" };
+        auto addition = vm.edit.addMediaItemsTask(urls({ m_photo2 }));
+        QTRY_VERIFY_WITH_TIMEOUT(planner.asked.count("plan") == 2 && !vm.edit.isRevealing(), 30'000);
+        vm.edit.setInputText(QStringLiteral("倒过来"));
+        auto wish = vm.edit.submitTextTask();
+        vm.project.closeProject();
+        TaskRunner::run(std::move(wish));
+        TaskRunner::run(std::move(addition));
+        QTest::qWait(50);
+
+        QVERIFY(vm.edit.messages().isEmpty());
+        QVERIFY(!vm.edit.currentRehearsal());
+        QVERIFY(!planner.asked.contains("wish"));
+        QStringList cancelled = LogLines::read(f.logger).filter("EDIT");
+        cancelled.sort();
+        QCOMPARE(cancelled,
+            (QStringList { QStringLiteral("INFO EDIT add media cancelled"),
+                QStringLiteral("INFO EDIT revise cancelled") }));
     }
 
     void revealsOneAtATimeWithTheirPauses()

@@ -17,6 +17,25 @@
 
 namespace {
 const QString REHEARSAL = QStringLiteral("REHEARSAL");
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A: // line feed
+    case 0x0B: // vertical tab
+    case 0x0C: // form feed
+    case 0x0D: // carriage return
+    case 0x1C: // file, group and record separators: line ends to some readers too
+    case 0x1D:
+    case 0x1E:
+    case 0x85: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 Rehearsal::Rehearsal(MediaPool& media, NarvoClient& narvoClient, Fit& fitShared, QString moviesDir,
@@ -86,7 +105,7 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(
             if (sample.subline.isEmpty())
                 continue;
             const QString seqId = QString::asprintf("RID-%03d", static_cast<int>(candidates.size()) + 1);
-            text += seqId + QLatin1Char(' ') + sample.subline + QLatin1Char('\n');
+            text += seqId + QLatin1Char(' ') + oneLine(sample.subline) + QLatin1Char('\n');
             candidates.append(SmplStep(seqId, sample));
         }
     }
@@ -161,6 +180,25 @@ QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps, Cancellation cancell
         throw Cancellation::Cancelled();
     }
     co_return movie;
+}
+
+QString Rehearsal::oneLine(const QString& description)
+{
+    QString line;
+    line.reserve(description.size());
+    for (qsizetype i = 0; i < description.size(); ++i) {
+        const QChar c = description.at(i);
+        if (!isLineBreak(c)) {
+            line.append(c);
+            continue;
+        }
+        line.append(QLatin1Char(' '));
+        // CR LF is one break.
+        if (c == QLatin1Char('\r') && i + 1 < description.size()
+            && description.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+    }
+    return line;
 }
 
 QStringList Rehearsal::stepIds(const QString& content)

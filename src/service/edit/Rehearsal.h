@@ -20,13 +20,13 @@ class MediaPool;
 class NarvoClient;
 
 // The rough-cut composer. A first cut numbers the described sample frames of a batch, asks the
-// planning service to choose and order them, fits each chosen source once and renders the fitted
-// clips in the plan's order into one movie; a revision asks the service for a new plan from the
-// user's wish, drawn from the steps of the current plan, and fits and renders again. Progress
-// goes to the business log under "REHEARSAL". Coroutines on the calling (main) thread; fitting
-// and rendering run on the media pool. Once the caller's cancellation is cancelled, no request,
-// fit or render starts any more, a render under way stops and leaves no movie, and the call
-// throws Cancellation::Cancelled.
+// planning service to choose and order them (one line per frame: its id and its description),
+// fits each chosen source once and renders the fitted clips in the plan's order into one movie; a
+// revision asks the service for a new plan from the user's wish, drawn from the steps of the
+// current plan, and fits and renders again. Progress goes to the business log under "REHEARSAL".
+// Coroutines on the calling (main) thread; fitting and rendering run on the media pool. Once the
+// caller's cancellation is cancelled, no request, fit or render starts any more, a render under
+// way stops and leaves no movie, and the call throws Cancellation::Cancelled.
 class Rehearsal {
 public:
     using Clock = std::function<QDateTime()>;
@@ -70,6 +70,9 @@ private:
     QCoro::Task<RehearsalItem> compose(RehearsalItem rehearsal, QString userId, QString projId,
         QList<SmplStep> plan, Cancellation cancellation, SkipCallback skipped);
 
+    // `description` on one line, each line break in it (CR LF counted once) a blank: the plan
+    // text is one line per described clip, and a break would start a line that is no clip.
+    static QString oneLine(const QString& description);
     // The ids a reply's content names, in order.
     static QStringList stepIds(const QString& content);
     // For each id, the offered step with that seqId; unknown ids are dropped.

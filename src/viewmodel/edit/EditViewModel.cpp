@@ -90,12 +90,15 @@ void EditViewModel::setVizItemStates(QList<ClipVizStatus> states)
 void EditViewModel::setCurrentRehearsal(std::optional<RehearsalItem> rehearsal)
 {
     m_currentRehearsal = std::move(rehearsal);
+    ++m_cutVersion;
     emit currentRehearsalChanged();
 }
 
 void EditViewModel::reset()
 {
     m_epoch.advance();
+    // The runs of before no longer hold up those to come.
+    m_plans.clear();
     setMessages({});
     setInputText(QString());
     setVizItemStates({});
@@ -230,6 +233,15 @@ void EditViewModel::stopLoading(Addition& addition)
     updateListingBoxItems(addition);
 }
 
+bool EditViewModel::isCurrentCut(quint64 cutVersion, const QString& action) const
+{
+    if (m_cutVersion == cutVersion)
+        return true;
+    logger().logError(
+        QStringLiteral("EDIT"), action + QStringLiteral(" fail! a newer cut was made meanwhile"));
+    return false;
+}
+
 bool EditViewModel::calledOff(
     const QPointer<EditViewModel>& self, const Epoch::Stamp& epoch, const QString& action)
 {
@@ -285,6 +297,9 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         co_return;
     QPointer self(this);
     const Epoch::Stamp epoch = m_epoch.stamp();
+    // Its place in line, from the moment it is made: its cut is planned after the cuts of the runs
+    // made before it.
+    PlanQueue::Place place = m_plans.take();
     auto addition = std::make_shared<Addition>();
     // Why each chosen file is not sampled; empty for the files that are.
     QStringList refusals;
@@ -407,6 +422,13 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     announcer->setStatus(AgentStatus::generating);
     post(agentText(PROCESSING, announcer), epoch);
 
+    // The planning service keeps the list it is sent for the wishes to come, so the plan is asked
+    // only once nothing made before this run still plans, fits or joins.
+    const bool turnCame = co_await m_plans.turn(place.id(), epoch.cancellation());
+    if (calledOff(self, epoch, QStringLiteral("add media")) || !turnCame)
+        co_return;
+    const quint64 cutVersion = m_cutVersion;
+
     // A chosen file that could not be fitted is not in the movie: its tile must not say done.
     Rehearsal::SkipCallback skipped = [self, epoch, addition](const QString& path) {
         if (!epoch.isCurrent())
@@ -425,6 +447,10 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         logger().logError(
             QStringLiteral("EDIT"), QStringLiteral("add media fail! ") + ErrorText::of(failure));
         stopLoading(*addition);
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
+        co_return;
+    }
+    if (!isCurrentCut(cutVersion, QStringLiteral("add media"))) {
         post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }
@@ -450,7 +476,9 @@ QCoro::Task<> EditViewModel::submitTextTask()
         co_return;
     QPointer self(this);
     const Epoch::Stamp epoch = m_epoch.stamp();
-    const RehearsalItem base = *m_currentRehearsal;
+    // Its place in line, taken as it is made: a wish made during an addition or another wish is
+    // planned after it, against the cut it leaves.
+    PlanQueue::Place place = m_plans.take();
     const QString text = m_inputText;
     const QString userId = currentUserId();
     const std::optional<QString> projId = currentProjectId();
@@ -466,6 +494,15 @@ QCoro::Task<> EditViewModel::submitTextTask()
     announcer->setStatus(AgentStatus::generating);
     post(agentText(REVISING, announcer), epoch);
 
+    // The service plans the wish against the list it was sent last: that of the cut the runs made
+    // before this one leave, read once they are done.
+    const bool turnCame = co_await m_plans.turn(place.id(), epoch.cancellation());
+    // Only a reset takes the cut away, and it calls this run off.
+    if (calledOff(self, epoch, QStringLiteral("revise")) || !turnCame || !m_currentRehearsal)
+        co_return;
+    const RehearsalItem base = *m_currentRehearsal;
+    const quint64 cutVersion = m_cutVersion;
+
     std::optional<RehearsalItem> revised;
     std::exception_ptr failure;
     try {
@@ -477,6 +514,10 @@ QCoro::Task<> EditViewModel::submitTextTask()
         co_return;
     if (!revised) {
         logger().logError(QStringLiteral("EDIT"), QStringLiteral("revise fail! ") + ErrorText::of(failure));
+        post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
+        co_return;
+    }
+    if (!isCurrentCut(cutVersion, QStringLiteral("revise"))) {
         post(agentText(APOLOGY, std::make_shared<AgentManager>()), epoch);
         co_return;
     }

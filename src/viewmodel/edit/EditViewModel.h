@@ -7,6 +7,7 @@
 #include "viewmodel/conversation/ClipVizItem.h"
 #include "viewmodel/conversation/ConversationModel.h"
 #include "viewmodel/conversation/Message.h"
+#include "viewmodel/edit/PlanQueue.h"
 
 #include <QList>
 #include <QObject>
@@ -36,6 +37,13 @@ class SessionManager;
 // additions and revisions start no further step (no upload, description, plan, fit or render; a
 // render under way leaves no movie), and they and the reveals post nothing more, store no rough cut
 // and touch no tile. The same happens when the session goes.
+//
+// The runs of a session plan one at a time, in the order they were made: the planning service
+// keeps the list of described clips it was sent last and plans a wish against it. An addition
+// samples and describes its files at once, beside other work, but asks for its plan, fits and joins
+// only once every addition and revision made before it has made its cut or failed; a revision
+// shows its request and announcement at once, then waits the same way and revises the cut that the
+// runs before it left. A result never replaces a cut made after the one it was planned from.
 //
 // A file that could not be sampled shows a failed tile, and so do a file of no known kind and a
 // path that is no regular file (a named pipe, a folder, a device; at once, with an ERROR line
@@ -127,6 +135,9 @@ private:
     void progress(Addition& addition, const QString& path, ClipVizStatus status);
     // Tiles of `addition` still loading go back to waiting: their files' sampling was called off.
     void stopLoading(Addition& addition);
+    // Whether no cut was stored since the one of `cutVersion` (m_cutVersion at the time): a
+    // result planned from it may replace it; otherwise the run fails, logged under `action`.
+    bool isCurrentCut(quint64 cutVersion, const QString& action) const;
     // Whether the run of `epoch` was called off (or the session is gone); logs that it was.
     static bool calledOff(
         const QPointer<EditViewModel>& self, const Epoch::Stamp& epoch, const QString& action);
@@ -141,6 +152,8 @@ private:
     QString m_inputText;
     QList<ClipVizStatus> m_vizItemStates;
     std::optional<RehearsalItem> m_currentRehearsal;
+    // Counts every change of the current cut.
+    quint64 m_cutVersion = 0;
     QList<Message> m_pendingMessages;
     // The latest addition since the last reset: its files, tile states and tile-grid message.
     // vizItemStates mirrors its states.
@@ -148,4 +161,7 @@ private:
     // Advanced by reset(); a run or reveal whose stamp is stale after a wait stops there, and the
     // workers a run handed the stamp's cancellation stop at their next step.
     Epoch m_epoch;
+    // The additions and revisions in the order they were made, each planning in its turn; a reset
+    // empties it with the epoch.
+    PlanQueue m_plans;
 };

@@ -197,13 +197,13 @@ private slots:
         Composer c(m_clips);
         c.reply("RID-003,RID-001");
         const QList<ClipItem> clips { clip(m_photos[0], { "一个红色的画面", "" }), clip(m_photos[1], {}),
-            clip(m_photos[2], { "多行\n描述, 带逗号" }), clip(m_photos[1], { "第三" }) };
+            clip(m_photos[2], { "描述, 带逗号" }), clip(m_photos[1], { "第三" }) };
         const RehearsalItem cut = TaskRunner::run(c.rehearsal.process("user", "P1", clips));
 
         QCOMPARE(c.requests().size(), 1);
         QCOMPARE(c.requests()[0],
             (QJsonObject { { "projId", "P1" },
-                { "text", "RID-001 一个红色的画面\nRID-002 多行\n描述, 带逗号\nRID-003 第三\n" } }));
+                { "text", "RID-001 一个红色的画面\nRID-002 描述, 带逗号\nRID-003 第三\n" } }));
         // The movie follows the plan, not the order of the sources.
         QCOMPARE(CutSteps::seqIds(cut.smplSteps), (QStringList { "RID-003", "RID-001" }));
         QCOMPARE(cut.smplSteps[0].smplItem.subline, QStringLiteral("第三"));
@@ -246,6 +246,44 @@ private slots:
             "RehearsalService", 12, "没有可规划的素材描述");
         QCOMPARE(c.requests().size(), 2);
         QCOMPARE(c.fit.batches.size(), batches);
+    }
+
+    // The plan text is one line per described clip: a line break inside a description (the
+    // service may well write one) would read as a line of its own, so it is sent as a blank. The
+    // description itself is kept as it came.
+    void sendsEachDescriptionOnOneLine_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("line feed") << "多行\n描述"
+                                   << "多行 描述";
+        QTest::newRow("carriage return") << "多行\r描述"
+                                         << "多行 描述";
+        QTest::newRow("CR LF is one break") << "多行\r\n描述"
+                                            << "多行 描述";
+        QTest::newRow("line separator") << "多行\u2028描述"
+                                        << "多行 描述";
+        QTest::newRow("paragraph separator, next line, VT, FF") << "a\u2029b\u0085c\vd\fe"
+                                                                << "a b c d e";
+        QTest::newRow("information separators") << "a\x1c"
+                                                   "b\x1d"
+                                                   "c\x1e"
+                                                   "d"
+                                                << "a b c d";
+        QTest::newRow("breaks in a row and at the ends") << "\n一\n\n二\r\n"
+                                                         << " 一  二 ";
+    }
+    void sendsEachDescriptionOnOneLine()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, line);
+        Composer c(m_clips);
+        c.reply("RID-001,RID-002");
+        const RehearsalItem cut = TaskRunner::run(c.rehearsal.process(
+            "user", "P1", { clip(m_photos[0], { description }), clip(m_photos[1], { "二" }) }));
+        QCOMPARE(c.requests().size(), 1);
+        QCOMPARE(c.requests()[0].value("text").toString(), "RID-001 " + line + "\nRID-002 二\n");
+        QCOMPARE(cut.smplSteps[0].smplItem.subline, description);
     }
 
     void readsRepliesIntoPlans_data()
