@@ -18,7 +18,7 @@ class QSocketNotifier;
 // there. A signal that comes once the quit has begun changes nothing: while this lives it is only
 // written into the pipe, and once this is gone the signals it took are ignored, since it goes
 // only as the app ends and a signal then would cut the end short and turn its status 0 into a
-// death by signal. Made once the Qt application exists, one at a time, on the main thread.
+// death by signal. Made once in the process, once the Qt application exists, on the main thread.
 class SignalQuit : public QObject {
     Q_OBJECT
 public:
