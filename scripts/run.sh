@@ -29,9 +29,50 @@ export ZELOX_API_BASE_URL=$origin ZELOX_OSS_ENDPOINT=$origin
 echo "Stand-in server at $origin, data in $data."
 echo "Sign in with any mobile number such as 13800138000; the SMS code appears in this terminal."
 
-# Ctrl+C in this terminal sends SIGINT to the processes in its foreground: the app quits on it as
-# when its window is closed, and this script goes on once the app has exited.
-status=0
+# The app runs in a session of its own, away from this terminal's signals: Ctrl+C (SIGINT), SIGTERM
+# and a hang-up (SIGHUP, the terminal closed) come to this script, which hands each on to the app.
+# On the virtual display this also keeps the X server alive under an app that is still quitting: a
+# Ctrl+C would otherwise end it (and xvfb-run) at once. A signal that comes before the app can take
+# it (its process id not noted yet, or its own handling not set up yet) is kept and handed on as
+# soon as it can; one that comes before the app is started means it is not started. The app runs
+# in the background of this script, which would leave SIGINT ignored for it: it gets the signal's
+# default back, unless this script itself started with SIGINT ignored (and so cannot take it).
+pending=()
+app=
+on_signal() {
+  if [ -n "$app" ]; then
+    kill -s "$1" "$app" 2>/dev/null || true
+  else
+    pending+=("$1")
+  fi
+}
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+trap 'on_signal HUP' HUP
+
+zelox=$(readlink -f "$build/zelox")
+# The app is running and takes the signals itself: its process catches SIGTERM, and SIGINT and
+# SIGHUP are each caught or ignored (as it was started with them).
+takes_signals() {
+  local pid=$1 caught ignored
+  [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$zelox" ] || return 1
+  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 1
+  ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 1
+  [ -n "$caught" ] && [ -n "$ignored" ] || return 1
+  local term=$(( 1 << 14 )) int=$(( 1 << 1 )) hup=$(( 1 << 0 ))
+  (( (16#$caught & term) && ((16#$caught | 16#$ignored) & (int | hup)) == (int | hup) ))
+}
+
+if [ ${#pending[@]} -gt 0 ]; then
+  exit $(( 128 + $(kill -l "${pending[0]}") ))
+fi
+
+sigint=(env --default-signal=INT)
+if (( (16#$(awk '/^SigIgn:/ { print $2 }' "/proc/$$/status") >> 1) & 1 )); then
+  sigint=()
+fi
+# The shell that starts the app notes its process id, then becomes the app.
+note_and_run=(sh -c 'echo "$$" > "$1"; shift; exec "$@"' sh "$app_pid" "${sigint[@]}" "$build/zelox" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the app on a virtual X display (xvfb-run)."
   # No desktop session either: a Secret Service started on demand would ask for a new keyring's
@@ -40,32 +81,28 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zelox-no-session-bus
   fi
-  # The X server would die of a Ctrl+C at once, under an app still quitting, and xvfb-run with it:
-  # they run in a session of their own, away from this terminal, and this script hands SIGINT (and
-  # SIGTERM, or SIGTERM for a hang-up) to the app alone, whose process id the wrapper notes. The app
-  # runs in the background of this script, which would leave SIGINT ignored for it: it gets the
-  # signal's default back, unless this script itself started with SIGINT ignored.
-  sigint=(env --default-signal=INT)
-  if (( (16#$(awk '/^SigIgn:/ { print $2 }' "/proc/$$/status") >> 1) & 1 )); then
-    sigint=()
-  fi
-  setsid --wait xvfb-run -a -s "-screen 0 1600x1000x24" \
-    sh -c 'echo "$$" > "$1"; shift; exec "$@"' sh "$app_pid" "${sigint[@]}" "$build/zelox" "$@" &
-  xvfb=$!
-  to_app() {
-    local pid
-    pid=$(cat "$app_pid" 2>/dev/null || true)
-    if [ -n "$pid" ]; then kill "-$1" "$pid" 2>/dev/null || true; fi
-  }
-  trap 'to_app INT' INT
-  trap 'to_app TERM' TERM HUP
-  # A handed-on signal ends the wait early; wait again until the app and xvfb-run are done.
-  while :; do
-    status=0
-    wait "$xvfb" || status=$?
-    kill -0 "$xvfb" 2>/dev/null || break
-  done
+  setsid --wait xvfb-run -a -s "-screen 0 1600x1000x24" "${note_and_run[@]}" &
 else
-  "$build/zelox" "$@" || status=$?
+  setsid --wait "${note_and_run[@]}" &
 fi
+started=$!
+
+# A handed-on signal ends a wait early: wait again until the app (and xvfb-run) are done.
+while kill -0 "$started" 2>/dev/null; do
+  if [ -n "$app" ]; then
+    wait "$started" || true
+    continue
+  fi
+  pid=$(cat "$app_pid" 2>/dev/null || true)
+  if [ -n "$pid" ] && takes_signals "$pid"; then
+    app=$pid
+    for signal in "${pending[@]}"; do kill -s "$signal" "$app" 2>/dev/null || true; done
+    pending=()
+    continue
+  fi
+  sleep 0.05 &
+  wait $! || true
+done
+status=0
+wait "$started" || status=$?
 exit "$status"

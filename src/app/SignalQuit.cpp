@@ -34,6 +34,8 @@ QString nameOf(int number)
         return QStringLiteral("SIGTERM");
     case SIGINT:
         return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
     default:
         return QStringLiteral("signal %1").arg(number);
     }
@@ -57,16 +59,19 @@ SignalQuit::SignalQuit(QObject* parent)
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalQuit::readSignals);
 
     take(SIGTERM);
-    struct sigaction atStart = {};
-    if (::sigaction(SIGINT, nullptr, &atStart) == 0 && atStart.sa_handler != SIG_IGN)
-        take(SIGINT);
+    takeUnlessIgnored(SIGINT);
+    takeUnlessIgnored(SIGHUP);
 }
 
 SignalQuit::~SignalQuit()
 {
-    // The old handling first, so that no handler writes into the pipe once it is closed.
-    for (const auto& [number, previous] : m_previous)
-        ::sigaction(number, &previous, nullptr);
+    // Ignored first, so that no handler writes into the pipe once it is closed; and ignored, not
+    // handled as before, so that a signal in what is left of the app's end cannot kill it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int number : m_taken)
+        ::sigaction(number, &ignore, nullptr);
     handlerWriteEnd.store(-1);
     m_notifier.reset();
     if (m_readEnd >= 0)
@@ -82,9 +87,15 @@ void SignalQuit::take(int number)
     sigemptyset(&action.sa_mask);
     // A system call the signal interrupts on some thread goes on as if nothing had happened.
     action.sa_flags = SA_RESTART;
-    struct sigaction previous = {};
-    if (::sigaction(number, &action, &previous) == 0)
-        m_previous.emplace_back(number, previous);
+    if (::sigaction(number, &action, nullptr) == 0)
+        m_taken.push_back(number);
+}
+
+void SignalQuit::takeUnlessIgnored(int number)
+{
+    struct sigaction atStart = {};
+    if (::sigaction(number, nullptr, &atStart) == 0 && atStart.sa_handler != SIG_IGN)
+        take(number);
 }
 
 void SignalQuit::readSignals()

@@ -8,15 +8,17 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, and SIGINT (Ctrl+C in the terminal), into the quit that closing the window
-// leads to: the event loop ends, then the window and the owner go in order, the owner calling off
-// the work under way. SIGINT is taken only when the process did not start with it ignored: a job
-// started in the background of a shell has it ignored, and keeps it so.
+// Turns SIGTERM, SIGINT (Ctrl+C in the terminal) and SIGHUP (the terminal closed) into the quit
+// that closing the window leads to: the event loop ends, then the window and the owner go in
+// order, the owner calling off the work under way. SIGINT and SIGHUP are taken only when the
+// process did not start with them ignored: a job started in the background of a shell has SIGINT
+// ignored, one started with nohup SIGHUP, and each keeps it so.
 //
 // The handler only writes the signal's number into a pipe; the main thread's event loop reads it
-// there. A signal that comes once the quit has begun changes nothing; once this is gone, the
-// signals are handled as they were before it was made. Made once the Qt application exists, one at a time, on
-// the main thread.
+// there. A signal that comes once the quit has begun changes nothing: while this lives it is only
+// written into the pipe, and once this is gone the signals it took are ignored, since it goes
+// only as the app ends and a signal then would cut the end short and turn its status 0 into a
+// death by signal. Made once in the process, once the Qt application exists, on the main thread.
 class SignalQuit : public QObject {
     Q_OBJECT
 public:
@@ -26,17 +28,19 @@ public:
     SignalQuit& operator=(const SignalQuit&) = delete;
 
 signals:
-    // The first signal taken, by name ("SIGTERM", "SIGINT"), just before the quit is asked for.
+    // The first signal taken, by name ("SIGTERM", "SIGINT", "SIGHUP"), just before the quit is
+    // asked for.
     void received(const QString& name);
 
 private:
     void take(int number);
+    void takeUnlessIgnored(int number);
     void readSignals();
 
     int m_readEnd = -1;
     int m_writeEnd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    // The signals taken, with how they were handled before.
-    std::vector<std::pair<int, struct sigaction>> m_previous;
+    // The signals taken.
+    std::vector<int> m_taken;
     bool m_quitting = false;
 };

@@ -41,8 +41,8 @@ int ZeloxApp::main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji") });
     QApplication::setFont(font);
-    // SIGTERM and Ctrl+C end the event loop as closing the window does. Made before the owner, so
-    // that a second signal cannot cut the owner's quit short.
+    // SIGTERM, Ctrl+C and a hang-up end the event loop as closing the window does. Made before the
+    // owner, so that a second signal cannot cut the owner's quit short.
     SignalQuit signalQuit;
     // The owner opens both logs first: a log file that an earlier run left readable by others is
     // made private before the session's first request is logged.

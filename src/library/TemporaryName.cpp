@@ -7,11 +7,18 @@
 namespace {
 constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int letterCount = 6;
+const QString keptSuffix = QStringLiteral(".kept");
 
-QRegularExpression around(const QString& finalNamePattern)
+QRegularExpression around(const QString& finalNamePattern, const QString& after = {})
 {
     return QRegularExpression(
-        QStringLiteral("^\\.%1\\.[A-Za-z0-9]{%2}$").arg(finalNamePattern, QString::number(letterCount)));
+        QStringLiteral("^\\.%1\\.[A-Za-z0-9]{%2}%3$")
+            .arg(finalNamePattern, QString::number(letterCount), QRegularExpression::escape(after)));
+}
+
+QString anyFinalName(const QString& prefix, const QString& suffix)
+{
+    return QRegularExpression::escape(prefix) + QStringLiteral(".*") + QRegularExpression::escape(suffix);
 }
 } // namespace
 
@@ -32,6 +39,20 @@ QRegularExpression TemporaryName::of(const QString& finalName)
 
 QRegularExpression TemporaryName::ofAny(const QString& prefix, const QString& suffix)
 {
-    return around(
-        QRegularExpression::escape(prefix) + QStringLiteral(".*") + QRegularExpression::escape(suffix));
+    return around(anyFinalName(prefix, suffix));
+}
+
+QString TemporaryName::keptMark(const QString& temporary)
+{
+    return temporary + keptSuffix;
+}
+
+QRegularExpression TemporaryName::keptMarksOfAny(const QString& prefix, const QString& suffix)
+{
+    return around(anyFinalName(prefix, suffix), keptSuffix);
+}
+
+QString TemporaryName::keptBy(const QString& mark)
+{
+    return mark.chopped(keptSuffix.size());
 }

@@ -6,7 +6,9 @@
 // The hidden name a file is written under, in its final folder, until it is complete:
 // "." + the final name + "." + six letters or digits. Writers create such names, and the sweeps
 // of what killed writers left and the choosers of free names recognise them, all by this one
-// pattern.
+// pattern. A finished file that could not be renamed into place and stays under its temporary
+// name has an empty mark beside it, the temporary name + ".kept", which tells it from what a
+// killed writer left.
 class TemporaryName {
 public:
     TemporaryName() = delete;
@@ -22,4 +24,10 @@ public:
     // Matches the temporary names of every final name that starts with `prefix` and ends with
     // `suffix`.
     static QRegularExpression ofAny(const QString& prefix, const QString& suffix);
+    // The mark of a finished file kept under the temporary name or path `temporary`.
+    static QString keptMark(const QString& temporary);
+    // Matches the marks (names, not paths) of the temporary names that ofAny() matches.
+    static QRegularExpression keptMarksOfAny(const QString& prefix, const QString& suffix);
+    // The temporary name or path that the mark `mark` is for.
+    static QString keptBy(const QString& mark);
 };

@@ -84,6 +84,23 @@ Placed placeKeeping(const PendingFile::Placing& placing, const QByteArray& from,
     return Placed::placed;
 }
 
+// Leaves the empty mark that tells later sweeps that the finished file at `path` is kept under
+// its temporary name. Throws MediaError.
+void markKept(const QString& path)
+{
+    const QString mark = TemporaryName::keptMark(path);
+    const int fd
+        = ::open(QFile::encodeName(mark).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || ::close(fd) != 0)
+        throw fileError(QStringLiteral("mark as kept"), path);
+}
+
+bool exists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+}
+
 int renameWithoutReplacing(const char* from, const char* to)
 {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
@@ -163,6 +180,9 @@ void PendingFile::commit()
             if (placed == Placed::placed)
                 break;
             if (placed == Placed::unplaced) {
+                // Unmarked, it would look like what a killed writer left, and a later sweep would
+                // remove it. Without the mark the file is not kept: it goes with this object.
+                markKept(m_path);
                 m_finalPath = m_path;
                 m_kept = true;
                 break;
@@ -182,12 +202,19 @@ void PendingFile::commit()
 void PendingFile::removeStale(const QString& folder, const QString& prefix, const QString& suffix)
 {
     const QRegularExpression pattern = TemporaryName::ofAny(prefix, suffix);
+    const QRegularExpression marks = TemporaryName::keptMarksOfAny(prefix, suffix);
     liveFiles().with([&](const QSet<QString>& live) {
         const QDir dir(folder);
         for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            if (pattern.match(info.fileName()).hasMatch() && !live.contains(liveKey(info.filePath()))
-                && info.lastModified() < processStart)
-                QFile::remove(info.filePath());
+            const QString path = info.filePath();
+            if (pattern.match(info.fileName()).hasMatch()) {
+                if (!live.contains(liveKey(path)) && info.lastModified() < processStart
+                    && !exists(TemporaryName::keptMark(path)))
+                    QFile::remove(path);
+            } else if (marks.match(info.fileName()).hasMatch() && !exists(TemporaryName::keptBy(path))) {
+                // The kept file was moved away (by hand): its mark has nothing left to keep.
+                QFile::remove(path);
+            }
         }
     });
 }

@@ -50,7 +50,9 @@ public:
     // MediaError with code -EEXIST (and the written file goes with this object). Where the file
     // system can neither rename without replacing nor link (some FUSE mounts), a free name is
     // taken by a plain rename; when even that fails, the finished file is kept under its
-    // temporary name, which finalPath() then gives, rather than lost. Throws MediaError.
+    // temporary name, which finalPath() then gives, rather than lost, and marked as kept
+    // (TemporaryName::keptMark) so that no later sweep takes it for a killed writer's leftover.
+    // Throws MediaError.
     void commit();
     // Whether commit() left the finished file under its temporary name.
     bool keptUnderTemporaryName() const { return m_kept; }
@@ -61,7 +63,9 @@ public:
     // `suffix` left behind when their process was killed mid-write. Only regular files of the
     // temporary naming pattern go, and of those only the ones no writer of this process holds
     // and that were last changed before this process started, so a writer that is still busy,
-    // here or in another running instance, keeps its file. Files that cannot be removed stay.
+    // here or in another running instance, keeps its file; a finished file kept under its
+    // temporary name, known by its mark, stays too, whichever process made it. A mark whose file
+    // is gone goes. Files that cannot be removed stay.
     static void removeStale(const QString& folder, const QString& prefix, const QString& suffix);
 
 private:

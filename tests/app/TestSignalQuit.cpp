@@ -1,7 +1,8 @@
-// The app, run as its launcher runs it against the stand-in, quits on SIGTERM and on SIGINT as
-// closing its window does: the run under way is called off and logged as cancelled, no temporary
-// is left, and the process exits with status 0. A process started with SIGINT ignored (a
-// background job) keeps ignoring it.
+// The app, run as its launcher runs it against the stand-in, quits on SIGTERM, SIGINT and SIGHUP
+// as closing its window does: the run under way is called off and logged as cancelled, no
+// temporary is left, and the process exits with status 0. A process started with SIGINT ignored
+// (a background job) or SIGHUP ignored (nohup) keeps ignoring it; signals that come during the
+// quit change nothing.
 //
 // The app runs in a child process of its own: the launcher for the idle app, and for the app at
 // work this program itself, which calls the app's entry function and, from inside, signs in,
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -145,7 +147,7 @@ class TestSignalQuit : public QObject {
         QTemporaryDir home;
         QProcess process;
 
-        Child(const StandinServer& server, bool sigintIgnored)
+        Child(const StandinServer& server, const QList<int>& ignoredAtStart = {})
         {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             const QString dir = home.path();
@@ -159,8 +161,12 @@ class TestSignalQuit : public QObject {
             process.setProcessEnvironment(env);
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process.setStandardOutputFile(QProcess::nullDevice());
-            if (sigintIgnored)
-                process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+            if (!ignoredAtStart.isEmpty()) {
+                process.setChildProcessModifier([ignoredAtStart] {
+                    for (const int number : ignoredAtStart)
+                        ::signal(number, SIG_IGN);
+                });
+            }
         }
         ~Child()
         {
@@ -185,21 +191,25 @@ class TestSignalQuit : public QObject {
 private slots:
     void quitsOnTheSignal_data()
     {
-        QTest::addColumn<bool>("sigintIgnored");
+        QTest::addColumn<QList<int>>("ignoredAtStart");
         QTest::addColumn<QList<int>>("signalsSent");
         QTest::addColumn<QString>("quitOn");
-        QTest::newRow("SIGTERM") << false << QList<int> { SIGTERM } << "SIGTERM";
-        QTest::newRow("SIGINT") << false << QList<int> { SIGINT } << "SIGINT";
-        // The SIGINT is dropped before the SIGTERM comes: a SIGINT taken would be read first.
-        QTest::newRow("SIGINT ignored at start") << true << QList<int> { SIGINT, SIGTERM } << "SIGTERM";
+        QTest::newRow("SIGTERM") << QList<int> {} << QList<int> { SIGTERM } << "SIGTERM";
+        QTest::newRow("SIGINT") << QList<int> {} << QList<int> { SIGINT } << "SIGINT";
+        QTest::newRow("SIGHUP") << QList<int> {} << QList<int> { SIGHUP } << "SIGHUP";
+        // The ignored signal is dropped before the SIGTERM comes: one taken would be read first.
+        QTest::newRow("SIGINT ignored at start")
+            << QList<int> { SIGINT } << QList<int> { SIGINT, SIGTERM } << "SIGTERM";
+        QTest::newRow("SIGHUP ignored at start")
+            << QList<int> { SIGHUP } << QList<int> { SIGHUP, SIGTERM } << "SIGTERM";
     }
     void quitsOnTheSignal()
     {
-        QFETCH(bool, sigintIgnored);
+        QFETCH(QList<int>, ignoredAtStart);
         QFETCH(QList<int>, signalsSent);
         QFETCH(QString, quitOn);
         StandinServer server;
-        Child child(server, sigintIgnored);
+        Child child(server, ignoredAtStart);
         child.process.start(launcher(), {});
         QVERIFY2(child.process.waitForStarted(30'000), qPrintable(child.process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(child.started(), 30'000);
@@ -210,6 +220,35 @@ private slots:
         QCOMPARE(child.process.exitCode(), 0);
         const QString log = fileText(child.bizLog());
         QVERIFY2(log.contains(QStringLiteral("[BIZ-APP] quit on ") + quitOn), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral(" quit on ")), 1);
+    }
+
+    // Signals that keep coming once the quit has begun, until the process has ended, change
+    // nothing: the quit goes on to its end and the status stays 0.
+    void laterSignalsChangeNothing()
+    {
+        StandinServer server;
+        Child child(server);
+        child.process.start(launcher(), {});
+        QVERIFY2(child.process.waitForStarted(30'000), qPrintable(child.process.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(child.started(), 30'000);
+        child.signal(SIGTERM);
+        const int later[] = { SIGTERM, SIGINT, SIGHUP };
+        // The state is looked at before each signal and changes only in processEvents(), once the
+        // child has been reaped: no signal goes to a process id that is no longer its.
+        const QDeadlineTimer limit(60'000);
+        for (int sent = 0; child.process.state() != QProcess::NotRunning && !limit.hasExpired(); ++sent) {
+            const auto pid = pid_t(child.process.processId());
+            QVERIFY(pid > 0);
+            ::kill(pid, later[sent % 3]);
+            QCoreApplication::processEvents();
+            ::usleep(200);
+        }
+        QCOMPARE(child.process.state(), QProcess::NotRunning);
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.process.exitCode(), 0);
+        const QString log = fileText(child.bizLog());
+        QVERIFY2(log.contains(QStringLiteral("[BIZ-APP] quit on SIGTERM")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral(" quit on ")), 1);
     }
 
@@ -224,7 +263,7 @@ private slots:
             QVERIFY(MediaFixtures::makeVideo(clips.last(), { .size = QSize(640, 360), .seconds = 10.0 }));
         }
         StandinServer server;
-        Child child(server, false);
+        Child child(server);
         child.process.start(QCoreApplication::applicationFilePath(), QStringList { AT_WORK } + clips);
         QVERIFY2(child.process.waitForStarted(30'000), qPrintable(child.process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(writing(child.documents(), FitConfig::FIT_FILE_PREFIX)

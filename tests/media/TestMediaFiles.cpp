@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -212,7 +213,8 @@ private slots:
 
     // Where the file system can neither rename without replacing nor link (some FUSE mounts), a
     // finished file that is to keep what it finds still appears under a free name, and when even
-    // a plain rename fails it stays under its temporary name: it is never lost.
+    // a plain rename fails it stays under its temporary name: it is never lost, also not to the
+    // sweep of a later run, which still removes what a killed writer left beside it.
     void keptFileIsNeverLostWhereItCannotBePlaced()
     {
         using Placing = PendingFile::Placing;
@@ -251,14 +253,35 @@ private slots:
                 QCOMPARE(file.keptUnderTemporaryName(), c.placedAs.isEmpty());
             }
             QCOMPARE(at, c.placedAs.isEmpty() ? temporary : dir.filePath(c.placedAs));
+            const QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+            // A later run: everything here was last changed before it started, and a killed
+            // writer's leftover lies beside.
+            const QString killed = dir.filePath(".out.bin.K1lled");
+            QVERIFY(MediaFixtures::writeFile(killed, "half"));
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+                QFile file(dir.filePath(name));
+                QVERIFY(file.open(QIODevice::ReadWrite)
+                    && file.setFileTime(
+                        QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            }
+            PendingFile::removeStale(dir.path(), "out", ".bin");
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), made);
             QFile placed(at);
             QVERIFY(placed.open(QIODevice::ReadOnly));
             QCOMPARE(placed.readAll(), QByteArray("movie"));
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.taken ? 2 : 1);
+            // Besides the file: the one that had the name, or the kept file's mark.
+            QCOMPARE(made.size(), c.taken || c.placedAs.isEmpty() ? 2 : 1);
             if (c.taken) {
                 QFile first(target);
                 QVERIFY(first.open(QIODevice::ReadOnly));
                 QCOMPARE(first.readAll(), QByteArray("first"));
+            }
+            // Moved away by hand, the kept file leaves a mark that the next sweep removes.
+            if (c.placedAs.isEmpty()) {
+                QVERIFY(QFile::rename(at, dir.filePath("out.bin")));
+                PendingFile::removeStale(dir.path(), "out", ".bin");
+                QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "out.bin" });
             }
         }
     }

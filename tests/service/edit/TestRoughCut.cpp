@@ -303,9 +303,10 @@ private slots:
     }
 
     // Before writing, a render removes the temporary movies that renders killed mid-join left in
-    // the folder. It keeps finished movies, other files, temporaries of other names, and
-    // temporaries still being written: by this process, or by one that started later than they
-    // were last changed (whose name it then does not take).
+    // the folder. It keeps finished movies, those kept under their temporary names (marked so),
+    // other files, temporaries of other names, and temporaries still being written: by this
+    // process, or by one that started later than they were last changed (whose name it then does
+    // not take). A mark whose movie was moved away goes.
     void staleTemporaryMoviesAreRemoved()
     {
         Renderer r;
@@ -314,10 +315,12 @@ private slots:
         const struct {
             const char* name;
             bool stale;
-        } planted[]
-            = { { ".zelo_20240101000000.mov.Xy3kQz", true }, { ".zelo_20240101000000_2.mov.AbC123", true },
-                  { "zelo_20240101000000.mov", false }, { ".zelo_20240101000000.mov.tmp", false },
-                  { ".FIT_a.mov.AbCdEf", false }, { ".other.mov.AbCdEf", false } };
+        } planted[] = { { ".zelo_20240101000000.mov.Xy3kQz", true },
+            { ".zelo_20240101000000_2.mov.AbC123", true }, { "zelo_20240101000000.mov", false },
+            { ".zelo_20240101000000.mov.tmp", false }, { ".FIT_a.mov.AbCdEf", false },
+            { ".other.mov.AbCdEf", false }, { ".zelo_20240101000000_3.mov.KePt01", false },
+            { ".zelo_20240101000000_3.mov.KePt01.kept", false },
+            { ".zelo_20240101000000_4.mov.MoVed1.kept", true } };
         QStringList kept;
         for (const auto& file : planted) {
             const QString path = r.movie(file.name);
