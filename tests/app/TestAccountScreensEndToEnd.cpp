@@ -191,7 +191,7 @@ private slots:
             elsewhere.session.saveSession(login.sessionToken, login.id, login.userName, login.mobile);
             NetworkClient api(m_server->baseUrl(), elsewhere.session);
             UserClient users(api);
-            TaskRunner::run(users.logout());
+            TaskRunner::run(users.logout(login.sessionToken));
         }
         const LogMark log(m_owner->bizLog());
         QSignalSpy signOuts(&m_owner->session(), &SessionManager::userDidLogout);
