@@ -68,8 +68,8 @@ QString closedOrigin()
     return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
-// A secret store over `inner` whose reads wait while held, and that records each list written
-// (an empty text for a removal).
+// A secret store over `inner` whose reads are answered only once released, and that records each
+// list written (an empty text for a removal).
 class HeldReadStore : public SecretStore {
 public:
     explicit HeldReadStore(MemorySecretStore& inner)
@@ -81,11 +81,13 @@ public:
     void release() { m_gate.start(0); }
     const QStringList& writes() const { return m_writes; }
 
+    // Yields what was stored when the read was asked for.
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        std::optional<QString> value = m_inner.value(key);
         if (m_gate.isActive())
             co_await qCoro(m_gate).waitForTimeout();
-        co_return m_inner.value(key);
+        co_return value;
     }
     QCoro::Task<> write(QString key, QString value) override
     {
