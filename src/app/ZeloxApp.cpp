@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/RootContent.h"
 #include "app/SignalQuit.h"
+#include "client/zelo/PendingLogouts.h"
 #include "library/Console.h"
 #include "library/ProcessSettings.h"
 #include "viewmodel/AppOwner.h"
@@ -20,8 +21,12 @@ ZeloxApp::ZeloxApp(AppOwner& owner)
     // The platform's normal decorations, no title.
     m_window->setWindowTitle(QString());
     m_window->show();
-    // Sessions that an earlier run signed out of but could not tell the server about end now.
-    owner.clients().pendingLogouts().resume();
+    // Sessions that an earlier run signed out of but could not tell the server about end now: once
+    // the stored session is read, so that the one signed in now is never among them.
+    PendingLogouts& logouts = owner.clients().pendingLogouts();
+    QObject::connect(
+        m_appState.get(), &AppState::isInitializedChanged, m_appState.get(), [&logouts] { logouts.resume(); },
+        Qt::SingleShotConnection);
     // Launching has finished once the event loop runs with the window in place.
     QTimer::singleShot(0, m_appDelegate.get(), &AppDelegate::applicationDidFinishLaunching);
 }

@@ -37,8 +37,14 @@ APIError APIError::invalidResponse()
     return error;
 }
 
-bool APIError::wentUnanswered() const
+bool APIError::wentUnheard() const
 {
-    return m_kind == Kind::requestFailed && m_underlying
-        && m_underlying->domain() == QLatin1String("QNetworkReply");
+    if (m_kind != Kind::requestFailed || !m_underlying)
+        return false;
+    if (m_underlying->domain() == QLatin1String("QNetworkReply"))
+        return true;
+    constexpr int TOO_MANY_REQUESTS = 429;
+    const int status = m_underlying->code();
+    return m_underlying->domain() == QLatin1String("HTTP")
+        && (status == TOO_MANY_REQUESTS || (status >= 500 && status <= 599));
 }

@@ -27,9 +27,12 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const QString& decodingDescription() const { return m_decoding; }
 
-    // Whether the request got no HTTP answer at all: the connection refused or cut, or the
-    // time-out. Any status, a reply that did not decode, or an address never sent to is not that.
-    bool wentUnanswered() const;
+    // Whether the API server may never have taken the request in: no HTTP answer at all (the
+    // connection refused or cut, the time-out), or a status that says it was not handled: a 5xx
+    // (a gateway that never reached the server, or the server failing) or a 429 (too many
+    // requests). Any other status, a reply that did not decode, or an address never sent to is the
+    // server's answer.
+    bool wentUnheard() const;
 
     QString description() const { return QString::fromStdString(m_what); }
     const char* what() const noexcept override { return m_what.c_str(); }

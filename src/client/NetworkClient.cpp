@@ -47,6 +47,71 @@ bool brokeOff(QNetworkReply::NetworkError error)
     }
 }
 
+// The standard reason phrase of an HTTP status (RFC 9110 and RFC 6585), for an answer that
+// carries none: over HTTP/2 no answer does. Empty for a status without one.
+struct ReasonPhrase {
+    int status;
+    const char* text;
+};
+constexpr ReasonPhrase REASON_PHRASES[] = {
+    { 100, "Continue" },
+    { 101, "Switching Protocols" },
+    { 200, "OK" },
+    { 201, "Created" },
+    { 202, "Accepted" },
+    { 203, "Non-Authoritative Information" },
+    { 204, "No Content" },
+    { 205, "Reset Content" },
+    { 206, "Partial Content" },
+    { 300, "Multiple Choices" },
+    { 301, "Moved Permanently" },
+    { 302, "Found" },
+    { 303, "See Other" },
+    { 304, "Not Modified" },
+    { 305, "Use Proxy" },
+    { 307, "Temporary Redirect" },
+    { 308, "Permanent Redirect" },
+    { 400, "Bad Request" },
+    { 401, "Unauthorized" },
+    { 402, "Payment Required" },
+    { 403, "Forbidden" },
+    { 404, "Not Found" },
+    { 405, "Method Not Allowed" },
+    { 406, "Not Acceptable" },
+    { 407, "Proxy Authentication Required" },
+    { 408, "Request Timeout" },
+    { 409, "Conflict" },
+    { 410, "Gone" },
+    { 411, "Length Required" },
+    { 412, "Precondition Failed" },
+    { 413, "Content Too Large" },
+    { 414, "URI Too Long" },
+    { 415, "Unsupported Media Type" },
+    { 416, "Range Not Satisfiable" },
+    { 417, "Expectation Failed" },
+    { 421, "Misdirected Request" },
+    { 422, "Unprocessable Content" },
+    { 426, "Upgrade Required" },
+    { 428, "Precondition Required" },
+    { 429, "Too Many Requests" },
+    { 431, "Request Header Fields Too Large" },
+    { 500, "Internal Server Error" },
+    { 501, "Not Implemented" },
+    { 502, "Bad Gateway" },
+    { 503, "Service Unavailable" },
+    { 504, "Gateway Timeout" },
+    { 505, "HTTP Version Not Supported" },
+};
+
+QString standardReasonPhrase(int status)
+{
+    for (const ReasonPhrase& phrase : REASON_PHRASES) {
+        if (phrase.status == status)
+            return QString::fromLatin1(phrase.text);
+    }
+    return QString();
+}
+
 } // namespace
 
 NetworkClient::NetworkClient(QString baseURL, SessionManager& session)
@@ -168,9 +233,12 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
         cancellation.check();
     }
     if (status < 200 || status > 299) {
-        // The status says what went wrong; its reason phrase says it in words.
-        throw APIError::requestFailed(DomainError(QStringLiteral("HTTP"), status,
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        // The status says what went wrong; its reason phrase says it in words, the standard one
+        // when the answer gave none.
+        QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        if (reason.isEmpty())
+            reason = standardReasonPhrase(status);
+        throw APIError::requestFailed(DomainError(QStringLiteral("HTTP"), status, reason));
     }
     co_return bytes;
 }

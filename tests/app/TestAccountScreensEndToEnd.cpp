@@ -5,6 +5,7 @@
 #include "client/KeychainSecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "client/zelo/PendingLogouts.h"
 #include "client/zelo/UserClient.h"
 #include "support/LogMark.h"
 #include "support/StandinServer.h"
@@ -27,6 +28,8 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -191,7 +194,7 @@ private slots:
             elsewhere.session.saveSession(login.sessionToken, login.id, login.userName, login.mobile);
             NetworkClient api(m_server->baseUrl(), elsewhere.session);
             UserClient users(api);
-            TaskRunner::run(users.logout());
+            TaskRunner::run(users.logout(login.sessionToken));
         }
         const LogMark log(m_owner->bizLog());
         QSignalSpy signOuts(&m_owner->session(), &SessionManager::userDidLogout);
@@ -209,6 +212,34 @@ private slots:
         QCOMPARE(
             errors, QStringList { QStringLiteral("ERROR USER session rejected by the server, signed out") });
         QVERIFY(m_owner->viewModels().projectListViewModel().projects().isEmpty());
+    }
+
+    // An earlier run kept the logout of a session that the server then handed back at a new
+    // sign-in: the next start forgets it unsent, once it knows the stored session, and the user
+    // stays signed in.
+    void theStartNeverEndsTheSessionSignedInNow()
+    {
+        const LoginResponse login = m_server->signIn(m_owner->session());
+        KeychainSecretStore keychain(m_owner->clientLog());
+        QTRY_COMPARE_WITH_TIMEOUT(TaskRunner::run(keychain.read(SessionManager::sessionTokenKey)),
+            std::optional<QString>(login.sessionToken), 10000);
+        const QJsonArray kept { login.sessionToken };
+        TaskRunner::run(keychain.write(
+            PendingLogouts::storeKey, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact))));
+        const qsizetype outputBefore = m_server->output().size();
+
+        // Restarted: the session and the kept list are read from where the app keeps them.
+        AppOwner restarted;
+        ZeloxApp app(restarted);
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState().isInitialized(), 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            TaskRunner::run(keychain.read(PendingLogouts::storeKey)), std::optional<QString>(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<ProjectListView>(app.window()), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!restarted.viewModels().projectListViewModel().isLoading(), 30'000);
+        const QString output = m_server->output().mid(outputBefore);
+        QVERIFY2(!output.contains(QStringLiteral("/users/logout")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("POST /api/v0/project/list -> 200")), qPrintable(output));
+        QVERIFY(restarted.session().isLoggedIn());
     }
 };
 

@@ -253,6 +253,43 @@ private slots:
                 qPrintable(text));
     }
 
+    // An answer without a reason phrase (every answer over HTTP/2) is told with the standard one;
+    // an answer's own phrase stays.
+    void anErrorStatusReadsWithItsReasonPhrase_data()
+    {
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("503 without a phrase") << QByteArray(
+            "HTTP/1.1 503") << QStringLiteral("Error Domain=HTTP Code=503 \"Service Unavailable\"");
+        QTest::newRow("429 without a phrase") << QByteArray(
+            "HTTP/1.1 429 ") << QStringLiteral("Error Domain=HTTP Code=429 \"Too Many Requests\"");
+        QTest::newRow("a phrase of its own") << QByteArray("HTTP/1.1 503 Back soon")
+                                             << QStringLiteral("Error Domain=HTTP Code=503 \"Back soon\"");
+    }
+
+    void anErrorStatusReadsWithItsReasonPhrase()
+    {
+        QFETCH(QByteArray, statusLine);
+        QFETCH(QString, text);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, statusLine] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, statusLine] {
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        auto transport = client(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        const APIError error = failure(transport);
+        QCOMPARE(error.kind(), Kind::requestFailed);
+        QVERIFY(error.underlying());
+        QCOMPARE(error.underlying()->text(), text);
+    }
+
     void followsNoRedirectToAnotherOrigin_data()
     {
         QTest::addColumn<int>("status");

@@ -207,7 +207,7 @@ private slots:
 
         // The same number signs in as the same user; signing out ends the session on the server.
         QCOMPARE(server.signIn(c.session).id, login.id);
-        TaskRunner::run(c.users.logout());
+        TaskRunner::run(c.users.logout(*c.session.getUserConfig().sessionToken()));
         QVERIFY(!TaskRunner::run(c.users.checkLogin()));
         QCOMPARE(failedStatus(c.users.getProfile()), 401);
     }

@@ -48,7 +48,7 @@ struct User : UserClient {
         co_await Pace::waitMs(delayMs);
         throw APIError::businessError(QStringLiteral("WRONG_CODE"));
     }
-    QCoro::Task<> logoutSession(QString, Cancellation) override
+    QCoro::Task<> logout(QString, Cancellation) override
     {
         ++logouts;
         co_await Pace::waitMs(delayMs);

@@ -1,6 +1,7 @@
 #include "client/zelo/PendingLogouts.h"
 
 #include "client/APIError.h"
+#include "client/NetworkClient.h"
 #include "client/RequestTurn.h"
 #include "client/SecretStore.h"
 #include "client/zelo/UserClient.h"
@@ -54,18 +55,38 @@ QCoro::Task<PendingLogouts::Outcome> PendingLogouts::end(QString sessionToken)
 QCoro::Task<> PendingLogouts::resume()
 {
     QPointer self(this);
-    const std::optional<QString> stored = co_await m_secrets.read(storeKey);
-    if (!self || m_calledOff.isCancelled() || !stored)
-        co_return;
-    const QJsonArray tokens = QJsonDocument::fromJson(stored->toUtf8()).array();
-    QStringList earlier;
-    for (const QJsonValue& token : tokens) {
-        if (token.isString() && !token.toString().isEmpty() && !m_tokens.contains(token.toString()))
-            earlier.append(token.toString());
+    m_reading = true;
+    std::optional<QString> stored;
+    try {
+        stored = co_await m_secrets.read(storeKey);
+    } catch (const std::exception& e) {
+        if (self)
+            m_log.logError(
+                CATEGORY, QStringLiteral("ended sessions not read: ") + QString::fromUtf8(e.what()));
     }
-    // Ended sessions of this run come after those of the earlier one.
+    if (!self)
+        co_return;
+    m_reading = false;
+    QStringList readBack;
+    if (stored) {
+        for (const QJsonValue& token : QJsonDocument::fromJson(stored->toUtf8()).array())
+            readBack.append(token.isString() ? token.toString() : QString());
+    }
+    QStringList earlier;
+    for (const QString& token : std::as_const(readBack)) {
+        if (!token.isEmpty() && !m_tokens.contains(token) && !earlier.contains(token))
+            earlier.append(token);
+    }
+    // Ended sessions of this run come after those of the earlier one; the merged list is stored,
+    // so that neither run's tokens depend on the other's write.
     m_tokens = earlier + m_tokens;
-    for (const QString& token : earlier) {
+    if (m_storeAfterReading || m_tokens != readBack) {
+        m_storeAfterReading = false;
+        store();
+    }
+    for (const QString& token : std::as_const(earlier)) {
+        if (m_calledOff.isCancelled())
+            co_return;
         m_log.logInfo(CATEGORY, QStringLiteral("logout of an earlier session sent again..."));
         co_await deliver(token);
         if (!self)
@@ -77,13 +98,13 @@ QCoro::Task<PendingLogouts::Outcome> PendingLogouts::deliver(QString token)
 {
     // One run a session: a second sign-out of the same session waits for the first's answer.
     if (m_sending.contains(token))
-        co_return Outcome::unanswered;
+        co_return Outcome::unheard;
     m_sending.append(token);
     QPointer self(this);
     const Outcome first = co_await sendOnce(token);
     if (!self)
         co_return first;
-    if (first == Outcome::unanswered)
+    if (first == Outcome::unheard)
         sendAgain(token);
     else
         m_sending.removeAll(token);
@@ -99,7 +120,7 @@ QCoro::Task<> PendingLogouts::sendAgain(QString token)
         const Outcome outcome = co_await sendOnce(token);
         if (!self)
             co_return;
-        if (outcome != Outcome::unanswered) {
+        if (outcome != Outcome::unheard) {
             m_sending.removeAll(token);
             co_return;
         }
@@ -114,14 +135,21 @@ QCoro::Task<PendingLogouts::Outcome> PendingLogouts::sendOnce(QString token)
     const Cancellation calledOff = m_calledOff;
     if (calledOff.isCancelled())
         co_return Outcome::calledOff;
+    // Signed in again meanwhile with a token the server handed back unchanged: that session is the
+    // user's now, and the logout would end it.
+    if (isStoredSession(token)) {
+        m_log.logInfo(CATEGORY, QStringLiteral("logout not sent: that session is the one signed in now"));
+        forget(token);
+        co_return Outcome::inUse;
+    }
     Outcome outcome = Outcome::accepted;
     QString cause;
     try {
-        co_await m_users.logoutSession(token, calledOff);
+        co_await m_users.logout(token, calledOff);
     } catch (const Cancellation::Cancelled&) {
         co_return Outcome::calledOff;
     } catch (const APIError& e) {
-        outcome = e.wentUnanswered() ? Outcome::unanswered : Outcome::refused;
+        outcome = e.wentUnheard() ? Outcome::unheard : Outcome::refused;
         cause = e.description();
     } catch (const std::exception& e) {
         outcome = Outcome::refused;
@@ -137,8 +165,8 @@ QCoro::Task<PendingLogouts::Outcome> PendingLogouts::sendOnce(QString token)
             outcome == Outcome::refused ? QStringLiteral("logout answered, the session is over: ") + cause
                                         : QStringLiteral("logout not heard: ") + cause);
     }
-    // Any answer means the server knows the session is over (or never knew it).
-    if (outcome != Outcome::unanswered) {
+    // Any answer of the server's own means it knows the session is over (or never knew it).
+    if (outcome != Outcome::unheard) {
         forget(token);
         emit heard(token);
     }
@@ -180,8 +208,18 @@ void PendingLogouts::forget(const QString& token)
         store();
 }
 
+bool PendingLogouts::isStoredSession(const QString& token) const
+{
+    const std::optional<QString> stored = m_users.networkClient().currentSession();
+    return stored && *stored == token;
+}
+
 QCoro::Task<> PendingLogouts::store()
 {
+    if (m_reading) {
+        m_storeAfterReading = true;
+        co_return;
+    }
     if (m_storing) {
         m_storeAgain = true;
         co_return;

@@ -17,26 +17,32 @@ class UserClient;
 
 // Sign-outs the server has still to hear. A sign-out is local at once, but the session lives on
 // the server until the server is told: so the ended session's token is kept, in the secret store
-// alone, and its logout is sent until the server answers it (with any status: a 401 means it had
-// ended already). A logout that gets no HTTP answer (refused, cut off, timed out) is sent again
-// after growing pauses, and again at the next start; the token is forgotten once heard. Each
-// logout carries the session it ends, never the one stored now, so a user who signed in since is
-// never touched. Used on the main thread.
+// alone, and its logout is sent until the API server answers it (a 401 means it had ended
+// already). A logout that gets no answer of the server's own (refused, cut off, timed out, or a
+// 5xx or 429 of a gateway or a server that did not handle it) is sent again after growing pauses,
+// and again at the next start; the token is forgotten once heard. Each logout carries the session
+// it ends, never the one stored now, and a kept session that is the one stored now (a server that
+// handed the same token back at a new sign-in) is forgotten unsent, so a user who signed in since
+// is never touched. Used on the main thread.
 class PendingLogouts : public QObject {
     Q_OBJECT
 public:
-    // How a logout's send ended.
-    enum class Outcome { accepted, refused, unanswered, calledOff };
+    // How a logout's send ended: answered with success, answered otherwise (both heard), not heard
+    // (kept and sent again), not sent since its session is the one stored now (forgotten), or
+    // called off (kept).
+    enum class Outcome { accepted, refused, unheard, inUse, calledOff };
 
     // Over `users` to send and `secrets` to keep the tokens (neither owned; both outlive it).
     PendingLogouts(UserClient& users, SecretStore& secrets, Logger& log, QObject* parent = nullptr);
     ~PendingLogouts() override;
 
     // Ends `sessionToken`'s session on the server: keeps it until heard, sends its logout now and
-    // yields how that first send ended; while unanswered, it is sent again after each pause.
+    // yields how that first send ended; while unheard, it is sent again after each pause.
     QCoro::Task<Outcome> end(QString sessionToken);
-    // At start: sends again the logouts an earlier run left unheard, each until heard or out of
-    // pauses. Yields once each has been sent once.
+    // At start, once the stored session is known: merges the logouts an earlier run left unheard
+    // into the kept list, stores it, and sends them again, each until heard or out of pauses.
+    // Sign-outs made while the earlier list is read are stored only with it. Yields once each has
+    // been sent once.
     QCoro::Task<> resume();
     // Stops sending and waiting: what is in flight is aborted, and what is unheard stays kept for
     // the next start. For the quit.
@@ -63,6 +69,8 @@ private:
     QCoro::Task<bool> pause(int ms);
     void keep(const QString& token);
     void forget(const QString& token);
+    // Whether `token` is the session stored now.
+    bool isStoredSession(const QString& token) const;
     // Writes the kept list to the secret store, one write at a time, the newest list last.
     QCoro::Task<> store();
 
@@ -77,4 +85,7 @@ private:
     Cancellation m_calledOff;
     bool m_storing = false;
     bool m_storeAgain = false;
+    // The earlier run's list is being read: a write now would lose it, so it waits for the merge.
+    bool m_reading = false;
+    bool m_storeAfterReading = false;
 };

@@ -46,13 +46,7 @@ QCoro::Task<LoginResponse> UserClient::loginBySmsCode(QString deviceId, QString 
         QStringLiteral("/users/loginByMobileSms"), body);
 }
 
-QCoro::Task<> UserClient::logout()
-{
-    const EmptyBody body;
-    co_await m_networkClient.request<bool, EmptyBody>(QStringLiteral("/users/logout"), body);
-}
-
-QCoro::Task<> UserClient::logoutSession(QString sessionToken, Cancellation cancellation)
+QCoro::Task<> UserClient::logout(QString sessionToken, Cancellation cancellation)
 {
     std::optional<EmptyBody> body(EmptyBody {});
     std::optional<QString> session(std::move(sessionToken));

@@ -39,11 +39,9 @@ public:
     // A reply of false counts as success like true.
     virtual QCoro::Task<> sendSmsCode(QString mobile);
     virtual QCoro::Task<LoginResponse> loginBySmsCode(QString deviceId, QString mobile, QString code);
-    // Ends the session on the server only; the stored sign-in stays as it is.
-    virtual QCoro::Task<> logout();
-    // Ends the given session on the server, whichever is stored (none is touched here); called off
-    // with `cancellation`.
-    virtual QCoro::Task<> logoutSession(QString sessionToken, Cancellation cancellation = {});
+    // Ends the given session on the server, whichever is stored: the request carries that
+    // session's cookie, and the stored sign-in stays as it is. Called off with `cancellation`.
+    virtual QCoro::Task<> logout(QString sessionToken, Cancellation cancellation = {});
     virtual QCoro::Task<ProfileResponse> getProfile();
 
     NetworkClient& networkClient() const { return m_networkClient; }

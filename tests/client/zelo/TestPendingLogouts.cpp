@@ -1,6 +1,8 @@
 // A sign-out the server always hears: the ended session's logout is kept in the secret store until
 // the server answers it, sent again after pauses and at the next start, and forgotten once heard.
+#include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
+#include "client/SecretStore.h"
 #include "client/zelo/PendingLogouts.h"
 #include "client/zelo/UserClient.h"
 #include "library/Logger.h"
@@ -10,11 +12,14 @@
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 const QString TOKEN = QStringLiteral("ENDED-TOKEN");
@@ -63,30 +68,81 @@ QString closedOrigin()
     return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
+// A secret store over `inner` whose reads are answered only once released, and that records each
+// list written (an empty text for a removal).
+class HeldReadStore : public SecretStore {
+public:
+    explicit HeldReadStore(MemorySecretStore& inner)
+        : m_inner(inner)
+    {
+        m_gate.setSingleShot(true);
+    }
+    void hold() { m_gate.start(std::chrono::hours(1)); }
+    void release() { m_gate.start(0); }
+    const QStringList& writes() const { return m_writes; }
+
+    // Yields what was stored when the read was asked for.
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        std::optional<QString> value = m_inner.value(key);
+        if (m_gate.isActive())
+            co_await qCoro(m_gate).waitForTimeout();
+        co_return value;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        m_writes.append(value);
+        m_inner.setValue(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_writes.append(QString());
+        m_inner.removeValue(key);
+        co_return;
+    }
+
+private:
+    MemorySecretStore& m_inner;
+    QTimer m_gate;
+    QStringList m_writes;
+};
+
+QStringList tokensIn(const QString& list)
+{
+    return QJsonDocument::fromJson(list.toUtf8()).toVariant().toStringList();
+}
+
 // What is kept in the store, as the next start reads it.
 QStringList storedTokens(MemorySecretStore& secrets)
 {
     const auto stored = secrets.value(PendingLogouts::storeKey);
     if (!stored)
         return {};
-    return QJsonDocument::fromJson(stored->toUtf8()).toVariant().toStringList();
+    return tokensIn(*stored);
 }
 } // namespace
 
 class TestPendingLogouts : public QObject {
     Q_OBJECT
 private slots:
-    // Any answer of the server ends the keeping, whatever its status; no HTTP answer keeps it.
+    // An answer of the API server ends the keeping, whatever its status; no HTTP answer, or one
+    // that says the request was not handled (a failing gateway or server, too many requests),
+    // keeps it.
     void whatTheServerAnswersIsForgottenTheRestKept_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("outcome");
         QTest::newRow("accepted") << "200" << int(Outcome::accepted);
         QTest::newRow("session unknown (401)") << "401" << int(Outcome::refused);
-        QTest::newRow("server error (503)") << "503" << int(Outcome::refused);
-        QTest::newRow("connection refused") << "refused" << int(Outcome::unanswered);
-        QTest::newRow("connection cut") << "cut" << int(Outcome::unanswered);
-        QTest::newRow("time-out") << "slow" << int(Outcome::unanswered);
+        QTest::newRow("forbidden (403)") << "403" << int(Outcome::refused);
+        QTest::newRow("bad gateway (502)") << "502" << int(Outcome::unheard);
+        QTest::newRow("service unavailable (503)") << "503" << int(Outcome::unheard);
+        QTest::newRow("gateway time-out (504)") << "504" << int(Outcome::unheard);
+        QTest::newRow("too many requests (429)") << "429" << int(Outcome::unheard);
+        QTest::newRow("connection refused") << "refused" << int(Outcome::unheard);
+        QTest::newRow("connection cut") << "cut" << int(Outcome::unheard);
+        QTest::newRow("time-out") << "slow" << int(Outcome::unheard);
     }
 
     void whatTheServerAnswersIsForgottenTheRestKept()
@@ -117,7 +173,7 @@ private slots:
         const LogMark log(biz);
 
         QCOMPARE(int(TaskRunner::run(logouts.end(TOKEN))), outcome);
-        const bool kept = outcome == int(Outcome::unanswered);
+        const bool kept = outcome == int(Outcome::unheard);
         QCOMPARE(logouts.kept(), kept ? QStringList { TOKEN } : QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(
             storedTokens(store.secrets), kept ? QStringList { TOKEN } : QStringList(), 30'000);
@@ -149,7 +205,7 @@ private slots:
         logouts.setPauses({ 10, 20, 40 });
         QSignalSpy heard(&logouts, &PendingLogouts::heard);
 
-        QCOMPARE(TaskRunner::run(logouts.end(TOKEN)), Outcome::unanswered);
+        QCOMPARE(TaskRunner::run(logouts.end(TOKEN)), Outcome::unheard);
         QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 30'000);
         QCOMPARE(heard.at(0).at(0).toString(), TOKEN);
         QVERIFY(server.connections() >= 5);
@@ -157,6 +213,82 @@ private slots:
         QCOMPARE(log.since().last(), QStringLiteral("INFO USER logout success~"));
         QVERIFY(logouts.kept().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(storedTokens(store.secrets).isEmpty(), 30'000);
+    }
+
+    // At the next start the kept list is merged with this run's sign-outs and stored as merged,
+    // also when one is made while the list is still being read; a kept session that is the one
+    // signed in now is forgotten and never sent.
+    void theStartSendsTheKeptLogoutsAgain_data()
+    {
+        QTest::addColumn<QStringList>("keptBefore");
+        QTest::addColumn<bool>("signOutWhileReading");
+        QTest::addColumn<QString>("signedInNow");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("keptAfter");
+        const QString earlier = QStringLiteral("EARLIER");
+        const QString now = QStringLiteral("NOW");
+        const QString current = QStringLiteral("CURRENT");
+        QTest::newRow("heard") << QStringList { earlier } << false << QString() << 200
+                               << QStringList { earlier } << QStringList();
+        QTest::newRow("a sign-out while the list is read (slow read)")
+            << QStringList { earlier } << true << QString() << 503 << QStringList { earlier, now }
+            << QStringList { earlier, now };
+        QTest::newRow("the session signed in now") << QStringList { earlier, current } << false << current
+                                                   << 200 << QStringList { earlier } << QStringList();
+    }
+
+    void theStartSendsTheKeptLogoutsAgain()
+    {
+        QFETCH(QStringList, keptBefore);
+        QFETCH(bool, signOutWhileReading);
+        QFETCH(QString, signedInNow);
+        QFETCH(int, status);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, keptAfter);
+        TestHttpServer http;
+        http.setReply(LOGOUT_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", status));
+        TestSession store;
+        store.secrets.setValue(PendingLogouts::storeKey,
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keptBefore)).toJson()));
+        if (!signedInNow.isEmpty()) {
+            store.session.saveSession(
+                signedInNow, QStringLiteral("U"), QStringLiteral("n"), StandinServer::TEST_MOBILE);
+        }
+        HeldReadStore secrets(store.secrets);
+        Logger biz(Logger::LogType::biz, store.dir.path());
+        NetworkClient api(http.baseUrl(), store.session);
+        UserClient users(api);
+        PendingLogouts logouts(users, secrets, biz);
+        logouts.setPauses({});
+
+        secrets.hold();
+        QCoro::Task<> resumed = logouts.resume();
+        if (signOutWhileReading)
+            TaskRunner::run(logouts.end(QStringLiteral("NOW")));
+        secrets.release();
+        TaskRunner::run(std::move(resumed));
+
+        QStringList cookies;
+        for (const auto& request : http.requests(LOGOUT_PATH))
+            cookies.append(request.header(QStringLiteral("Cookie")).value_or(QString()));
+        QStringList expectedCookies;
+        for (const QString& token : std::as_const(sent))
+            expectedCookies.append(QStringLiteral("sessionid=") + token);
+        cookies.sort();
+        expectedCookies.sort();
+        QCOMPARE(cookies, expectedCookies);
+        QCOMPARE(logouts.kept(), keptAfter);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTokens(store.secrets), keptAfter, 30'000);
+        // While unheard, the earlier run's tokens are in every list written.
+        if (status != 200) {
+            for (const QString& written : secrets.writes()) {
+                for (const QString& token : std::as_const(keptBefore))
+                    QVERIFY2(tokensIn(written).contains(token), qPrintable(written));
+            }
+        }
+        QCOMPARE(store.session.getUserConfig().sessionToken(),
+            signedInNow.isEmpty() ? std::optional<QString>() : std::optional<QString>(signedInNow));
     }
 
     // A logout cut off stays kept across the quit; the next start sends it, the server ends that
@@ -175,7 +307,7 @@ private slots:
             logouts.setPauses({ 1 });
             const LogMark log(biz);
             store.session.logout();
-            QCOMPARE(TaskRunner::run(logouts.end(ended)), Outcome::unanswered);
+            QCOMPARE(TaskRunner::run(logouts.end(ended)), Outcome::unheard);
             QTRY_VERIFY_WITH_TIMEOUT(log.since().contains(QStringLiteral(
                                          "ERROR USER logout not heard, it is sent again at the next start")),
                 30'000);

@@ -65,7 +65,7 @@ private slots:
         TaskRunner::run(f.users.sendSmsCode(QStringLiteral(" 13800138000 ")));
         const LoginResponse login = TaskRunner::run(f.users.loginBySmsCode(
             QStringLiteral("dev"), QStringLiteral("13800138000"), QStringLiteral("123456")));
-        TaskRunner::run(f.users.logout());
+        TaskRunner::run(f.users.logout(QStringLiteral("tok")));
         const ProfileResponse profile = TaskRunner::run(f.users.getProfile());
 
         const auto requests = f.server.requests();
@@ -153,7 +153,7 @@ private slots:
             failureOf(f.users.sendSmsCode(QStringLiteral("13800138000"))), APIError::Kind::invalidResponse);
         f.server.setReply(
             QStringLiteral("/api/v0/users/logout"), TestHttpServer::json(R"({"requestId":"r"})"));
-        QCOMPARE(failureOf(f.users.logout()), APIError::Kind::invalidResponse);
+        QCOMPARE(failureOf(f.users.logout(QStringLiteral("tok"))), APIError::Kind::invalidResponse);
         f.server.setReply(QStringLiteral("/api/v0/users/createSmsVerificationCode"),
             TestHttpServer::json(R"({"requestId":"r","code":"SMS_LIMIT"})"));
         QCOMPARE(

@@ -35,9 +35,9 @@ struct HeldSignOut : UserClient {
     }
     void release() { gate.start(0); }
 
-    QCoro::Task<> logoutSession(QString token, Cancellation cancellation) override
+    QCoro::Task<> logout(QString token, Cancellation cancellation) override
     {
-        QCoro::Task<> sent = UserClient::logoutSession(std::move(token), std::move(cancellation));
+        QCoro::Task<> sent = UserClient::logout(std::move(token), std::move(cancellation));
         if (gate.isActive())
             co_await qCoro(gate).waitForTimeout();
         co_await std::move(sent);
