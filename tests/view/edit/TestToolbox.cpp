@@ -51,6 +51,17 @@ bool waitForApology(const EditViewModel& edit)
         },
         30'000);
 }
+// A toolbox shown in a window of its own, as the editing screen holds it.
+struct ToolboxWindow {
+    QWidget window;
+    Toolbox* toolbox;
+    explicit ToolboxWindow(EditViewModel& edit)
+        : toolbox(new Toolbox(edit, &window))
+    {
+        window.resize(600, 120);
+        window.show();
+    }
+};
 } // namespace
 
 class TestToolbox : public QObject {
@@ -150,10 +161,8 @@ private slots:
     {
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        QWidget window;
-        auto* toolbox = new Toolbox(s.edit, &window);
-        window.resize(600, 120);
-        window.show();
+        ToolboxWindow window(s.edit);
+        Toolbox* toolbox = window.toolbox;
 
         QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
         // The click has returned with the dialog open: no nested event loop ran it.
@@ -209,10 +218,8 @@ private slots:
         QVERIFY(MediaFixtures::makePhoto(dir.filePath(QStringLiteral("a.jpg")), QSize(64, 48)));
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        QWidget window;
-        auto* toolbox = new Toolbox(s.edit, &window);
-        window.resize(600, 120);
-        window.show();
+        ToolboxWindow window(s.edit);
+        Toolbox* toolbox = window.toolbox;
 
         QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
         auto* dialog = toolbox->findChild<QFileDialog*>();
