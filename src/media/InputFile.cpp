@@ -4,12 +4,37 @@
 #include "media/MediaError.h"
 #include "media/SourceFile.h"
 
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace {
+// The demuxers a source is read with: those of media files that hold their pictures themselves,
+// the containers (QuickTime/MP4, Matroska/WebM, AVI, MPEG transport and program streams, FLV,
+// Ogg, ASF, MXF) and raw video streams. Streaming manifests and playlists (HLS, DASH),
+// concatenation scripts, image sequences and the like name further files or addresses: a file
+// that reads as one of those is no movie, whatever its name.
+constexpr const char* MOVIE_DEMUXERS
+    = "mov,matroska,avi,mpegts,mpeg,flv,ogg,asf,mxf,h264,hevc,mpegvideo,m4v,yuv4mpegpipe";
+
+bool isMovieDemuxer(const AVInputFormat* format)
+{
+    // A demuxer's name may list several ("mov,mp4,m4a,3gp,3g2,mj2"): any of them counts.
+    return av_match_list(format->name, MOVIE_DEMUXERS, ',') > 0;
+}
+
+// The demuxer's way to open another file (a playlist's pieces, a movie's external references):
+// never, since only the file the reader was given is read.
+int refuseFurtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 // Reads the stream information; with `decodePictures` false the video decoders skip every picture.
 int findStreamInfo(AVFormatContext* context, bool decodePictures)
 {
@@ -57,16 +82,49 @@ void InputFile::open()
 {
     AvLog::limitToErrors();
     SourceFile::check(m_path);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* context = nullptr;
+    m_context.reset();
+    const QString step = QStringLiteral("open ") + m_path;
     // The "file:" prefix makes FFmpeg read the whole text as a path, also one that contains ":".
     const QByteArray url = "file:" + m_path.toUtf8();
-    const int result = avformat_open_input(&context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+
+    // The file is opened here, once, and handed to the demuxer, which may open nothing itself.
+    AVDictionary* ioOptions = nullptr;
+    av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    AVIOContext* io = nullptr;
+    int result = avio_open2(&io, url.constData(), AVIO_FLAG_READ, nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
     if (result < 0)
-        throw MediaError::fromAv(result, QStringLiteral("open ") + m_path);
+        throw MediaError::fromAv(result, step);
+    std::unique_ptr<AVIOContext, CloseIo> ownedIo(io);
+
+    const AVInputFormat* format = nullptr;
+    result = av_probe_input_buffer2(io, &format, url.constData(), nullptr, 0, 0);
+    if (result < 0)
+        throw MediaError::fromAv(result, step);
+    if (!isMovieDemuxer(format)) {
+        const char* name = format->long_name ? format->long_name : format->name;
+        throw MediaError(
+            AVERROR_INVALIDDATA, step + QStringLiteral(": not a movie: ") + QString::fromUtf8(name));
+    }
+
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        throw MediaError::fromAv(AVERROR(ENOMEM), step);
+    context->pb = io;
+    context->io_open = refuseFurtherFiles;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", MOVIE_DEMUXERS, 0);
+    // A QuickTime movie may name other files to take tracks from ("external data references").
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set(&options, "use_absolute_path", "0", 0);
+    // Probed again here, from what the probe above left buffered: the same demuxer, which the
+    // whitelist checks once more.
+    result = avformat_open_input(&context, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) // the context is gone; the file is closed with ownedIo
+        throw MediaError::fromAv(result, step);
     m_context.reset(context);
+    ownedIo.release(); // closed with the context now
     if (m_only != AVMEDIA_TYPE_UNKNOWN) {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             if (context->streams[i]->codecpar->codec_type != m_only)

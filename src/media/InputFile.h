@@ -10,7 +10,10 @@ extern "C" {
 #include <memory>
 
 // A media file opened for reading (demuxing). The path is always read as a local file: FFmpeg's
-// other protocols are not allowed, so a path never acts as a URL.
+// other protocols are not allowed, so a path never acts as a URL. Only that one file is read:
+// it must be a media file (a container such as MP4/MOV, Matroska/WebM, AVI, MPEG-TS/PS, FLV, Ogg,
+// or a raw video stream), never a manifest, playlist, concatenation script or image sequence
+// that names other files, and the demuxer may open no further file.
 class InputFile {
 public:
     // How opening learns what the streams hold: `full` decodes the first pictures (among other
@@ -26,10 +29,11 @@ public:
     enum class Damage { tolerate, refuse };
 
     // Opens the file and reads its stream information; throws MediaError when it is no regular
-    // file (SourceFile) or no media file FFmpeg can read. With `only` given, the streams of other
-    // kinds that the headers list are discarded before anything is read, so that reading the
-    // stream information neither reads nor holds their packets (a reader of the sound alone
-    // would otherwise keep seconds of pictures buffered).
+    // file (SourceFile), no media file FFmpeg can read, or of another kind than a movie ("open
+    // <path>: not a movie: <kind>", e.g. "Apple HTTP Live Streaming"). With `only` given, the
+    // streams of other kinds that the headers list are discarded before anything is read, so that
+    // reading the stream information neither reads nor holds their packets (a reader of the sound
+    // alone would otherwise keep seconds of pictures buffered).
     explicit InputFile(const QString& path, Probe probe = Probe::full, Damage damage = Damage::tolerate,
         AVMediaType only = AVMEDIA_TYPE_UNKNOWN);
 
@@ -62,8 +66,17 @@ private:
     QString m_path;
     Damage m_damage;
     AVMediaType m_only;
+    struct CloseIo {
+        void operator()(AVIOContext* io) const { avio_closep(&io); }
+    };
+    // The file was opened by open() itself, so closing the demuxer leaves it open.
     struct Close {
-        void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+        void operator()(AVFormatContext* context) const
+        {
+            AVIOContext* io = context->pb;
+            avformat_close_input(&context);
+            avio_closep(&io);
+        }
     };
     std::unique_ptr<AVFormatContext, Close> m_context;
 };

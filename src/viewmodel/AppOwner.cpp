@@ -37,7 +37,7 @@ AppOwner::AppOwner(const Places& places)
     , m_fit(m_media, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
     , m_rehearsal(m_media, m_clients.narvoClient(), m_fit,
           orDefault(places.moviesDir, QStandardPaths::MoviesLocation), m_bizLog, &QDateTime::currentDateTime)
-    , m_viewModels(m_clients, m_session, m_sample, m_rehearsal, m_bizLog)
+    , m_viewModels(m_clients, m_session, m_sample, m_rehearsal, m_bizLog, *m_stills.pool())
 {
 }
 

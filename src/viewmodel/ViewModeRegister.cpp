@@ -2,8 +2,8 @@
 
 #include "client/ServiceRegister.h"
 
-ViewModeRegister::ViewModeRegister(
-    ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
+ViewModeRegister::ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample,
+    Rehearsal& rehearsal, Logger& logger, QThreadPool& reads)
     : m_loginViewModel(clients.userClient(), session)
     , m_profileViewModel(clients.userClient(), session, clients.pendingLogouts())
     , m_projectListViewModel(clients.projectClient(), session)
@@ -16,7 +16,7 @@ ViewModeRegister::ViewModeRegister(
           .session = &session,
           .logger = &logger,
       })
-    , m_playViewModel(logger)
+    , m_playViewModel(logger, reads)
 {
 }
 

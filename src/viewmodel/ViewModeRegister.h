@@ -8,6 +8,7 @@
 #include "viewmodel/user/ProfileViewModel.h"
 
 class Logger;
+class QThreadPool;
 class Rehearsal;
 class Sample;
 class ServiceRegister;
@@ -18,10 +19,10 @@ class SessionManager;
 // ones. Making them sends no request and starts no timer.
 class ViewModeRegister {
 public:
-    // View models over the given clients, session store, workers and business log (none owned;
-    // each must outlive them).
+    // View models over the given clients, session store, workers and business log, and the pool
+    // of the views' light reads (none owned; each must outlive them).
     ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal,
-        Logger& logger);
+        Logger& logger, QThreadPool& reads);
     ViewModeRegister(const ViewModeRegister&) = delete;
     ViewModeRegister& operator=(const ViewModeRegister&) = delete;
 

@@ -7,11 +7,14 @@
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viewmodel/project/ProjectViewModel.h"
 
+#include <QThreadPool>
+
 // The editing screen's view models wired as the registry wires them, over the given session store
-// and workers (none owned; each must outlive them).
+// and workers (none owned; each must outlive them); the player opens its movies on a pool of its
+// own.
 struct EditViewModels {
     EditViewModels(SessionManager& session, Sample& sample, Rehearsal& rehearsal, Logger& logger)
-        : player(logger)
+        : player(logger, reads)
         , edit(EditViewModel::Dependencies {
               .projectViewModel = &project,
               .playViewModel = &player,
@@ -26,6 +29,7 @@ struct EditViewModels {
     EditViewModels(const EditViewModels&) = delete;
     EditViewModels& operator=(const EditViewModels&) = delete;
 
+    QThreadPool reads;
     PlayViewModel player;
     EditViewModel edit;
     ProjectViewModel project;

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 struct Fixture : TestSession {
@@ -18,7 +19,8 @@ struct Fixture : TestSession {
     ProjectViewModel project { &edit, session, logger };
     EditViewModel edit { EditViewModel::Dependencies {
         .projectViewModel = &project, .playViewModel = &play, .session = &session, .logger = &logger } };
-    PlayViewModel play { logger };
+    QThreadPool reads;
+    PlayViewModel play { logger, reads };
 };
 } // namespace
 

@@ -113,7 +113,7 @@ private slots:
         const QString caption = card->caption();
         QTRY_VERIFY_WITH_TIMEOUT(!card->leftVideoFace()->thumbnail().isNull(), 30'000);
         QTest::mouseClick(card->leftVideoFace(), Qt::LeftButton, {}, QPoint(50, 80));
-        QVERIFY(f.player.hasCurrentItem());
+        QTRY_VERIFY_WITH_TIMEOUT(f.player.hasCurrentItem(), 30'000); // once the movie has opened
         QCOMPARE(f.player.currentItem()->path, *firstCut.videoPath());
 
         // A revision: its request, text and second card follow; the first card is untouched.

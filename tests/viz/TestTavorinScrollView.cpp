@@ -6,6 +6,7 @@
 #include "library/Logger.h"
 #include "service/edit/StillCache.h"
 #include "support/AnimationSteps.h"
+#include "support/MediaFixtures.h"
 #include "support/TestLogs.h"
 #include "viewmodel/edit/PlayViewModel.h"
 #include "viz/ConversationColumn.h"
@@ -353,15 +354,13 @@ private slots:
 
     void finishedMovieClickPlaysIt()
     {
-        // A file that is there (a movie that is gone is not loaded at all).
+        // A movie (a file that is gone, or no movie, is not loaded at all).
         QTemporaryDir dir;
         const QString movie = dir.filePath(QStringLiteral("cut.mov"));
-        QFile file(movie);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-        file.close();
+        QVERIFY(MediaFixtures::makeVideo(movie, { .size = QSize(64, 48), .seconds = 0.5 }));
         TestLogs logs;
-        PlayViewModel player(logs.biz);
         StillCache stills;
+        PlayViewModel player(logs.biz, *stills.pool());
         TavorinScrollView view(nullptr, &player, stills);
         view.resize(TavorinScrollView::WIDTH, 500);
         view.setMessages({ request("R"), finVideo("F", movie, 0.8) });
@@ -372,7 +371,7 @@ private slots:
         QSignalSpy changed(&player, &PlayViewModel::currentItemChanged);
         QTest::mouseClick(card->leftVideoFace(), Qt::LeftButton, {}, QPoint(50, 80));
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 30'000); // once the movie has opened
         QVERIFY(player.hasCurrentItem());
         // The player's change leaves every card as it was, caption included.
         QCOMPARE(view.messageView("F")->finVideoItem(), card);

@@ -1,6 +1,7 @@
 #include "service/edit/FileSystem.h"
 
 #include "library/DomainError.h"
+#include "media/SourceFile.h"
 
 #include <QFile>
 #include <filesystem>
@@ -39,24 +40,5 @@ void FileSystem::removeFile(const QString& path)
 
 QString FileSystem::irregularKind(const QString& path)
 {
-    std::error_code error;
-    switch (std::filesystem::status(nativePath(path), error).type()) {
-    case std::filesystem::file_type::none:
-    case std::filesystem::file_type::not_found:
-    case std::filesystem::file_type::regular:
-        return {};
-    case std::filesystem::file_type::directory:
-        return QStringLiteral("folder");
-    case std::filesystem::file_type::fifo:
-        return QStringLiteral("named pipe");
-    case std::filesystem::file_type::socket:
-        return QStringLiteral("socket");
-    case std::filesystem::file_type::character:
-        return QStringLiteral("character device");
-    case std::filesystem::file_type::block:
-        return QStringLiteral("block device");
-    default:
-        break;
-    }
-    return QStringLiteral("special file");
+    return SourceFile::irregularKind(path);
 }

@@ -12,9 +12,9 @@ public:
     static void createFolder(const QString& path);
     // Removes the file at `path` when there is one.
     static void removeFile(const QString& path);
-    // What `path` names when that is something other than a regular file, links followed:
-    // "folder", "named pipe", "socket", "character device", "block device" (or "special file");
-    // empty for a regular file and for a path that names nothing. Nothing is opened: opening a
-    // named pipe would wait for a writer.
+    // What `path` names when that is something other than a regular file (SourceFile's rule,
+    // the one the media readers refuse by): "folder", "named pipe", "socket", ...; empty for a
+    // regular file and for a path that names nothing. Nothing is opened: opening a named pipe
+    // would wait for a writer.
     static QString irregularKind(const QString& path);
 };

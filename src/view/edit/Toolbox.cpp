@@ -5,6 +5,7 @@
 #include "view/edit/ChatInputView.h"
 #include "viewmodel/edit/EditViewModel.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -94,6 +95,9 @@ void Toolbox::chooseWithDialog(QWidget* parent, Chosen chosen)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(mediaNameFilter());
+    // Special files (named pipes, sockets, devices) under a media name are listed too: the dialog
+    // hands on only names its list shows, and the session tells the user what such a path is.
+    dialog->setFilter(dialog->filter() | QDir::System);
     // Where camera files usually are; the home folder where neither folder exists.
     for (const auto location :
         { QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::HomeLocation }) {

@@ -28,7 +28,8 @@ public:
     // Replaces the chooser (the default is chooseWithDialog); tests hand in their own files.
     void setChooseFiles(ChooseFiles chooseFiles);
     // A window-modal file dialog opened without blocking: several existing files at once, of
-    // the photo and movie types of mediaNameFilter().
+    // the photo and movie types of mediaNameFilter(), special files under such names included
+    // (listed, and taken when typed by name), so that the session can refuse them.
     static void chooseWithDialog(QWidget* parent, Chosen chosen);
     // The dialog's one name filter: the photo and movie extensions of mediaTypeOfExtension()
     // (jpg, jpeg, png, mp4, mov, m4v, avi, mkv and webm), in any letter case (written as

@@ -1,16 +1,30 @@
 #include "viewmodel/edit/PlayViewModel.h"
 
+#include "library/DomainError.h"
 #include "library/Logger.h"
+#include "library/OffThread.h"
+#include "media/InputFile.h"
+#include "media/SourceFile.h"
 
 #include <QAudioOutput>
-#include <QFile>
-#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <exception>
 
-PlayViewModel::PlayViewModel(Logger& logger, QObject* parent)
+namespace {
+// The cause of a failure to open `path`, without the step that names the path again.
+QString causeOf(const DomainError& error, const QString& path)
+{
+    const QString step = QStringLiteral("open ") + path + QStringLiteral(": ");
+    const QString& text = error.description();
+    return text.startsWith(step) ? text.mid(step.size()) : text;
+}
+} // namespace
+
+PlayViewModel::PlayViewModel(Logger& logger, QThreadPool& reads, QObject* parent)
     : QObject(parent)
     , m_logger(&logger)
+    , m_reads(&reads)
     , m_player(new QMediaPlayer(this))
     , m_audioOutput(new QAudioOutput(this))
 {
@@ -32,17 +46,6 @@ Logger& PlayViewModel::logger() const
     return *m_logger;
 }
 
-std::optional<QString> PlayViewModel::unreadable(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QStringLiteral("Is a directory");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    return std::nullopt;
-}
-
 void PlayViewModel::setCurrentItem(std::optional<MediaItem> item)
 {
     m_currentItem = std::move(item);
@@ -51,14 +54,38 @@ void PlayViewModel::setCurrentItem(std::optional<MediaItem> item)
 
 void PlayViewModel::playVideo(const QString& path)
 {
-    // A movie that is gone (moved, deleted, unreadable) is not handed to the player: it would
-    // look like playing, over the last movie's position, for good. The player is left empty.
-    if (const std::optional<QString> cause = unreadable(path)) {
-        reset();
-        logger().logError(QStringLiteral("PLAYER"),
-            QStringLiteral("play video fail! ") + path + QStringLiteral(": ") + *cause);
+    const quint64 ask = ++m_asks;
+    // A movie that is gone (moved, deleted, unreadable, no regular file) is not handed to the
+    // player: it would look like playing, over the last movie's position, for good. Told at once,
+    // from what the file system says of the path.
+    if (const std::optional<MediaError> problem = SourceFile::problem(path)) {
+        refuse(path, causeOf(*problem, path));
         return;
     }
+    // Whether it is a movie the file itself tells: opened off the main thread.
+    auto open = [path]() -> std::optional<QString> {
+        try {
+            const InputFile movie(path, InputFile::Probe::quick);
+            return std::nullopt;
+        } catch (const DomainError& error) {
+            return causeOf(error, path);
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    };
+    auto opened = [this, path, ask](const std::optional<QString>& cause) {
+        if (ask != m_asks)
+            return; // another movie was asked for, or the player was reset
+        if (cause)
+            refuse(path, *cause);
+        else
+            load(path);
+    };
+    OffThread::run(m_reads, this, std::move(open), std::move(opened));
+}
+
+void PlayViewModel::load(const QString& path)
+{
     const QUrl url = QUrl::fromLocalFile(path);
     setCurrentItem(MediaItem::fromUrl(url));
     // Clearing first makes the player load the file afresh, so the same movie starts over.
@@ -68,8 +95,16 @@ void PlayViewModel::playVideo(const QString& path)
     m_player->play();
 }
 
+void PlayViewModel::refuse(const QString& path, const QString& cause)
+{
+    reset();
+    logger().logError(
+        QStringLiteral("PLAYER"), QStringLiteral("play video fail! ") + path + QStringLiteral(": ") + cause);
+}
+
 void PlayViewModel::reset()
 {
+    ++m_asks;
     m_player->stop();
     m_player->setSource(QUrl());
     setCurrentItem(std::nullopt);

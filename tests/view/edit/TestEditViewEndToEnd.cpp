@@ -124,8 +124,9 @@ class TestEditViewEndToEnd : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 30'000);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->boxGeometry().center());
         const QString path = message.videoPath().value();
-        QVERIFY(s.player.currentItem());
-        QCOMPARE(s.player.currentItem()->path, path);
+        // Loaded once the movie has opened.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            s.player.currentItem() ? s.player.currentItem()->path : QString(), path, 30'000);
         QCOMPARE(s.player.player()->source(), QUrl::fromLocalFile(path));
         QVERIFY(view.playerView()->showsPlayer());
         QTRY_COMPARE_WITH_TIMEOUT(s.player.player()->playbackState(), QMediaPlayer::PlayingState, 30'000);

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -22,6 +23,7 @@ class TestPlayerView : public QObject {
     Q_OBJECT
 
     TestLogs m_logs;
+    QThreadPool m_reads;
 
     QTemporaryDir m_dir;
     QString m_movie;
@@ -40,7 +42,7 @@ private slots:
 
     void hintUntilAMovieIsLoadedAndAfterAReset()
     {
-        PlayViewModel viewModel(m_logs.biz);
+        PlayViewModel viewModel(m_logs.biz, m_reads);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -52,7 +54,7 @@ private slots:
         Shots::save(view.grab(), QStringLiteral("player-hint"));
 
         viewModel.playVideo(m_movie);
-        QVERIFY(view.showsPlayer());
+        QVERIFY(QTest::qWaitFor([&] { return view.showsPlayer(); }, 30'000)); // once it has opened
         QVERIFY(!hint->isVisible());
         QVERIFY(view.findChild<QVideoWidget*>(QStringLiteral("video"))->isVisible());
 
@@ -66,7 +68,7 @@ private slots:
     // position.
     void aMovieThatIsGoneShowsTheHint()
     {
-        PlayViewModel viewModel(m_logs.biz);
+        PlayViewModel viewModel(m_logs.biz, m_reads);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -88,7 +90,7 @@ private slots:
 
     void playsTheMovieIntoItsVideoWidgetWithWorkingControls()
     {
-        PlayViewModel viewModel(m_logs.biz);
+        PlayViewModel viewModel(m_logs.biz, m_reads);
         PlayerView view(viewModel);
         view.resize(600, 800);
         view.show();
@@ -125,7 +127,7 @@ private slots:
     // the newest column shows the picture, and one that is gone leaves no output behind.
     void theNewestColumnShowsThePictureAndOneThatGoesLeavesNothingBehind()
     {
-        PlayViewModel viewModel(m_logs.biz);
+        PlayViewModel viewModel(m_logs.biz, m_reads);
         PlayerView first(viewModel);
         auto second = std::make_unique<PlayerView>(viewModel);
         QCOMPARE(

@@ -3,15 +3,19 @@
 // is a window-modal dialog that offers photos and movies in any letter case, and everything fits
 // the box's 120 pixels.
 #include "support/KeyInput.h"
+#include "support/LogLines.h"
 #include "support/MediaFixtures.h"
 #include "support/OfflineEditSession.h"
 #include "view/edit/ChatInputView.h"
 #include "view/edit/Shots.h"
 #include "view/edit/Toolbox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +51,17 @@ bool waitForApology(const EditViewModel& edit)
         },
         30'000);
 }
+// A toolbox shown in a window of its own, as the editing screen holds it.
+struct ToolboxWindow {
+    QWidget window;
+    Toolbox* toolbox;
+    explicit ToolboxWindow(EditViewModel& edit)
+        : toolbox(new Toolbox(edit, &window))
+    {
+        window.resize(600, 120);
+        window.show();
+    }
+};
 } // namespace
 
 class TestToolbox : public QObject {
@@ -146,10 +161,8 @@ private slots:
     {
         OfflineEditSession s;
         s.project.openProject(QStringLiteral("p1"));
-        QWidget window;
-        auto* toolbox = new Toolbox(s.edit, &window);
-        window.resize(600, 120);
-        window.show();
+        ToolboxWindow window(s.edit);
+        Toolbox* toolbox = window.toolbox;
 
         QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
         // The click has returned with the dialog open: no nested event loop ran it.
@@ -177,6 +190,67 @@ private slots:
         for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value())
             names << tile.fileName;
         QCOMPARE(names, QStringList({ "a.jpg", "c.PNG" }));
+        QVERIFY(waitForApology(s.edit));
+    }
+
+    // A named pipe under a movie's name, typed by its bare name (alone or before a listed file),
+    // is taken as a full path is: the session fails its tile and says why.
+    void aSpecialFileTypedByItsNameReachesTheSession_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("clickOpen"); // else Return in the name field
+        QTest::addColumn<QStringList>("tiles");
+        QTest::newRow("alone, Open") << "pipe.mp4" << true << QStringList { "pipe.mp4" };
+        QTest::newRow("alone, Return") << "pipe.mp4" << false << QStringList { "pipe.mp4" };
+        QTest::newRow("before a listed photo, Return")
+            << R"("pipe.mp4" "a.jpg")" << false << QStringList { "pipe.mp4", "a.jpg" };
+        QTest::newRow("after a listed photo, Open")
+            << R"("a.jpg" "pipe.mp4")" << true << QStringList { "a.jpg", "pipe.mp4" };
+    }
+    void aSpecialFileTypedByItsNameReachesTheSession()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, clickOpen);
+        QFETCH(QStringList, tiles);
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.mp4"));
+        QVERIFY(MediaFixtures::makePipe(pipe));
+        QVERIFY(MediaFixtures::makePhoto(dir.filePath(QStringLiteral("a.jpg")), QSize(64, 48)));
+        OfflineEditSession s;
+        s.project.openProject(QStringLiteral("p1"));
+        ToolboxWindow window(s.edit);
+        Toolbox* toolbox = window.toolbox;
+
+        QTest::mouseClick(toolbox->addMediaButton(), Qt::LeftButton);
+        auto* dialog = toolbox->findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(name && buttons);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        // The list is read in the background: the photo is listed once it has been.
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) > 0, 30'000);
+        name->setFocus();
+        QTest::keyClicks(name, typed);
+        if (clickOpen)
+            QTest::mouseClick(open, Qt::LeftButton);
+        else
+            QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!toolbox->isPickerPresented(), 30'000);
+
+        QVERIFY(QTest::qWaitFor([&] { return findMessage(s.edit, MessageType::listingBox); }, 30'000));
+        QStringList names;
+        for (const ClipVizItem& tile : findMessage(s.edit, MessageType::listingBox)->items().value()) {
+            names << tile.fileName;
+            if (tile.fileName == QStringLiteral("pipe.mp4"))
+                QCOMPARE(tile.status, ClipVizStatus::failed);
+        }
+        QCOMPARE(names, tiles);
+        QVERIFY(LogLines::read(s.logger).contains(
+            QStringLiteral("ERROR EDIT add media: not a regular file: named pipe, left out: ") + pipe));
         QVERIFY(waitForApology(s.edit));
     }
 
