@@ -390,11 +390,7 @@ private slots:
             QString link = content.section(' ', 1);
             link
                 = link == "%1" ? secret : link.replace("/dir/", "/" + QFileInfo(dir.path()).fileName() + "/");
-            const QByteArray svg = QStringLiteral(
-                R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-                R"(width="120" height="80"><image x="0" y="0" width="120" height="80" xlink:href="%1" href="%1"/></svg>)")
-                                       .arg(link)
-                                       .toUtf8();
+            const QByteArray svg = MediaFixtures::svgDrawing(link);
             if (content.startsWith("svgz ")) {
                 QProcess gzip;
                 gzip.start("gzip", { "-c" });

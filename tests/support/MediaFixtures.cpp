@@ -315,6 +315,16 @@ QByteArray MediaFixtures::jpegRepeatingScans(quint16 width, quint16 height, int 
     return bytes.left(scan) + one.repeated(scans) + QByteArray("\xff\xd9", 2);
 }
 
+QByteArray MediaFixtures::svgDrawing(const QString& link)
+{
+    // Both spellings of the link: SVG 1.1's (which Qt's reader follows) and SVG 2's.
+    return QStringLiteral(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+        R"(width="120" height="80"><image width="120" height="80" xlink:href="%1" href="%1"/></svg>)")
+        .arg(link.toHtmlEscaped())
+        .toUtf8();
+}
+
 bool MediaFixtures::writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

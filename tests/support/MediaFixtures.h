@@ -68,6 +68,9 @@ public:
     // without it only the scan's header is left, so one scan is a file of headers without image
     // data. Every scan is worked over the whole claimed picture by a decoder.
     static QByteArray jpegRepeatingScans(quint16 width, quint16 height, int scans, bool coded);
+    // An SVG document of 120 × 80 that draws the picture at `link` (a path, absolute or relative)
+    // over its whole area, as an SVG reader would.
+    static QByteArray svgDrawing(const QString& link);
     // A file holding exactly `bytes`.
     static bool writeFile(const QString& path, const QByteArray& bytes);
 

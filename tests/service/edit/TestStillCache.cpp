@@ -192,11 +192,7 @@ private slots:
     void aDocumentUnderAPhotosNameGivesNoStill()
     {
         const QString trap = m_dir.filePath("trap.png");
-        QVERIFY(MediaFixtures::writeFile(trap,
-            QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="400">)"
-                           R"(<image width="300" height="400" href="%1"/></svg>)")
-                .arg(photo())
-                .toUtf8()));
+        QVERIFY(MediaFixtures::writeFile(trap, MediaFixtures::svgDrawing(photo())));
         StillCache cache;
         const Delivered delivered = fetch(cache, trap, QSize(150, 0));
         QVERIFY(delivered.still.image.isNull());

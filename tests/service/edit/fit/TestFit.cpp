@@ -233,12 +233,7 @@ private slots:
             << "big.jpg" << MediaFixtures::jpegClaiming(30000, 30000, true) << ""
             << fit1("too large to decode: 30000 × 30000 pixels");
         QTest::newRow("SVG named .jpg")
-            << "trap.jpg"
-            << QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
-                              R"(<image width="120" height="80" href="%1"/></svg>)")
-                   .arg(m_media.filePath("portrait.jpg"))
-                   .toUtf8()
-            << "" << notAPhoto;
+            << "trap.jpg" << MediaFixtures::svgDrawing(m_media.filePath("portrait.jpg")) << "" << notAPhoto;
         const QString noVideo = R"(Error Domain=Fit Code=3 "No video track found")";
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << noVideo;
         QTest::newRow("sound with cover art") << "song.m4a" << QByteArray() << "song.m4a" << noVideo;

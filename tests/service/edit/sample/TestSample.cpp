@@ -810,12 +810,7 @@ private slots:
             << sample1("the JPEG data is cut short");
         // An SVG under a photo's name would draw another picture of the disk into the frame.
         QTest::newRow("SVG named .png")
-            << "trap.png"
-            << QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
-                              R"(<image width="120" height="80" href="%1"/></svg>)")
-                   .arg(m_media.filePath("photo.jpg"))
-                   .toUtf8()
-            << "" << notAPhoto;
+            << "trap.png" << MediaFixtures::svgDrawing(m_media.filePath("photo.jpg")) << "" << notAPhoto;
         QTest::newRow("JPEG of headers only")
             << "headers.jpg" << MediaFixtures::jpegRepeatingScans(12000, 9000, 1, false) << ""
             << sample1("the JPEG holds no image data");
