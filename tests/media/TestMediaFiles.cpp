@@ -30,15 +30,52 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+// A JPEG of one colour stored as CMYK the way Adobe's programs write it (inks inverted, with their
+// marker), as print workflows leave photos.
+QByteArray cmykJpeg(QSize size, const std::array<JSAMPLE, 4>& inks)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &data, &length);
+    info.image_width = static_cast<JDIMENSION>(size.width());
+    info.image_height = static_cast<JDIMENSION>(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < size.width(); ++x)
+        row.insert(row.end(),
+            { JSAMPLE(255 - inks[0]), JSAMPLE(255 - inks[1]), JSAMPLE(255 - inks[2]),
+                JSAMPLE(255 - inks[3]) });
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    std::free(data);
+    return bytes;
+}
+
 // Tells whether anything opened a file since the watch began (inotify).
 class OpenWatch {
 public:
@@ -506,6 +543,26 @@ private slots:
         QTest::newRow("JPEG with a trailer")
             << MediaFixtures::noisyPhoto(QSize(64, 48), "jpg") + QByteArray(300, '\x42') << QSize(64, 48);
     }
+    // Other colour models JPEG allows come out as colour and grey pictures as before.
+    void cmykAndGreyJpegsAreRead()
+    {
+        QTemporaryDir dir;
+        const QString cmyk = dir.filePath("cmyk.jpg");
+        QVERIFY(MediaFixtures::writeFile(cmyk, cmykJpeg(QSize(64, 48), { 0, 255, 255, 0 })));
+        const QImage red = ImageFile::read(cmyk, [](QSize upright) { return upright / 2; });
+        QCOMPARE(red.size(), QSize(32, 24));
+        QVERIFY2(MediaFixtures::near(red.pixelColor(16, 12), Qt::red, 24),
+            qPrintable(red.pixelColor(16, 12).name()));
+
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        grey.fill(QColor(100, 100, 100));
+        const QString greyPath = dir.filePath("grey.jpg");
+        QVERIFY(grey.save(greyPath, "jpg", 95));
+        const QImage back = ImageFile::read(greyPath);
+        QCOMPARE(back.format(), QImage::Format_Grayscale8);
+        QVERIFY(MediaFixtures::near(back.pixelColor(30, 20), QColor(100, 100, 100), 4));
+    }
+
     void completePhotosAreRead()
     {
         QFETCH(QByteArray, bytes);
