@@ -355,6 +355,10 @@ private slots:
         QTest::newRow("3 half turn") << 3 << QSize(120, 80) << 2;
         QTest::newRow("6 quarter turn clockwise") << 6 << QSize(80, 120) << 1;
         QTest::newRow("8 quarter turn counter-clockwise") << 8 << QSize(80, 120) << 3;
+        QTest::newRow("2 mirrored") << 2 << QSize(120, 80) << 1;
+        QTest::newRow("4 upside down") << 4 << QSize(120, 80) << 3;
+        QTest::newRow("5 transposed") << 5 << QSize(80, 120) << 0;
+        QTest::newRow("7 transposed the other way") << 7 << QSize(80, 120) << 2;
     }
     void readsPhotosUpright()
     {
