@@ -5,7 +5,7 @@ set -euo pipefail
 
 BUILD_PACKAGES=(g++ cmake pkg-config make qt6-base-dev qt6-multimedia-dev qcoro-qt6-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev qtkeychain-qt6-dev
-  libcpp-httplib-dev libqt6svg6 qt6-image-formats-plugins)
+  libcpp-httplib-dev libjpeg62-turbo-dev libqt6svg6 qt6-image-formats-plugins)
 # libsecret-1-0: QtKeychain opens it at run time to reach the Secret Service.
 RUN_PACKAGES=(fonts-noto-cjk fonts-noto-color-emoji gnome-keyring libsecret-1-0 dbus dbus-x11 xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)

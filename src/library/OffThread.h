@@ -1,12 +1,18 @@
 #pragma once
 
+#include "library/Cancellation.h"
+
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <optional>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +45,27 @@ public:
                 promise.addResult(work());
         };
         return QtConcurrent::run(pool, std::move(job));
+    }
+
+    // Awaits a future of start() on the calling thread: yields what the work returned or throws
+    // what it threw, or Cancellation::Cancelled when its pool dropped it unrun.
+    template <typename T> static QCoro::Task<T> result(QFuture<T> future)
+    {
+        try {
+            // Awaited as a future without a result: one that was dropped unrun has none to give.
+            const QFuture<void> finished(future);
+            co_await qCoro(finished).waitForFinished(); // throws what the work threw
+        } catch (const QUnhandledException& wrapped) {
+            // QtConcurrent wraps every exception that is not a QException.
+            if (wrapped.exception())
+                std::rethrow_exception(wrapped.exception());
+            throw;
+        }
+        // Cancelled without an exception: the pool dropped the work.
+        if (future.isCanceled())
+            throw Cancellation::Cancelled();
+        if constexpr (!std::is_void_v<T>)
+            co_return future.takeResult();
     }
 
     template <typename Work, typename Deliver>

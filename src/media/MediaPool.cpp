@@ -30,8 +30,9 @@ void giveMemoryBack()
 }
 } // namespace
 
-MediaPool::MediaPool()
-    : m_state(std::make_shared<State>())
+MediaPool::MediaPool(qint64 decodeBytes)
+    : m_decodes(decodeBytes)
+    , m_state(std::make_shared<State>())
     , m_idle(std::make_unique<QTimer>())
 {
     m_threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -69,6 +70,7 @@ MediaPool::~MediaPool()
 void MediaPool::close()
 {
     m_closed = true;
+    m_decodes.close();
     m_idle->stop();
     m_threads.clear();
     m_codecThreads.clear();

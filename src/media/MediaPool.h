@@ -2,14 +2,13 @@
 
 #include "library/Cancellation.h"
 #include "library/OffThread.h"
+#include "media/DecodeBudget.h"
 
 #include <QThreadPool>
-#include <QUnhandledException>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
@@ -18,8 +17,9 @@ class QTimer;
 // The threads that do the media work (decoding, scaling, encoding, file writing): one pool of
 // as many threads as the machine has cores, apart from Qt's global pool, and the threads of the
 // codec jobs (CodecJob). Coroutines hand work to it and wait without blocking their own thread.
-// The application's owner makes one; its destruction, or close(), drops the work still queued
-// and waits for the work under way.
+// It also keeps the memory budget of the app's picture decodes (PhotoReader), which the still
+// cache shares. The application's owner makes one; its destruction, or close(), drops the work
+// still queued and waits for the work under way.
 //
 // Once no work handed over here is left for about a second, the memory the finished work freed
 // is given back to the system: the allocator keeps freed memory for the threads that used it,
@@ -30,7 +30,8 @@ public:
     // How long the pool stays idle before its freed memory goes back.
     static constexpr int IDLE_MS = 1000;
 
-    MediaPool();
+    // A pool whose picture decodes share `decodeBytes`.
+    explicit MediaPool(qint64 decodeBytes = DecodeBudget::DEFAULT_BYTES);
     ~MediaPool();
     MediaPool(const MediaPool&) = delete;
     MediaPool& operator=(const MediaPool&) = delete;
@@ -38,6 +39,8 @@ public:
     QThreadPool* pool() { return &m_threads; }
     // The threads the codec jobs run on, at most CodecJob::maxRunning() at once.
     QThreadPool* codecThreads() { return &m_codecThreads; }
+    // The budget every picture decode takes its memory from; a handle to the one budget.
+    DecodeBudget decodeBudget() const { return m_decodes; }
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
     // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
@@ -64,7 +67,7 @@ public:
             const Ending ended = std::move(ending);
             return work();
         };
-        return result(OffThread::start(threads, std::move(counted)));
+        return OffThread::result(OffThread::start(threads, std::move(counted)));
     }
 
     // The own threads an encoder or decoder should use in one of `jobs` jobs that run at the
@@ -77,7 +80,9 @@ public:
     void setIdleHook(std::function<void()> hook);
 
     // Drops the work still queued, waits for the work under way and refuses any more: the dropped
-    // work, and what is handed over afterwards, throws Cancellation::Cancelled. For the app's quit.
+    // work, and what is handed over afterwards, throws Cancellation::Cancelled. The decode budget
+    // is closed first, so that no decode waits for memory and those under way stop at their next
+    // row. For the app's quit.
     void close();
 
 private:
@@ -109,27 +114,9 @@ private:
         co_return T();
     }
 
-    template <typename T> static QCoro::Task<T> result(QFuture<T> future)
-    {
-        try {
-            // Awaited as a future without a result: one that was dropped unrun has none to give.
-            const QFuture<void> finished(future);
-            co_await qCoro(finished).waitForFinished(); // throws what the work threw
-        } catch (const QUnhandledException& wrapped) {
-            // QtConcurrent wraps every exception that is not a QException.
-            if (wrapped.exception())
-                std::rethrow_exception(wrapped.exception());
-            throw;
-        }
-        // Cancelled without an exception: the pool dropped the work.
-        if (future.isCanceled())
-            throw Cancellation::Cancelled();
-        if constexpr (!std::is_void_v<T>)
-            co_return future.takeResult();
-    }
-
     QThreadPool m_threads;
     QThreadPool m_codecThreads;
+    DecodeBudget m_decodes;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QTimer> m_idle;
     bool m_closed = false;

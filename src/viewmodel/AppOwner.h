@@ -17,10 +17,10 @@
 class SecretStore;
 
 // The one owner of what the app runs on: the two logs, the session store and the backend
-// clients, the media pool (with the codec jobs' threads) and the still cache with its pool, the
-// sampling, fitting and composing workers, and the view models. The app makes it right after the
-// Qt application and gives the screens what they use from it, the logs and the still cache
-// included; tests make their own.
+// clients, the media pool (with the codec jobs' threads and the photo decodes' memory budget) and
+// the still cache with its pool (sharing that budget), the sampling, fitting and composing
+// workers, and the view models. The app makes it right after the Qt application and gives the
+// screens what they use from it, the logs and the still cache included; tests make their own.
 //
 // Its destruction is the quit, before the Qt application goes: the running addition or revision
 // is called off as a sign-out does, the work queued on the pools is dropped and the work under way

@@ -6,9 +6,11 @@
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
 #include "media/InputFile.h"
+#include "media/JpegDecoder.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
 #include "media/PendingFile.h"
+#include "media/PhotoReader.h"
 #include "support/MediaFixtures.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
@@ -24,17 +26,85 @@ extern "C" {
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+// A JPEG of one colour stored as CMYK the way Adobe's programs write it (inks inverted, with their
+// marker), as print workflows leave photos.
+QByteArray cmykJpeg(QSize size, const std::array<JSAMPLE, 4>& inks)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &data, &length);
+    info.image_width = static_cast<JDIMENSION>(size.width());
+    info.image_height = static_cast<JDIMENSION>(size.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < size.width(); ++x)
+        row.insert(row.end(),
+            { JSAMPLE(255 - inks[0]), JSAMPLE(255 - inks[1]), JSAMPLE(255 - inks[2]),
+                JSAMPLE(255 - inks[3]) });
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    std::free(data);
+    return bytes;
+}
+
+// Tells whether anything opened a file since the watch began (inotify).
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path)
+        : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    bool opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
 // A call of PendingFile::Placing that fails with `error`, as a file system without it does.
 template <int error> int failing(const char*, const char*)
 {
@@ -308,6 +378,10 @@ private slots:
         QTest::newRow("3 half turn") << 3 << QSize(120, 80) << 2;
         QTest::newRow("6 quarter turn clockwise") << 6 << QSize(80, 120) << 1;
         QTest::newRow("8 quarter turn counter-clockwise") << 8 << QSize(80, 120) << 3;
+        QTest::newRow("2 mirrored") << 2 << QSize(120, 80) << 1;
+        QTest::newRow("4 upside down") << 4 << QSize(120, 80) << 3;
+        QTest::newRow("5 transposed") << 5 << QSize(80, 120) << 0;
+        QTest::newRow("7 transposed the other way") << 7 << QSize(80, 120) << 2;
     }
     void readsPhotosUpright()
     {
@@ -346,14 +420,89 @@ private slots:
         }
     }
 
+    // A photo is read only as the JPEG or PNG its content is, whatever its name: a document that
+    // draws other files into itself (SVG, also compressed) is no photo, and reading one opens no
+    // other file. The readers' size probe (need()) opens none either.
+    void photosAreOnlyJpegOrPng_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content"); // "svg <href>", "svgz <href>", "png", "jpeg"
+        QTest::addColumn<bool>("read");
+        QTest::newRow("SVG named .png, absolute link") << "trap.png"
+                                                       << "svg %1" << false;
+        QTest::newRow("SVG named .jpg, relative link") << "trap.jpg"
+                                                       << "svg private.jpg" << false;
+        QTest::newRow("SVG named .png, link up a folder") << "trap.png"
+                                                          << "svg ../dir/private.jpg" << false;
+        QTest::newRow("SVGZ named .png") << "trap.png"
+                                         << "svgz %1" << false;
+        QTest::newRow("PNG") << "photo.png"
+                             << "png" << true;
+        QTest::newRow("JPEG named .png") << "photo.png"
+                                         << "jpeg" << true;
+    }
+    void photosAreOnlyJpegOrPng()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString secret = dir.filePath("private.jpg");
+        QVERIFY(MediaFixtures::makePhoto(secret, QSize(120, 80)));
+        const QString path = dir.filePath(name);
+        if (content.startsWith("svg")) {
+            QString link = content.section(' ', 1);
+            link
+                = link == "%1" ? secret : link.replace("/dir/", "/" + QFileInfo(dir.path()).fileName() + "/");
+            const QByteArray svg = MediaFixtures::svgDrawing(link);
+            if (content.startsWith("svgz ")) {
+                QProcess gzip;
+                gzip.start("gzip", { "-c" });
+                gzip.write(svg);
+                gzip.closeWriteChannel();
+                QVERIFY(gzip.waitForFinished(30'000));
+                QVERIFY(MediaFixtures::writeFile(path, gzip.readAllStandardOutput()));
+            } else {
+                QVERIFY(MediaFixtures::writeFile(path, svg));
+            }
+        } else {
+            QVERIFY(MediaFixtures::makePhoto(
+                dir.filePath(content == "png" ? "made.png" : "made.jpg"), QSize(90, 60)));
+            QVERIFY(QFile::rename(dir.filePath(content == "png" ? "made.png" : "made.jpg"), path));
+        }
+
+        const OpenWatch watch(secret);
+        QVERIFY(watch.isValid());
+        QString problem;
+        const QImage whole = ImageFile::read(path, {}, &problem);
+        QString scaledProblem;
+        const QImage scaled = ImageFile::read(
+            path, [](QSize upright) { return upright / 2; }, &scaledProblem);
+        const ImageFile::Need need = ImageFile::need(path, {}, DecodeBudget::DEFAULT_BYTES);
+        QVERIFY2(!watch.opened(), "the linked picture was opened");
+        if (read) {
+            QCOMPARE(whole.size(), QSize(90, 60));
+            QCOMPARE(scaled.size(), QSize(45, 30));
+            QVERIFY(MediaFixtures::near(whole.pixelColor(80, 50), MediaFixtures::markerColour(0), 8));
+            QCOMPARE(need.problem, QString());
+            QVERIFY(need.bytes >= 4 * 90 * 60);
+        } else {
+            const QString notAPhoto = QStringLiteral("not a photo: its content is neither JPEG nor PNG");
+            QVERIFY(whole.isNull() && scaled.isNull());
+            QCOMPARE(problem, notAPhoto);
+            QCOMPARE(scaledProblem, notAPhoto);
+            QCOMPARE(need.problem, notAPhoto);
+        }
+    }
+
     void unreadablePicturesGiveNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
-        const QString unsupported = QStringLiteral("Unsupported image format");
+        const QString notAPhoto = QStringLiteral("not a photo: its content is neither JPEG nor PNG");
         const QString cutShort = QStringLiteral("the JPEG data is cut short");
-        QTest::newRow("text named .jpg") << QByteArray("this is not a picture\n") << unsupported;
-        QTest::newRow("zero length") << QByteArray() << unsupported;
+        QTest::newRow("text named .jpg") << QByteArray("this is not a picture\n") << notAPhoto;
+        QTest::newRow("zero length") << QByteArray() << notAPhoto;
         QTest::newRow("truncated header")
             << MediaFixtures::pngClaiming(64, 64).left(20) << "its size cannot be read";
         const QByteArray jpeg = MediaFixtures::noisyPhoto(QSize(400, 300), "jpg");
@@ -370,6 +519,20 @@ private slots:
         // Its decoder would hold 2.7 GB of coefficients: refused from the headers, before decoding.
         QTest::newRow("progressive JPEG of 30000 × 30000")
             << MediaFixtures::jpegClaiming(30000, 30000, true) << "too large to decode: 30000 × 30000 pixels";
+        // A decoder would take 432 MB and work over the whole picture for each scan, to make a
+        // grey picture of nothing: refused from the file, at once.
+        const QString noData = QStringLiteral("the JPEG holds no image data");
+        QTest::newRow("JPEG of headers only")
+            << MediaFixtures::jpegRepeatingScans(12000, 12000, 1, false) << noData;
+        QTest::newRow("JPEG of 2000 empty scans")
+            << MediaFixtures::jpegRepeatingScans(8000, 8000, 2000, false) << noData;
+        const QByteArray headersOnly = MediaFixtures::jpegRepeatingScans(8000, 8000, 1, false);
+        const QByteArray emptyScan = headersOnly.mid(headersOnly.indexOf("\xff\xda")).chopped(2);
+        QTest::newRow("JPEG with one empty scan")
+            << MediaFixtures::jpegRepeatingScans(8000, 8000, 3, true).chopped(2) + emptyScan + "\xff\xd9"
+            << "the JPEG has a scan without coded data";
+        QTest::newRow("JPEG of 501 scans")
+            << MediaFixtures::jpegRepeatingScans(8000, 8000, 501, true) << "the JPEG has more than 500 scans";
     }
     void unreadablePicturesGiveNothing()
     {
@@ -407,6 +570,26 @@ private slots:
         QTest::newRow("JPEG with a trailer")
             << MediaFixtures::noisyPhoto(QSize(64, 48), "jpg") + QByteArray(300, '\x42') << QSize(64, 48);
     }
+    // Other colour models JPEG allows come out as colour and grey pictures as before.
+    void cmykAndGreyJpegsAreRead()
+    {
+        QTemporaryDir dir;
+        const QString cmyk = dir.filePath("cmyk.jpg");
+        QVERIFY(MediaFixtures::writeFile(cmyk, cmykJpeg(QSize(64, 48), { 0, 255, 255, 0 })));
+        const QImage red = ImageFile::read(cmyk, [](QSize upright) { return upright / 2; });
+        QCOMPARE(red.size(), QSize(32, 24));
+        QVERIFY2(MediaFixtures::near(red.pixelColor(16, 12), Qt::red, 24),
+            qPrintable(red.pixelColor(16, 12).name()));
+
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        grey.fill(QColor(100, 100, 100));
+        const QString greyPath = dir.filePath("grey.jpg");
+        QVERIFY(grey.save(greyPath, "jpg", 95));
+        const QImage back = ImageFile::read(greyPath);
+        QCOMPARE(back.format(), QImage::Format_Grayscale8);
+        QVERIFY(MediaFixtures::near(back.pixelColor(30, 20), QColor(100, 100, 100), 4));
+    }
+
     void completePhotosAreRead()
     {
         QFETCH(QByteArray, bytes);
@@ -512,6 +695,88 @@ private slots:
         struct stat status { };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
+    }
+
+    // The decoder keeps its limits while it works: the scans it reads, a stop asked for from
+    // outside (seen within a few rows of blocks), and the memory it may take; it decodes at the
+    // scale of eighths the size asked for needs.
+    void jpegDecoderKeepsItsLimits()
+    {
+        auto decode
+            = [](const QByteArray& bytes, QSize wanted, const JpegDecoder::Limits& limits, QString& problem) {
+                  QByteArray data = bytes;
+                  QBuffer buffer(&data);
+                  buffer.open(QIODevice::ReadOnly);
+                  return JpegDecoder::decode(buffer, wanted, limits, problem);
+              };
+        QString problem;
+        const QByteArray thirtyScans = MediaFixtures::jpegRepeatingScans(64, 64, 30, true);
+        JpegDecoder::Limits fewScans;
+        fewScans.maxScans = 20;
+        QVERIFY(decode(thirtyScans, {}, fewScans, problem).isNull());
+        QCOMPARE(problem, QStringLiteral("the JPEG has more than 20 scans"));
+        // Within the limit the same file decodes (the repeated scans only bring warnings).
+        problem.clear();
+        QCOMPARE(decode(thirtyScans, {}, {}, problem).size(), QSize(64, 64));
+        QCOMPARE(problem, QString());
+
+        // Hundreds of scans over a large picture would take the decoder many seconds.
+        int asked = 0;
+        JpegDecoder::Limits stopping;
+        stopping.stop = [&asked] { return ++asked == 3; };
+        QVERIFY_THROWS_EXCEPTION(Cancellation::Cancelled,
+            decode(MediaFixtures::jpegRepeatingScans(4000, 4000, 300, true), {}, stopping, problem));
+        QCOMPARE(asked, 3);
+
+        // 48 MB of coefficients do not fit in 8 MB.
+        const QByteArray progressive = MediaFixtures::jpegClaiming(4000, 4000, true);
+        JpegDecoder::Limits small;
+        small.maxMemory = 8 * 1024 * 1024;
+        problem.clear();
+        QVERIFY(decode(progressive, QSize(500, 500), small, problem).isNull());
+        QVERIFY(!problem.isEmpty());
+        JpegDecoder::Limits enough;
+        enough.maxMemory = 64 * 1024 * 1024;
+        problem.clear();
+        QCOMPARE(decode(progressive, QSize(500, 500), enough, problem).size(), QSize(500, 500));
+
+        // Three eighths of 4000 × 3000 is the least that covers 1080 × 810.
+        const QByteArray plain = MediaFixtures::jpegClaiming(4000, 3000);
+        for (const QSize& wanted :
+            { QSize(1080, 810), QSize(500, 375), QSize(501, 375), QSize(4000, 3000) }) {
+            const QSize expected = JpegDecoder::decodedSize(QSize(4000, 3000), wanted);
+            QCOMPARE(decode(plain, wanted, {}, problem).size(), expected);
+        }
+        QCOMPARE(JpegDecoder::decodedSize(QSize(4000, 3000), QSize(1080, 810)), QSize(1500, 1125));
+        QCOMPARE(JpegDecoder::decodedSize(QSize(4000, 3000), QSize(501, 375)), QSize(1000, 750));
+    }
+
+    // Closing the pool (the app's quit) ends a photo's decode under way at once, however many
+    // scans it has left; the read ends as cancelled.
+    void closingThePoolStopsAPhotosDecode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.jpg");
+        QVERIFY(MediaFixtures::writeFile(path, MediaFixtures::jpegRepeatingScans(8000, 8000, 400, true)));
+        MediaPool media;
+        bool cancelled = false;
+        bool ended = false;
+        auto reading = [&]() -> QCoro::Task<> {
+            try {
+                const ImageFile::SizeFor small = [](QSize) { return QSize(100, 100); };
+                co_await PhotoReader::read(media, path, small, {});
+            } catch (const Cancellation::Cancelled&) {
+                cancelled = true;
+            }
+            ended = true;
+        };
+        QCoro::Task<> read = reading();
+        QTRY_VERIFY(media.decodeBudget().held() > 0);
+        QTest::qWait(200);
+        media.close();
+        QTRY_VERIFY(ended);
+        QVERIFY(cancelled);
+        QCOMPARE(media.decodeBudget().held(), 0);
     }
 
     void poolRunsWorkAndPassesErrorsOn()

@@ -294,6 +294,37 @@ QByteArray MediaFixtures::jpegClaiming(quint16 width, quint16 height, bool progr
     return bytes;
 }
 
+QByteArray MediaFixtures::jpegRepeatingScans(quint16 width, quint16 height, int scans, bool coded)
+{
+    const QByteArray bytes = jpegClaiming(width, height, true);
+    const qsizetype scan = bytes.indexOf(QByteArray("\xff\xda", 2));
+    if (scan < 0)
+        return {};
+    const int length
+        = static_cast<unsigned char>(bytes[scan + 2]) << 8 | static_cast<unsigned char>(bytes[scan + 3]);
+    const qsizetype data = scan + 2 + length;
+    // The coded data ends at the next marker: a 0xFF followed by neither 0x00 nor a restart.
+    qsizetype end = data;
+    while (end + 1 < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[end + 1]);
+        if (static_cast<unsigned char>(bytes[end]) == 0xff && next != 0 && (next < 0xd0 || next > 0xd7))
+            break;
+        ++end;
+    }
+    const QByteArray one = bytes.mid(scan, (coded ? end : data) - scan);
+    return bytes.left(scan) + one.repeated(scans) + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray MediaFixtures::svgDrawing(const QString& link)
+{
+    // Both spellings of the link: SVG 1.1's (which Qt's reader follows) and SVG 2's.
+    return QStringLiteral(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+        R"(width="120" height="80"><image width="120" height="80" xlink:href="%1" href="%1"/></svg>)")
+        .arg(link.toHtmlEscaped())
+        .toUtf8();
+}
+
 bool MediaFixtures::writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -63,6 +63,14 @@ public:
     // reader decodes it, at a reduced scale, as a mostly grey picture of that size. A progressive
     // one is written in several scans (4:2:0), whose decoder holds every coefficient at once.
     static QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false);
+    // A progressive jpegClaiming() whose first scan is written `scans` times, then the end marker:
+    // with `coded` each copy keeps that scan's coded data (a few bytes for the 16 × 16 picture),
+    // without it only the scan's header is left, so one scan is a file of headers without image
+    // data. Every scan is worked over the whole claimed picture by a decoder.
+    static QByteArray jpegRepeatingScans(quint16 width, quint16 height, int scans, bool coded);
+    // An SVG document of 120 × 80 that draws the picture at `link` (a path, absolute or relative)
+    // over its whole area, as an SVG reader would.
+    static QByteArray svgDrawing(const QString& link);
     // A file holding exactly `bytes`.
     static bool writeFile(const QString& path, const QByteArray& bytes);
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 struct StillCache::Job {
@@ -23,14 +24,21 @@ struct StillCache::Job {
         Delivery deliver;
         QMetaObject::Connection watch;
     };
-    // Cleared on the main thread when every receiver has gone; read by the decode before it starts.
-    std::atomic<bool> wanted { true };
+    // Cancelled on the main thread when every receiver has gone or the cache closes: a decode not
+    // started does not start, a wait for memory ends, and a photo's decode stops at its next row.
+    Cancellation calledOff;
     std::vector<Waiter> waiters;
 };
 
 StillCache::StillCache(qint64 byteLimit, int threads, QObject* parent)
+    : StillCache(DecodeBudget(), byteLimit, threads, parent)
+{
+}
+
+StillCache::StillCache(DecodeBudget budget, qint64 byteLimit, int threads, QObject* parent)
     : QObject(parent)
     , m_byteLimit(byteLimit)
+    , m_budget(std::move(budget))
     , m_pool(std::make_unique<QThreadPool>())
     , m_decodes(std::make_shared<std::atomic<qint64>>(0))
 {
@@ -39,7 +47,8 @@ StillCache::StillCache(qint64 byteLimit, int threads, QObject* parent)
 
 StillCache::~StillCache()
 {
-    // Decodes under way finish before their pool goes; their deliveries find the cache gone.
+    // Decodes under way end before their pool goes; their deliveries find the cache gone.
+    callOffAll();
     m_pool->waitForDone();
     for (const auto& job : std::as_const(m_jobs)) {
         for (const Job::Waiter& waiter : job->waiters)
@@ -49,8 +58,15 @@ StillCache::~StillCache()
 
 void StillCache::close()
 {
+    callOffAll();
     m_pool->clear();
     m_pool->waitForDone();
+}
+
+void StillCache::callOffAll()
+{
+    for (const auto& job : std::as_const(m_jobs))
+        job->calledOff.cancel();
 }
 
 QString StillCache::keyOf(const QString& path, QSize box)
@@ -73,14 +89,8 @@ QSize StillCache::fittedSize(QSize picture, QSize box)
         std::max(1, static_cast<int>(std::lround(picture.height() * factor))) };
 }
 
-StillCache::Still StillCache::decode(const QString& path, QSize box)
+StillCache::Still StillCache::decodeMovie(const QString& path, QSize box)
 {
-    if (mediaTypeOfPath(path) == MediaType::image) {
-        QImage image = ImageFile::read(path, [box](QSize upright) { return fittedSize(upright, box); });
-        if (image.isNull())
-            return { {}, QStringLiteral("the picture cannot be read") };
-        return { image, {} };
-    }
     try {
         FrameGrabber grabber(path);
         const QSize size = fittedSize(grabber.displaySize(), box);
@@ -94,6 +104,89 @@ StillCache::Still StillCache::decode(const QString& path, QSize box)
     } catch (const std::exception& error) {
         return { {}, QString::fromUtf8(error.what()) };
     }
+}
+
+namespace {
+// Runs `work` on `pool` and yields a task of its result (Cancellation::Cancelled when the pool
+// drops it unrun). Not a coroutine itself: the work is moved into the pool's job, never copied
+// into a coroutine's frame.
+template <typename Work> QCoro::Task<std::invoke_result_t<Work&>> onPool(QThreadPool* pool, Work&& work)
+{
+    return OffThread::result(OffThread::start(pool, std::forward<Work>(work)));
+}
+} // namespace
+
+QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shared_ptr<Job> job)
+{
+    const QPointer<StillCache> self(this);
+    const bool photo = mediaTypeOfPath(path) == MediaType::image;
+    const ImageFile::SizeFor sizeFor = [box](QSize upright) { return fittedSize(upright, box); };
+    const DecodeBudget budget = m_budget;
+    const Cancellation calledOff = job->calledOff;
+    struct Begun {
+        QDateTime modified;
+        ImageFile::Need need;
+        Still still;
+    };
+    try {
+        // On the pool: the file's time, taken before the decode (a file that changes while it is
+        // read is tried again), and a movie's still, or what a photo's decode would take.
+        auto begin = [=, decodes = m_decodes, whole = budget.total()] {
+            calledOff.check();
+            ++*decodes;
+            Begun begun;
+            begun.modified = QFileInfo(path).lastModified();
+            if (photo)
+                begun.need = ImageFile::need(path, sizeFor, whole);
+            else
+                begun.still = decodeMovie(path, box);
+            return begun;
+        };
+        Begun begun = co_await onPool(m_pool.get(), std::move(begin));
+        if (!self)
+            co_return;
+        if (photo && !begun.need.problem.isEmpty()) {
+            begun.still = { {}, begun.need.problem };
+        } else if (photo) {
+            // A person waits for it: it goes before the media work's waiting decodes.
+            DecodeBudget::Share taken
+                = co_await budget.take(begun.need.bytes, DecodeBudget::Turn::person, calledOff);
+            if (!self)
+                co_return;
+            const auto share = std::make_shared<DecodeBudget::Share>(std::move(taken));
+            auto read = [=]() -> Still {
+                ImageFile::Limits limits;
+                limits.maxBytes = share->bytes();
+                limits.stop = [share, calledOff] { return share->stopped() || calledOff.isCancelled(); };
+                QString problem;
+                QImage image = ImageFile::read(path, sizeFor, &problem, limits);
+                share->release();
+                if (image.isNull())
+                    return { {}, problem };
+                return { image, {} };
+            };
+            begun.still = co_await onPool(m_pool.get(), std::move(read));
+            if (!self)
+                co_return;
+        }
+        finishLater(path, key, job, { begun.still, begun.modified });
+    } catch (const Cancellation::Cancelled&) {
+        // Nobody wants it any more, or the cache is closing: nothing is delivered.
+    } catch (const std::exception& error) {
+        if (self) {
+            const Still failed { {}, QString::fromUtf8(error.what()) };
+            finishLater(path, key, job, { failed, {} });
+        }
+    }
+}
+
+void StillCache::finishLater(
+    const QString& path, const QString& key, const std::shared_ptr<Job>& job, const Outcome& outcome)
+{
+    // Work that ended before it was awaited resumes the decode within request(): its deliveries
+    // still come in a later turn.
+    auto later = [this, path, key, job, outcome] { finish(path, key, job, outcome); };
+    QMetaObject::invokeMethod(this, std::move(later), Qt::QueuedConnection);
 }
 
 QImage StillCache::find(const QString& path, QSize box)
@@ -158,19 +251,7 @@ void StillCache::request(const QString& path, QSize box, QObject* receiver, Deli
     if (!start)
         return;
 
-    auto work = [job, path, box, decodes = m_decodes]() -> std::optional<Outcome> {
-        if (!job->wanted.load())
-            return std::nullopt;
-        ++*decodes;
-        // Taken before the decode: a file that changes while it is read is tried again.
-        const QDateTime modified = QFileInfo(path).lastModified();
-        return Outcome { decode(path, box), modified };
-    };
-    auto done = [this, path, key, job](std::optional<Outcome> outcome) {
-        if (outcome)
-            finish(path, key, job, *outcome);
-    };
-    OffThread::run(m_pool.get(), this, std::move(work), std::move(done));
+    decode(path, box, key, job);
 }
 
 void StillCache::forget(const QString& key, const std::shared_ptr<Job>& job, QObject* receiver)
@@ -182,7 +263,7 @@ void StillCache::forget(const QString& key, const std::shared_ptr<Job>& job, QOb
     if (!waiters.empty())
         return;
     // Nobody wants it any more: not decoded if it has not started, and a new request starts anew.
-    job->wanted.store(false);
+    job->calledOff.cancel();
     if (m_jobs.value(key) == job)
         m_jobs.remove(key);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "library/Cancellation.h"
+#include "media/DecodeBudget.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 class QThreadPool;
 
@@ -17,7 +21,10 @@ class QThreadPool;
 // and the box they were made for, held up to a byte limit with the least recently used dropped
 // first. Stills are decoded on a small pool of the cache's own, so they never wait behind the
 // media work (sampling, fitting) on the media pool. A path that the app's media-kind rule calls a
-// photo is read as a picture; any other is tried as a movie, which gives its first frame, upright.
+// photo is read as a photo (ImageFile: JPEG or PNG by its content, nothing else); any other is
+// tried as a movie, which gives its first frame, upright. A photo's decode takes its memory from
+// the decode budget the media pool's decodes share, ahead of theirs, and waits for it without
+// holding one of the cache's threads.
 //
 // A request whose receivers are all gone before its decode starts is not decoded; its delivery is
 // dropped. A failure is remembered for its file while the file's modification time stays the
@@ -35,8 +42,12 @@ public:
     static constexpr qint64 DEFAULT_BYTE_LIMIT = 64LL * 1024 * 1024;
     static constexpr int DEFAULT_THREADS = 2;
 
+    // A cache with a decode budget of its own.
     explicit StillCache(
         qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
+    // A cache whose photo decodes share `budget` (the media pool's, in the app).
+    explicit StillCache(DecodeBudget budget, qint64 byteLimit = DEFAULT_BYTE_LIMIT,
+        int threads = DEFAULT_THREADS, QObject* parent = nullptr);
     ~StillCache() override;
 
     // The still of `path` made for `box`, when held (it becomes the most recently used); a null
@@ -61,7 +72,8 @@ public:
     qint64 decodeCount() const { return m_decodes->load(); }
     // Drops every held still and remembered failure (decodes under way still deliver).
     void clear();
-    // Drops the decodes not yet started and waits for those under way. For the app's quit.
+    // Drops the decodes not yet started, stops the photo decodes under way at their next row and
+    // their waits for memory, and waits for the rest under way. For the app's quit.
     void close();
 
     // What a still of a `picture`-sized frame made for `box` measures.
@@ -84,15 +96,21 @@ private:
     };
 
     static QString keyOf(const QString& path, QSize box);
-    static Still decode(const QString& path, QSize box);
+    static Still decodeMovie(const QString& path, QSize box);
+    // Decodes the still of `job` and finishes it, unless it is called off first.
+    QCoro::Task<> decode(QString path, QSize box, QString key, std::shared_ptr<Job> job);
+    void callOffAll();
     void deliverLater(QObject* receiver, Delivery deliver, const Still& still);
     void finish(
+        const QString& path, const QString& key, const std::shared_ptr<Job>& job, const Outcome& outcome);
+    void finishLater(
         const QString& path, const QString& key, const std::shared_ptr<Job>& job, const Outcome& outcome);
     void forget(const QString& key, const std::shared_ptr<Job>& job, QObject* receiver);
     void hold(const QString& key, const QImage& image);
     void trim();
 
     qint64 m_byteLimit;
+    DecodeBudget m_budget;
     std::unique_ptr<QThreadPool> m_pool;
     // Most recently used first.
     std::list<Entry> m_held;

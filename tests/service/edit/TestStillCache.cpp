@@ -4,6 +4,7 @@
 // decoded once while its file is unchanged.
 #include "service/edit/StillCache.h"
 #include "support/MediaFixtures.h"
+#include "support/TaskRunner.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -152,6 +153,50 @@ private slots:
         moved.close();
         QCOMPARE(fetch(cache, path, QSize(64, 64)).still.image.size(), QSize(64, 36));
         QCOMPARE(cache.decodeCount(), 2);
+    }
+
+    // A photo's still waits for memory without holding the cache's thread, and gets it before
+    // the media work's decodes that wait too.
+    void aPhotoWaitsForMemoryAheadOfTheMediaWork()
+    {
+        const DecodeBudget budget;
+        StillCache cache(budget, StillCache::DEFAULT_BYTE_LIMIT, 1);
+        DecodeBudget::Share whole
+            = TaskRunner::run(budget.take(budget.total(), DecodeBudget::Turn::background));
+        Delivered still;
+        cache.request(photo(), QSize(150, 0), nullptr, [&still](const StillCache::Still& delivered) {
+            ++still.calls;
+            still.still = delivered;
+        });
+        // The movie's still comes meanwhile on the one thread.
+        QCOMPARE(fetch(cache, movie(), QSize(64, 64)).still.image.size(), QSize(64, 36));
+        QCOMPARE(still.calls, 0);
+
+        // The sampling's next decode asks after the still did.
+        bool mediaWorkGranted = false;
+        auto mediaWork = [&]() -> QCoro::Task<> {
+            const DecodeBudget::Share share
+                = co_await budget.take(budget.total(), DecodeBudget::Turn::background);
+            mediaWorkGranted = true;
+        };
+        QCoro::Task<> waiting = mediaWork();
+        whole.release();
+        QTRY_COMPARE(still.calls, 1);
+        QCOMPARE(still.still.image.size(), QSize(150, 200));
+        QTRY_VERIFY(mediaWorkGranted);
+        QCOMPARE(budget.held(), 0);
+    }
+
+    // A photo's still is read only as a photo: an SVG under a photo's name gives none, and opens
+    // no other file.
+    void aDocumentUnderAPhotosNameGivesNoStill()
+    {
+        const QString trap = m_dir.filePath("trap.png");
+        QVERIFY(MediaFixtures::writeFile(trap, MediaFixtures::svgDrawing(photo())));
+        StillCache cache;
+        const Delivered delivered = fetch(cache, trap, QSize(150, 0));
+        QVERIFY(delivered.still.image.isNull());
+        QCOMPARE(delivered.still.error, QStringLiteral("not a photo: its content is neither JPEG nor PNG"));
     }
 
 private:

@@ -247,7 +247,7 @@ private slots:
 
         // The cause is in the log; the user reads only the apology.
         const QString cause = QStringLiteral(
-            R"(Error Domain=Sample Code=1 "Failed to load image: Unsupported image format")");
+            R"(Error Domain=Sample Code=1 "Failed to load image: not a photo: its content is neither JPEG nor PNG")");
         const QStringList lines = LogLines::read(s.logger);
         QVERIFY(lines.contains("ERROR SMPL-DETAIL 采样失败: " + files[2] + ", 错误: " + cause));
         QVERIFY(lines.contains("ERROR EDIT add media fail! " + cause));

@@ -13,6 +13,7 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
+#include "media/PhotoReader.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
@@ -202,24 +203,20 @@ QCoro::Task<FitItem> Fit::fitImage(
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
     // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
-    auto compose = [=] {
+    auto clear = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
-        QImage composed;
-        {
-            QString problem;
-            const QImage photo = ImageFile::read(
-                inputPath,
-                [](QSize upright) {
-                    // Decoded straight to the size it is drawn at.
-                    return FitGeometry::fitRect(upright, fitSize()).size();
-                },
-                &problem);
-            if (photo.isNull())
-                throw DomainError(
-                    QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + problem);
-            composed = createFitImage(photo, fitSize());
-        }
+    };
+    co_await m_media.run(std::move(clear));
+    // Decoded straight to the size it is drawn at.
+    const ImageFile::SizeFor drawnSize
+        = [](QSize upright) { return FitGeometry::fitRect(upright, fitSize()).size(); };
+    const PhotoReader::Photo photo = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation);
+    if (photo.image.isNull())
+        throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
+    auto compose = [=] {
+        cancellation.check();
+        const QImage composed = createFitImage(photo.image, fitSize());
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));

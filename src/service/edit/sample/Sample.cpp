@@ -6,6 +6,7 @@
 #include "library/Logger.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
+#include "media/PhotoReader.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/MediaBatch.h"
@@ -39,6 +40,7 @@ struct Sample::Batch {
         : items(std::move(items))
         , progressCallback(std::move(progressCallback))
         , calledOff(std::move(calledOff))
+        , stopOnCallOff(this->calledOff.whenCancelled([stop = stop] { stop.cancel(); }))
     {
     }
 
@@ -47,6 +49,10 @@ struct Sample::Batch {
     ProgressCallback progressCallback;
     // The caller's: set when the batch's result is no longer wanted.
     Cancellation calledOff;
+    // Set once the batch is called off or has failed: ends a photo's wait for memory and its
+    // decode (check() tells the two apart).
+    Cancellation stop;
+    Cancellation::Subscription stopOnCallOff;
     qsizetype total = 0;
     qsizetype done = 0;
     // Set by the first task that fails, with its error; every task checks it between its steps,
@@ -69,6 +75,7 @@ struct Sample::Batch {
     void fail(std::exception_ptr failure)
     {
         cancelled = true;
+        stop.cancel();
         if (!error)
             error = std::move(failure);
     }
@@ -205,22 +212,26 @@ QCoro::Task<Sample::Samples> Sample::sampleImage(
     QString projId, QString inputPath, QString outputPath, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    auto work = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+    // Decoded straight to the frame size, upright by the photo's EXIF orientation.
+    const ImageFile::SizeFor frameSize = [](QSize upright) { return scaledSize(upright, samplePixel); };
+    PhotoReader::Photo photo;
+    try {
+        photo = co_await PhotoReader::read(m_media, inputPath, frameSize, batch.stop);
+    } catch (const Cancellation::Cancelled&) {
+        batch.check(); // failed, or called off
+        throw;
+    }
+    if (photo.image.isNull())
+        throw DomainError(
+            QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
+    auto write = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+        // Called off while it was decoded (a sign-out): no frame is written afterwards.
         calledOff.check();
         if (cancelled)
             throw Batch::Cancelled {};
-        // Decoded straight to the frame size, upright by the photo's EXIF orientation.
-        QString problem;
-        const QImage frame = ImageFile::read(
-            inputPath, [](QSize upright) { return scaledSize(upright, samplePixel); }, &problem);
-        if (frame.isNull())
-            throw DomainError(
-                QStringLiteral("Sample"), 1, QStringLiteral("Failed to load image: ") + problem);
-        // Called off while it was decoded (a sign-out): no frame is written afterwards.
-        calledOff.check();
-        ImageFile::writeJpeg(frame, outputPath, JPEG_QUALITY);
+        ImageFile::writeJpeg(photo.image, outputPath, JPEG_QUALITY);
     };
-    co_await m_media.run(std::move(work));
+    co_await m_media.run(std::move(write));
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("SMPL采样成功: ") + outputPath);
 
     // The image keeps its frame whatever the upload and the description give.

@@ -221,9 +221,9 @@ private slots:
         auto fit1 = [](const QString& why) {
             return QStringLiteral(R"(Error Domain=Fit Code=1 "Failed to load image: %1")").arg(why);
         };
-        const QString unsupported = fit1("Unsupported image format");
-        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << unsupported;
-        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << unsupported;
+        const QString notAPhoto = fit1("not a photo: its content is neither JPEG nor PNG");
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << notAPhoto;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << notAPhoto;
         QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
                                     << fit1("too large to decode: 100000 × 100000 pixels");
         QTest::newRow("JPEG cut short")
@@ -232,6 +232,8 @@ private slots:
         QTest::newRow("progressive JPEG too large to decode")
             << "big.jpg" << MediaFixtures::jpegClaiming(30000, 30000, true) << ""
             << fit1("too large to decode: 30000 × 30000 pixels");
+        QTest::newRow("SVG named .jpg")
+            << "trap.jpg" << MediaFixtures::svgDrawing(m_media.filePath("portrait.jpg")) << "" << notAPhoto;
         const QString noVideo = R"(Error Domain=Fit Code=3 "No video track found")";
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << noVideo;
         QTest::newRow("sound with cover art") << "song.m4a" << QByteArray() << "song.m4a" << noVideo;

@@ -16,6 +16,7 @@
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/TaskRunner.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSession.h"
@@ -599,8 +600,8 @@ private slots:
         // once every task has started (a media job that ended before its task awaited it would
         // let the failure through early). As the video's task starts, a job queued ahead of its
         // work waits until the main thread has handled what came before, bad.jpg's failure
-        // included: by then the photo is uploading, and the video's work, queued before the
-        // failure, is not started at all.
+        // included: neither the photo's decode nor the video's work, queued meanwhile, is then
+        // started at all.
         QSemaphore started;
         QSemaphore handled;
         auto record = h.recorder();
@@ -626,7 +627,7 @@ private slots:
             h.media.pool()->setMaxThreadCount(threads);
             QCOMPARE(error.text(),
                 QStringLiteral(
-                    R"(Error Domain=Sample Code=1 "Failed to load image: Unsupported image format")"));
+                    R"(Error Domain=Sample Code=1 "Failed to load image: not a photo: its content is neither JPEG nor PNG")"));
         }
         const QStringList eventsAtThrow = h.events.list;
         const QStringList linesAtThrow = h.lines();
@@ -645,12 +646,13 @@ private slots:
         QCOMPARE(h.events.about("bad.jpg"), (QStringList { "loading", "failed" }));
         QCOMPARE(linesAtThrow.filter("ERROR "),
             QStringList { "ERROR SMPL-DETAIL 采样失败: " + bad
-                + R"(, 错误: Error Domain=Sample Code=1 "Failed to load image: Unsupported image format")" });
-        // The others stopped at their next step: the upload under way ended, but no description
-        // was asked for; the video was not even opened; nothing is done.
-        QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload" }));
+                + R"(, 错误: Error Domain=Sample Code=1 "Failed to load image: not a photo: its content is neither JPEG nor PNG")" });
+        // The others stopped at their next step: the photo, whose headers were read before the
+        // failure, was not decoded (its decode was queued behind it); the video was not even
+        // opened; nothing is done.
+        QCOMPARE(h.events.about("photo.jpg"), QStringList { "loading" });
         QCOMPARE(h.events.about("video.mp4"), QStringList { "loading" });
-        QCOMPARE(filesIn(h.folder()), QStringList { "SMPL_photo.jpg" });
+        QCOMPARE(filesIn(h.folder()), QStringList());
         QCOMPARE(
             linesAtThrow.filter("INFO SMPL 处理进度: "), QStringList { "INFO SMPL 处理进度: 25.0% (1/4)" });
         QVERIFY(linesAtThrow.filter("处理完成").isEmpty());
@@ -723,6 +725,68 @@ private slots:
         QCOMPARE(h.lines().filter("ERROR "), QStringList());
     }
 
+    // Large progressive photos decode a few at a time, as many as the decode budget holds: four
+    // that would take 432 MB at once stay within two at a time, and every one is sampled.
+    void largePhotosAreDecodedWithinTheBudget()
+    {
+        QTemporaryDir dir;
+        QStringList paths;
+        const QByteArray progressive = MediaFixtures::jpegClaiming(6000, 6000, true); // 108 MB each
+        for (int i = 0; i < 4; ++i) {
+            paths << dir.filePath(QStringLiteral("big%1.jpg").arg(i));
+            QVERIFY(MediaFixtures::writeFile(paths.last(), progressive));
+        }
+        Harness h;
+        MediaPool pool(300LL * 1024 * 1024);
+        Sample sample(pool, h.oss, h.narvo, h.documents.path(), h.logger);
+        QList<ClipItem> items = clips(paths);
+        // The memory that sampling a small photo leaves behind (threads, the codec's tables) is
+        // not what this measures.
+        QList<ClipItem> warmUp = clips({ media("photo.jpg") });
+        warmUp = TaskRunner::run(sample.batchSample("user", "PROJ_1", warmUp));
+        const double before = ProcessFigures::rssMegabytes();
+        ProcessFigures::resetPeak();
+        items = TaskRunner::run(sample.batchSample("user", "PROJ_1", items, h.recorder()));
+        const double peak = ProcessFigures::peakMegabytes();
+        for (const ClipItem& item : items)
+            QCOMPARE(item.smplItems.size(), 1);
+        QCOMPARE(pool.decodeBudget().held(), 0);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory in quarantine: the figure would count it all.
+        Q_UNUSED(before);
+        Q_UNUSED(peak);
+#else
+        QVERIFY2(
+            peak - before < 300, qPrintable(QStringLiteral("%1 MB more at the peak").arg(peak - before)));
+#endif
+    }
+
+    // A photo that waits for memory holds no media thread: with one thread and the budget taken,
+    // the video of its batch is sampled meanwhile, and the photo once the memory is free.
+    void aPhotoWaitingForMemoryHoldsNoThread()
+    {
+        Harness h;
+        const DecodeBudget budget = h.media.decodeBudget();
+        DecodeBudget::Share whole
+            = TaskRunner::run(budget.take(budget.total(), DecodeBudget::Turn::background));
+        const int threads = h.media.pool()->maxThreadCount();
+        h.media.pool()->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([&h, threads] { h.media.pool()->setMaxThreadCount(threads); });
+        QList<ClipItem> items = clips({ media("photo.jpg"), media("video.mp4") });
+        bool ended = false;
+        auto batch = [&]() -> QCoro::Task<> {
+            items = co_await h.sample.batchSample("user", "PROJ_1", items, h.recorder());
+            ended = true;
+        };
+        QCoro::Task<> running = batch();
+        QTRY_VERIFY(h.events.list.contains("done video.mp4"));
+        QVERIFY(!h.events.list.contains("done photo.jpg"));
+        whole.release();
+        QTRY_VERIFY(ended);
+        QCOMPARE(h.events.about("photo.jpg"), (QStringList { "loading", "upload", "describe", "done" }));
+        QCOMPARE(items.first().smplItems.size(), 1);
+    }
+
     void failuresFailTheBatch_data()
     {
         QTest::addColumn<QString>("name");
@@ -732,10 +796,10 @@ private slots:
         auto sample1 = [](const QString& why) {
             return QStringLiteral(R"(Error Domain=Sample Code=1 "Failed to load image: %1")").arg(why);
         };
-        const QString unsupported = sample1("Unsupported image format");
+        const QString notAPhoto = sample1("not a photo: its content is neither JPEG nor PNG");
         const QString media = "Error Domain=Media Code=";
-        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << unsupported;
-        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << unsupported;
+        QTest::newRow("text named .jpg") << "photo.jpg" << QByteArray("not a picture") << "" << notAPhoto;
+        QTest::newRow("zero-length photo") << "empty.png" << QByteArray() << "" << notAPhoto;
         QTest::newRow("huge photo") << "huge.png" << MediaFixtures::pngClaiming(100000, 100000) << ""
                                     << sample1("too large to decode: 100000 × 100000 pixels");
         QTest::newRow("progressive JPEG too large to decode")
@@ -744,6 +808,15 @@ private slots:
         QTest::newRow("JPEG cut short")
             << "cut.jpg" << MediaFixtures::noisyPhoto(QSize(400, 300), "jpg").left(3000) << ""
             << sample1("the JPEG data is cut short");
+        // An SVG under a photo's name would draw another picture of the disk into the frame.
+        QTest::newRow("SVG named .png")
+            << "trap.png" << MediaFixtures::svgDrawing(m_media.filePath("photo.jpg")) << "" << notAPhoto;
+        QTest::newRow("JPEG of headers only")
+            << "headers.jpg" << MediaFixtures::jpegRepeatingScans(12000, 9000, 1, false) << ""
+            << sample1("the JPEG holds no image data");
+        QTest::newRow("JPEG of 2000 empty scans")
+            << "scans.jpg" << MediaFixtures::jpegRepeatingScans(12000, 9000, 2000, false) << ""
+            << sample1("the JPEG holds no image data");
         QTest::newRow("sound only") << "tone.m4a" << QByteArray() << "tone.m4a" << media;
         QTest::newRow("sound with cover art")
             << "song.m4a" << QByteArray() << "song.m4a"
@@ -754,8 +827,7 @@ private slots:
         QTest::newRow("raw stream that tells no length")
             << "raw.h264" << QByteArray() << "raw.h264"
             << "Error Domain=Sample Code=3 \"Failed to load the video's duration\"";
-        QTest::newRow("link to a system file")
-            << "system.jpg" << QByteArray() << "/etc/passwd" << unsupported;
+        QTest::newRow("link to a system file") << "system.jpg" << QByteArray() << "/etc/passwd" << notAPhoto;
         QTest::newRow("huge video") << "huge.y4m"
                                     << QByteArray(
                                            "YUV4MPEG2 W9000 H9000 F30:1 Ip A1:1 C420jpeg\nFRAME\n\x10\x10")
