@@ -8,8 +8,9 @@
 // the sampling, 8 and 4 clips alone) run at least nine rounds. Inputs are made once under
 // $ZELOX_BUILD_DIR/bench-media and reused. Prints a table (best times, median ratios), then one
 // line per goal, each ending in "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak
-// memory of a 16-file fitting batch, the share of all cores busy while 16 clips are fitted, and 4
-// clips' time against 8's.
+// memory of a 16-file fitting batch, the share of all cores busy while 16 clips are fitted, 4
+// clips' time against 8's, and the peak memory of a mixed batch (four progressive photos of
+// 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together).
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -28,6 +29,7 @@
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
 #include "support/BenchFolder.h"
+#include "support/CameraClipMemory.h"
 #include "support/MediaFixtures.h"
 #include "support/ProcessFigures.h"
 #include "support/StandinServer.h"
@@ -51,6 +53,10 @@
 
 namespace {
 constexpr int inputCount = 16;
+const QSize bigPhotoSize(12000, 9000);
+constexpr int BIG_PHOTOS = 4;
+constexpr int MIXED_CLIPS = 6;
+constexpr int MIXED_ROUNDS = 3;
 const QSize clipSize(1920, 1080);
 constexpr double clipSeconds = 20.0;
 const QSize photoSize(4000, 3000);
@@ -215,7 +221,18 @@ public:
             m_photos << QDir(m_inputs).filePath(
                 QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
         }
+        for (int i = 0; i < BIG_PHOTOS; ++i)
+            m_bigPhotos << QDir(m_inputs).filePath(QStringLiteral("progressive%1.jpg").arg(i));
         // One of each is made; the others are copies.
+        if (!QFile::exists(m_bigPhotos.last())) {
+            say(QStringLiteral("making the progressive photos in %1 (once)").arg(m_inputs));
+            for (const QString& path : m_bigPhotos)
+                QFile::remove(path);
+            if (!MediaFixtures::makeProgressivePhoto(m_bigPhotos.first(), bigPhotoSize))
+                throw std::runtime_error("could not make the progressive photo");
+            for (int i = 1; i < BIG_PHOTOS; ++i)
+                QFile::copy(m_bigPhotos.first(), m_bigPhotos[i]);
+        }
         if (!QFile::exists(m_clips.last()) || !QFile::exists(m_photos.last())) {
             say(QStringLiteral("making the inputs in %1 (once)").arg(m_inputs));
             for (const QString& path : m_clips + m_photos)
@@ -229,6 +246,9 @@ public:
             }
         }
     }
+
+    // The largest peak of the mixed batch's rounds, in MB.
+    double mixedPeak() const { return m_mixedPeak; }
 
     QList<Measure> run(int rounds)
     {
@@ -257,7 +277,9 @@ public:
         // Fitting is also compared with ffmpeg's one process a core, its fastest on this machine.
         const int cores = ProcessFigures::cores();
         const Way ourFitting { CodecJob::maxRunning(),
-            CodecJob::threadsFor(inputCount, 0, 0, cores, CodecJob::maxRunning()).encoder };
+            CodecJob::threadsFor(
+                inputCount, 0, 0, cores, CodecJob::maxRunning(), CameraClipMemory::of(clipSize))
+                .encoder };
         const Way ourSampling { media.pool()->maxThreadCount(), MediaPool::threadsPerJob(inputCount) };
         const Way perCore { cores, 1 };
         // Where our fitting runs one job a core, one thread each, the two are one.
@@ -398,6 +420,23 @@ public:
                 measure.peak = std::max(measure.peak, peak);
             }
         }
+        // The mixed batch: every kind of media work at once, within the one memory budget.
+        const QList<MediaItem> mixed = items(m_bigPhotos + m_clips.mid(0, MIXED_CLIPS));
+        for (int round = 0; round < MIXED_ROUNDS; ++round) {
+            resetPeak();
+            StdoutCapture quiet;
+            QElapsedTimer timer;
+            timer.start();
+            check(wait(fit.batchFit("bench", "PROJ_BENCH", mixed)));
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            quiet.finish();
+            const double peak = ProcessFigures::peakMegabytes();
+            say(QStringLiteral("  mixed batch round %1: %2 s, peak %3 MB")
+                    .arg(round + 1)
+                    .arg(seconds, 0, 'f', 3)
+                    .arg(peak, 0, 'f', 0));
+            m_mixedPeak = std::max(m_mixedPeak, peak);
+        }
         return measures;
     }
 
@@ -445,6 +484,8 @@ private:
     QString m_ffmpegOut;
     QStringList m_clips;
     QStringList m_photos;
+    QStringList m_bigPhotos;
+    double m_mixedPeak = 0.0;
 };
 } // namespace
 
@@ -513,6 +554,19 @@ int main(int argc, char** argv)
                 .arg(photos.peak, 0, 'f', 0)
                 .arg(peakGoal, 0, 'f', 0)
                 .arg(verdict(std::max(videos.peak, photos.peak) <= peakGoal)));
+        say(QStringLiteral(
+            "peak memory of a mixed batch (%1 progressive photos %2×%3, %4 clips %5×%6) fitted at "
+            "once, largest of %7 rounds: %8 MB (goal ≤ %9 MB): %10")
+                .arg(BIG_PHOTOS)
+                .arg(bigPhotoSize.width())
+                .arg(bigPhotoSize.height())
+                .arg(MIXED_CLIPS)
+                .arg(clipSize.width())
+                .arg(clipSize.height())
+                .arg(MIXED_ROUNDS)
+                .arg(bench.mixedPeak(), 0, 'f', 0)
+                .arg(peakGoal, 0, 'f', 0)
+                .arg(verdict(bench.mixedPeak() <= peakGoal)));
         constexpr double busyGoal = 0.85;
         say(QStringLiteral("cores busy while %1 videos are fitted: %2 % of %3 cores (goal ≥ %4 %): %5")
                 .arg(inputCount)

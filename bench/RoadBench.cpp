@@ -26,6 +26,7 @@
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
 #include "support/BenchFolder.h"
+#include "support/CameraClipMemory.h"
 #include "support/ProcessFigures.h"
 #include "support/StandinServer.h"
 #include "support/StdoutCapture.h"
@@ -152,7 +153,9 @@ Way sampling(int files)
 Way fitting(int files)
 {
     return { CodecJob::maxRunning(),
-        CodecJob::threadsFor(files, 0, 0, ProcessFigures::cores(), CodecJob::maxRunning()).encoder };
+        CodecJob::threadsFor(
+            files, 0, 0, ProcessFigures::cores(), CodecJob::maxRunning(), CameraClipMemory::of(clipSize))
+            .encoder };
 }
 
 struct ScriptRun {

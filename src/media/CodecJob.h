@@ -1,16 +1,23 @@
 #pragma once
 
+#include "library/Cancellation.h"
+#include "media/MediaBudget.h"
 #include "media/MediaPool.h"
 
 #include <QThreadPool>
 #include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
 // One file's work with a picture encoder (a fitted clip), the part of the media work that holds
 // the most memory: an encoder of the clip size with its look-ahead and reference frames, a
-// decoder's frames and the pictures in between. Such jobs run on threads of their own, at most
-// maxRunning() at once, so that a batch of any length stays within memoryBudget.
+// decoder's frames and the pictures in between. At most maxRunning() jobs work at once, one a
+// core, each in a turn of its own (MediaPool::codecTurns()); in its turn a job first takes the
+// memory it holds with one encoder thread from the media budget, waiting for it without holding a
+// thread, so that a batch of any length and mix stays within the budget.
 //
 // A batch makes one CodecJob per file when it starts the file, before the first job's work
 // runs, and drops it when the file's codec work is over. A job's codec threads are settled when
@@ -20,23 +27,30 @@
 // files. With fewer jobs than that, the memory they leave unused pays for more threads a job:
 // the jobs together then hold up to half as many encoder threads again as there are cores, since
 // a job's own thread decodes, and its encoder waits for pictures at its start and drains alone at
-// its end, so one thread a core would leave cores idle. So a job that starts when another ends
-// takes over that one's threads, and a small batch keeps every core busy.
+// its end, so one thread a core would leave cores idle. A further thread is taken only from
+// memory that is free and that nothing waits for; otherwise the job works with fewer. So a job
+// that starts when another ends takes over that one's threads, and a small batch keeps every core
+// busy.
 class CodecJob {
 public:
     struct Threads {
         int encoder = 1;
         int decoder = 1;
         bool operator==(const Threads&) const = default;
+        // An encoder's threads and the decoder's that keep up with it: two thirds as many (at
+        // least one), since the decoder works from the job's own thread, where it also scales the
+        // pictures.
+        static Threads forEncoder(int encoder);
     };
-
-    // What the codec jobs running at once may hold together, and what a job is reckoned at: a job
-    // fitting a 1080p camera clip into the clip size with one encoder and one decoder thread was
-    // measured at about 110 MB; each further encoder thread, with its share of decoder threads,
-    // adds some 25 MB.
-    static constexpr qint64 memoryBudget = 880LL * 1024 * 1024;
-    static constexpr qint64 jobBytes = 110LL * 1024 * 1024;
-    static constexpr qint64 threadBytes = 25LL * 1024 * 1024;
+    // What a job's work holds with the threads given (MemoryCost).
+    using Bytes = std::function<qint64(Threads)>;
+    // The memory a job's threads are planned with: the budget's, what the job holds with one
+    // encoder thread, and what each further one adds.
+    struct Memory {
+        qint64 total = 0;
+        qint64 job = 0;
+        qint64 thread = 0;
+    };
 
     // A job whose work runs on `media`'s codec threads.
     explicit CodecJob(MediaPool& media);
@@ -44,8 +58,10 @@ public:
     CodecJob(const CodecJob&) = delete;
     CodecJob& operator=(const CodecJob&) = delete;
 
-    // How many jobs run at once on `cores` cores: as many as memoryBudget holds, at least one, at
-    // most one a core.
+    // The memory the threads of a job that holds `bytes` are planned with, in a budget of `total`.
+    static Memory memoryFor(qint64 total, const Bytes& bytes);
+
+    // How many jobs run at once on `cores` cores: one a core, at least one.
     static int maxRunning(int cores);
     // maxRunning() for this machine.
     static int maxRunning();
@@ -55,34 +71,82 @@ public:
     // The threads of a job that starts while `alive` jobs are alive and `running` others run with
     // `claimed` encoder threads among them, on `cores` cores with at most `maxRunning` jobs at
     // once. The encoders of the jobs that run together hold one thread each, and beyond that as
-    // many as memoryBudget pays for, up to half as many again as there are cores. The encoder
-    // takes its share of what is free: at least one thread, at most one a core. The decoder gets
-    // two thirds of that (at least one): it must keep up with the encoder from the job's own
-    // thread, where it also scales the pictures.
-    static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning);
+    // many as `memory` pays for (each job reckoned at this one's figures), up to half as many
+    // again as there are cores. The encoder takes its share of what is free: at least one thread,
+    // at most one a core; the decoder gets Threads::forEncoder's.
+    static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning, Memory memory);
 
-    // Runs `work(Threads)` on the media pool's codec job threads once fewer than maxRunning() jobs' work
-    // runs, with the threads settled as it starts; yields what it returns or throws what it throws. Pass a
-    // named lambda (see MediaPool::run).
+    // Waits for the job's turn among the codec jobs, held until the end of the next run()'s work
+    // (or until the job goes); run() takes it itself when it has not been taken. For a job that
+    // has work to do in its turn before the codec work (a photo's decode). Throws
+    // Cancellation::Cancelled once `calledOff` is cancelled or the pool is closed.
+    QCoro::Task<> takeTurn(Cancellation calledOff = {});
+
+    // Runs `work(Threads)` on the media pool's codec threads in the job's turn, once the memory
+    // `bytes` says it holds with one encoder thread is free, with the threads settled as it
+    // starts; the memory and the turn go back as soon as the work ends. Yields what the work returns or
+    // throws what it throws; throws Cancellation::Cancelled when `calledOff` is cancelled (or the
+    // pool closed) while it waits. Pass a named lambda (see MediaPool::run). A job whose work
+    // needs more than the whole budget with one thread fails with std::invalid_argument.
     template <typename Work>
-    QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(Work&& work) const
+    QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(
+        Work work, Bytes bytes, Cancellation calledOff = {}) const
     {
-        auto started = [work = std::forward<Work>(work)]() mutable {
-            const Claim claim;
-            return work(claim.threads);
-        };
-        return m_media.runOn(m_media.codecThreads(), std::move(started));
+        return runInTurn(m_state, std::move(work), std::move(bytes), std::move(calledOff));
     }
 
 private:
-    // The cores a running job's encoder holds, from its start to its end.
+    struct State {
+        MediaPool* media = nullptr;
+        std::optional<MediaBudget::Share> turn;
+    };
+
+    // The cores a running job's encoder holds, from its start to its end, and the memory its
+    // further threads hold beside `share`.
     struct Claim {
-        Claim();
+        Claim(const Memory& memory, const Bytes& bytes, MediaBudget::Share& share);
         ~Claim();
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
         Threads threads;
     };
 
-    MediaPool& m_media;
+    static QCoro::Task<> takeTurnOf(std::shared_ptr<State> state, Cancellation calledOff);
+    static void trimMemory();
+
+    template <typename Work>
+    static QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> runInTurn(
+        std::shared_ptr<State> state, Work work, Bytes bytes, Cancellation calledOff)
+    {
+        if (!state->turn)
+            co_await takeTurnOf(state, calledOff);
+        MediaPool& media = *state->media;
+        const MediaBudget memory = media.memory();
+        const Memory planned = memoryFor(memory.total(), bytes);
+        const qint64 least = planned.job;
+        MediaBudget::Share taken = co_await memory.take(least, MediaBudget::Turn::background, calledOff);
+        // The memory and the turn are given back as soon as the work ends, or with the work should
+        // the pool drop it unrun.
+        const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
+        const auto turn = std::make_shared<MediaBudget::Share>(std::move(*state->turn));
+        state->turn.reset();
+        auto started = [work = std::move(work), bytes = std::move(bytes), planned, share, turn]() mutable {
+            struct GiveBack {
+                MediaBudget::Share& share;
+                MediaBudget::Share& turn;
+                ~GiveBack()
+                {
+                    trimMemory();
+                    share.release();
+                    turn.release();
+                }
+            };
+            const GiveBack giveBack { *share, *turn };
+            const Claim claim(planned, bytes, *share);
+            return work(claim.threads);
+        };
+        co_return co_await media.runOn(media.codecThreads(), std::move(started));
+    }
+
+    std::shared_ptr<State> m_state;
 };

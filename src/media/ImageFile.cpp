@@ -134,7 +134,9 @@ Plan planJpeg(QIODevice& file, const ImageFile::SizeFor& sizeFor, qint64 maxByte
     if (beyondPictureLimit(decoded))
         return refuse(tooLarge(plan.stored));
     const QSize result = plan.wanted.isEmpty() ? decoded : plan.wanted;
-    plan.bytes = layout.coefficientBytes + jpegWorkingBytes + 4 * pixels(decoded)
+    // An ICC profile is held in its chunks, whole, and as the picture's colour space.
+    plan.bytes = layout.coefficientBytes + jpegWorkingBytes
+        + 3 * std::min(layout.iccBytes, JpegDecoder::MAX_ICC_BYTES) + 4 * pixels(decoded)
         + (result != decoded ? 4 * pixels(result) : 0) + (plan.orientation > 1 ? 4 * pixels(result) : 0);
     if (plan.bytes > maxBytes)
         return refuse(tooLarge(plan.stored));

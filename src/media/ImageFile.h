@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/DecodeBudget.h"
+#include "media/MediaBudget.h"
 
 #include <QImage>
 #include <QSize>
@@ -21,15 +21,16 @@ public:
 
     struct Limits {
         // The most a decode may hold (need()): a photo that needs more is too large to decode.
-        qint64 maxBytes = DecodeBudget::DEFAULT_BYTES;
+        qint64 maxBytes = MediaBudget::DEFAULT_BYTES;
         // Asked while a JPEG is decoded (between rows of blocks) and before any decode: true makes
         // read() throw Cancellation::Cancelled.
         std::function<bool()> stop;
     };
 
     // What decoding a photo takes, told by its headers: the bytes it holds at most (a progressive
-    // JPEG's coefficients at full size whatever the scale, the decoder's working rows, the picture
-    // it makes and its scaled and turned copies), or why it cannot be decoded.
+    // JPEG's coefficients at full size whatever the scale, the decoder's working rows, the ICC
+    // profile it keeps, the picture it makes and its scaled and turned copies), or why it cannot
+    // be decoded.
     struct Need {
         qint64 bytes = 0;
         QString problem; // empty when it can be decoded

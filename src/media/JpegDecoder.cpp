@@ -9,8 +9,8 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 // After <cstdio>: the library's header needs FILE and size_t.
@@ -110,8 +110,73 @@ struct Job {
     QSize wanted;
     qint64 maxMemory = 0;
     QImage image;
+    // The ICC profile's chunks by number, as many as the file says there are, and their bytes.
+    std::map<int, QByteArray> iccChunks;
+    int iccCount = 0;
+    qint64 iccKept = 0;
     QByteArray icc;
 };
+
+int nextByte(j_decompress_ptr info)
+{
+    jpeg_source_mgr* source = info->src;
+    if (source->bytes_in_buffer == 0)
+        (*source->fill_input_buffer)(info); // at the end of the data it gives an end marker
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// libjpeg calls this for each APP2 segment, instead of keeping every segment whole. Only the
+// chunks of an ICC profile are kept, up to JpegDecoder::MAX_ICC_BYTES in all; the rest is
+// skipped. It keeps nothing on its own stack that a jump out of libjpeg would leave undone.
+boolean onIccSegment(j_decompress_ptr info)
+{
+    auto* job = static_cast<Job*>(info->client_data);
+    const int high = nextByte(info);
+    long remaining = (high << 8 | nextByte(info)) - 2;
+    static constexpr char iccHeader[] = "ICC_PROFILE"; // and its terminating zero
+    char header[14] {};
+    int read = 0;
+    for (; read < 14 && remaining > 0; ++read, --remaining)
+        header[read] = static_cast<char>(nextByte(info));
+    const bool isIcc = read == 14 && std::memcmp(header, iccHeader, sizeof iccHeader) == 0;
+    if (!isIcc || job->iccKept + remaining > JpegDecoder::MAX_ICC_BYTES) {
+        if (remaining > 0)
+            (*info->src->skip_input_data)(info, remaining);
+        return TRUE;
+    }
+    job->iccCount = static_cast<unsigned char>(header[13]);
+    QByteArray& chunk = job->iccChunks[static_cast<unsigned char>(header[12])];
+    job->iccKept += remaining - chunk.size();
+    chunk.clear();
+    jpeg_source_mgr* source = info->src;
+    while (remaining > 0) {
+        if (source->bytes_in_buffer == 0)
+            (*source->fill_input_buffer)(info);
+        const long part = std::min<long>(remaining, static_cast<long>(source->bytes_in_buffer));
+        chunk.append(reinterpret_cast<const char*>(source->next_input_byte), part);
+        source->next_input_byte += part;
+        source->bytes_in_buffer -= static_cast<size_t>(part);
+        remaining -= part;
+    }
+    return TRUE;
+}
+
+// The profile from its chunks, numbered 1 to the count each chunk names; none when one is
+// missing.
+QByteArray iccProfile(const Job& job)
+{
+    QByteArray profile;
+    if (job.iccCount <= 0 || static_cast<int>(job.iccChunks.size()) != job.iccCount)
+        return profile;
+    for (int number = 1; number <= job.iccCount; ++number) {
+        const auto chunk = job.iccChunks.find(number);
+        if (chunk == job.iccChunks.end())
+            return {};
+        profile += chunk->second;
+    }
+    return profile;
+}
 
 int eighthsFor(QSize stored, QSize wanted)
 {
@@ -136,7 +201,8 @@ bool run(Job& job)
     info.progress = &job.progress.manager;
     if (job.maxMemory > 0)
         info.mem->max_memory_to_use = static_cast<long>(job.maxMemory);
-    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff); // ICC profile chunks
+    info.client_data = &job;
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 2, onIccSegment);
     jpeg_read_header(&info, TRUE);
 
     info.scale_num = static_cast<unsigned>(eighthsFor(
@@ -154,12 +220,8 @@ bool run(Job& job)
         // QImage's RGB32 is 0xffRRGGBB in a 32-bit word.
         info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     }
-    JOCTET* icc = nullptr;
-    unsigned int iccLength = 0;
-    if (jpeg_read_icc_profile(&info, &icc, &iccLength)) {
-        job.icc = QByteArray(reinterpret_cast<const char*>(icc), static_cast<qsizetype>(iccLength));
-        std::free(icc);
-    }
+    job.icc = iccProfile(job);
+    job.iccChunks.clear();
 
     // A multi-scan picture is read whole into its coefficient buffer here.
     jpeg_start_decompress(&info);

@@ -18,6 +18,9 @@ public:
     // worked over the whole picture, so a file of thousands of empty ones would hold a thread
     // for minutes.
     static constexpr int MAX_SCANS = 500;
+    // The most of an ICC profile kept while decoding (real ones are well under a megabyte): a
+    // larger one is left out, as is everything else the file's segments carry, however many.
+    static constexpr qint64 MAX_ICC_BYTES = 4LL * 1024 * 1024;
 
     struct Limits {
         // The most libjpeg may hold besides the picture it makes: the coefficient buffer of a

@@ -18,6 +18,7 @@ constexpr int defineHuffmanTable = 0xc4;
 constexpr int jpegExtension = 0xc8;
 constexpr int defineArithmeticCoding = 0xcc;
 constexpr int exifSegment = 0xe1; // APP1
+constexpr int iccSegment = 0xe2; // APP2, where ICC profiles are carried
 
 // The start-of-frame markers are 0xc0 to 0xcf less the three above; the second and fourth of
 // each group of four are progressive.
@@ -233,6 +234,16 @@ JpegFile::Layout JpegFile::walk(QIODevice& device)
             if (segment.size() != length - 2)
                 return layout;
             layout.orientation = exifOrientation(segment);
+            continue;
+        }
+        if (code == iccSegment) {
+            // "ICC_PROFILE", a zero, the chunk's number and the number of chunks, then the chunk.
+            static const QByteArray iccHeader("ICC_PROFILE\0", 12);
+            const QByteArray header = in.take(std::min(length - 2, 14));
+            if (header.size() != std::min(length - 2, 14) || !in.skip(length - 2 - header.size()))
+                return layout;
+            if (header.size() == 14 && header.startsWith(iccHeader))
+                layout.iccBytes += length - 16;
             continue;
         }
         if (code != startOfScan) {

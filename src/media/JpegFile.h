@@ -29,6 +29,8 @@ public:
         int emptyScans = 0;
         // The EXIF orientation (1 to 8) of the first EXIF segment; 0 when there is none.
         int orientation = 0;
+        // The bytes of ICC profile chunks that the file's segments carry, all of them.
+        qint64 iccBytes = 0;
     };
 
     // Walks the JPEG data in `device` from its current position to its end marker (or the end

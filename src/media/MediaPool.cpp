@@ -30,8 +30,9 @@ void giveMemoryBack()
 }
 } // namespace
 
-MediaPool::MediaPool(qint64 decodeBytes)
-    : m_decodes(decodeBytes)
+MediaPool::MediaPool(qint64 memoryBytes)
+    : m_memory(memoryBytes)
+    , m_codecTurns(CodecJob::maxRunning())
     , m_state(std::make_shared<State>())
     , m_idle(std::make_unique<QTimer>())
 {
@@ -70,7 +71,8 @@ MediaPool::~MediaPool()
 void MediaPool::close()
 {
     m_closed = true;
-    m_decodes.close();
+    m_memory.close();
+    m_codecTurns.close();
     m_idle->stop();
     m_threads.clear();
     m_codecThreads.clear();

@@ -2,7 +2,7 @@
 
 #include "library/Cancellation.h"
 #include "library/OffThread.h"
-#include "media/DecodeBudget.h"
+#include "media/MediaBudget.h"
 
 #include <QThreadPool>
 #include <atomic>
@@ -17,9 +17,9 @@ class QTimer;
 // The threads that do the media work (decoding, scaling, encoding, file writing): one pool of
 // as many threads as the machine has cores, apart from Qt's global pool, and the threads of the
 // codec jobs (CodecJob). Coroutines hand work to it and wait without blocking their own thread.
-// It also keeps the memory budget of the app's picture decodes (PhotoReader), which the still
-// cache shares. The application's owner makes one; its destruction, or close(), drops the work
-// still queued and waits for the work under way.
+// It also keeps the memory budget that all media work takes its memory from (the still cache
+// shares it), and the turns of the codec jobs. The application's owner makes one; its
+// destruction, or close(), drops the work still queued and waits for the work under way.
 //
 // Once no work handed over here is left for about a second, the memory the finished work freed
 // is given back to the system: the allocator keeps freed memory for the threads that used it,
@@ -30,8 +30,8 @@ public:
     // How long the pool stays idle before its freed memory goes back.
     static constexpr int IDLE_MS = 1000;
 
-    // A pool whose picture decodes share `decodeBytes`.
-    explicit MediaPool(qint64 decodeBytes = DecodeBudget::DEFAULT_BYTES);
+    // A pool whose media work shares `memoryBytes`.
+    explicit MediaPool(qint64 memoryBytes = MediaBudget::DEFAULT_BYTES);
     ~MediaPool();
     MediaPool(const MediaPool&) = delete;
     MediaPool& operator=(const MediaPool&) = delete;
@@ -39,8 +39,10 @@ public:
     QThreadPool* pool() { return &m_threads; }
     // The threads the codec jobs run on, at most CodecJob::maxRunning() at once.
     QThreadPool* codecThreads() { return &m_codecThreads; }
-    // The budget every picture decode takes its memory from; a handle to the one budget.
-    DecodeBudget decodeBudget() const { return m_decodes; }
+    // The budget all media work takes its memory from; a handle to the one budget.
+    MediaBudget memory() const { return m_memory; }
+    // The turns of the codec jobs: CodecJob::maxRunning() of them, one a job.
+    MediaBudget codecTurns() const { return m_codecTurns; }
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
     // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
@@ -80,9 +82,9 @@ public:
     void setIdleHook(std::function<void()> hook);
 
     // Drops the work still queued, waits for the work under way and refuses any more: the dropped
-    // work, and what is handed over afterwards, throws Cancellation::Cancelled. The decode budget
-    // is closed first, so that no decode waits for memory and those under way stop at their next
-    // row. For the app's quit.
+    // work, and what is handed over afterwards, throws Cancellation::Cancelled. The memory budget
+    // and the codec turns are closed first, so that no work waits for them and the decodes under
+    // way stop at their next row. For the app's quit.
     void close();
 
 private:
@@ -116,7 +118,8 @@ private:
 
     QThreadPool m_threads;
     QThreadPool m_codecThreads;
-    DecodeBudget m_decodes;
+    MediaBudget m_memory;
+    MediaBudget m_codecTurns;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QTimer> m_idle;
     bool m_closed = false;

@@ -1,14 +1,15 @@
 #include "media/PhotoReader.h"
 
-#include "media/DecodeBudget.h"
+#include "media/MediaBudget.h"
 #include "media/MediaPool.h"
 
+#include <algorithm>
 #include <memory>
 
 QCoro::Task<PhotoReader::Photo> PhotoReader::read(
-    MediaPool& media, QString path, ImageFile::SizeFor sizeFor, Cancellation calledOff)
+    MediaPool& media, QString path, ImageFile::SizeFor sizeFor, Cancellation calledOff, qint64 keep)
 {
-    const DecodeBudget budget = media.decodeBudget();
+    const MediaBudget budget = media.memory();
     const qint64 whole = budget.total();
     auto measure = [=] {
         calledOff.check();
@@ -16,19 +17,21 @@ QCoro::Task<PhotoReader::Photo> PhotoReader::read(
     };
     const ImageFile::Need need = co_await media.run(std::move(measure));
     if (!need.problem.isEmpty()) {
-        Photo refused { {}, need.problem };
+        Photo refused { {}, need.problem, nullptr };
         co_return refused;
     }
-    DecodeBudget::Share taken = co_await budget.take(need.bytes, DecodeBudget::Turn::background, calledOff);
+    MediaBudget::Share taken
+        = co_await budget.take(std::max(need.bytes, keep), MediaBudget::Turn::background, calledOff);
     // Given back as soon as the decode ends, or with the work should the pool drop it unrun.
-    const auto share = std::make_shared<DecodeBudget::Share>(std::move(taken));
+    const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
     auto decode = [=] {
         ImageFile::Limits limits;
         limits.maxBytes = share->bytes();
         limits.stop = [share, calledOff] { return share->stopped() || calledOff.isCancelled(); };
         Photo photo;
         photo.image = ImageFile::read(path, sizeFor, &photo.problem, limits);
-        share->release();
+        share->shrink(photo.image.isNull() ? 0 : keep);
+        photo.held = share;
         return photo;
     };
     co_return co_await media.run(std::move(decode));

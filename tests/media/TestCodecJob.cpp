@@ -1,4 +1,5 @@
 #include "media/CodecJob.h"
+#include "media/MediaError.h"
 #include "media/MediaPool.h"
 #include "support/TaskRunner.h"
 
@@ -17,11 +18,23 @@ int cores()
     return std::max(1, QThread::idealThreadCount());
 }
 
+// A job that holds a megabyte, and one more a further encoder thread: memory decides nothing.
+qint64 lightJob(CodecJob::Threads threads)
+{
+    return qint64(threads.encoder) * 1024 * 1024;
+}
+
+// The memory such a job's threads are planned with.
+CodecJob::Memory lightMemory(const MediaPool& media)
+{
+    return CodecJob::memoryFor(media.memory().total(), lightJob);
+}
+
 // The threads a job's work is given when it starts.
-CodecJob::Threads threadsGiven(const CodecJob& job)
+CodecJob::Threads threadsGiven(const CodecJob& job, CodecJob::Bytes bytes = lightJob)
 {
     auto work = [](CodecJob::Threads threads) { return threads; };
-    return TaskRunner::run(job.run(std::move(work)));
+    return TaskRunner::run(job.run(std::move(work), std::move(bytes)));
 }
 
 QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
@@ -35,17 +48,18 @@ class TestCodecJob : public QObject {
     Q_OBJECT
     MediaPool m_media;
 private slots:
-    void jobsAtOnceFitTheMemory_data()
+    void jobsAtOnceOneACore_data()
     {
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("jobs");
         QTest::newRow("eight cores") << 8 << 8;
-        QTest::newRow("more cores, no more jobs") << 16 << 8;
+        QTest::newRow("sixteen cores") << 16 << 16;
         QTest::newRow("two cores") << 2 << 2;
         QTest::newRow("one core") << 1 << 1;
+        QTest::newRow("none told") << 0 << 1;
     }
 
-    void jobsAtOnceFitTheMemory()
+    void jobsAtOnceOneACore()
     {
         QFETCH(int, cores);
         QFETCH(int, jobs);
@@ -59,28 +73,34 @@ private slots:
         QTest::addColumn<int>("claimed");
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("maxRunning");
+        QTest::addColumn<qint64>("memory"); // the budget, in MiB
         QTest::addColumn<int>("encoder");
         QTest::addColumn<int>("decoder");
-        // Eight cores: a long batch runs eight jobs of one encoder thread each.
-        QTest::newRow("first of a long batch") << 16 << 0 << 0 << 8 << 8 << 1 << 1;
-        QTest::newRow("last of the first eight") << 16 << 7 << 7 << 8 << 8 << 1 << 1;
-        QTest::newRow("nothing free: still one") << 16 << 8 << 8 << 8 << 8 << 1 << 1;
+        // Jobs of 110 MiB and 25 MiB a further thread. Eight cores: a long batch runs eight jobs
+        // of one encoder thread each.
+        QTest::newRow("first of a long batch") << 16 << 0 << 0 << 8 << 8 << 880LL << 1 << 1;
+        QTest::newRow("last of the first eight") << 16 << 7 << 7 << 8 << 8 << 880LL << 1 << 1;
+        QTest::newRow("nothing free: still one") << 16 << 8 << 8 << 8 << 8 << 880LL << 1 << 1;
         // Fewer jobs than that: the memory they leave pays for twelve threads together.
-        QTest::newRow("first of four") << 4 << 0 << 0 << 8 << 8 << 3 << 2;
-        QTest::newRow("second of four") << 4 << 1 << 3 << 8 << 8 << 3 << 2;
-        QTest::newRow("the last of four takes what is left") << 4 << 3 << 10 << 8 << 8 << 2 << 2;
-        QTest::newRow("three share twelve") << 3 << 0 << 0 << 8 << 8 << 4 << 3;
-        QTest::newRow("a small batch") << 2 << 0 << 0 << 8 << 8 << 6 << 4;
-        QTest::newRow("the second of two") << 2 << 1 << 6 << 8 << 8 << 6 << 4;
+        QTest::newRow("first of four") << 4 << 0 << 0 << 8 << 8 << 880LL << 3 << 2;
+        QTest::newRow("second of four") << 4 << 1 << 3 << 8 << 8 << 880LL << 3 << 2;
+        QTest::newRow("the last of four takes what is left") << 4 << 3 << 10 << 8 << 8 << 880LL << 2 << 2;
+        QTest::newRow("three share twelve") << 3 << 0 << 0 << 8 << 8 << 880LL << 4 << 3;
+        QTest::newRow("a small batch") << 2 << 0 << 0 << 8 << 8 << 880LL << 6 << 4;
+        QTest::newRow("the second of two") << 2 << 1 << 6 << 8 << 8 << 880LL << 6 << 4;
         QTest::newRow("the end of a long batch takes over the threads of those that ended")
-            << 6 << 5 << 5 << 8 << 8 << 7 << 5;
-        QTest::newRow("alone: one a core") << 1 << 0 << 0 << 8 << 8 << 8 << 6;
-        QTest::newRow("none counted is one") << 0 << 0 << 0 << 8 << 8 << 8 << 6;
-        QTest::newRow("one core") << 1 << 0 << 0 << 1 << 1 << 1 << 1;
-        QTest::newRow("four cores") << 16 << 0 << 0 << 4 << 4 << 2 << 2;
-        // More cores than the memory lets eight jobs use.
-        QTest::newRow("sixteen cores, a long batch") << 16 << 0 << 0 << 16 << 8 << 1 << 1;
-        QTest::newRow("sixteen cores, alone") << 1 << 0 << 0 << 16 << 8 << 16 << 11;
+            << 6 << 5 << 5 << 8 << 8 << 880LL << 7 << 5;
+        QTest::newRow("alone: one a core") << 1 << 0 << 0 << 8 << 8 << 880LL << 8 << 6;
+        QTest::newRow("none counted is one") << 0 << 0 << 0 << 8 << 8 << 880LL << 8 << 6;
+        QTest::newRow("one core") << 1 << 0 << 0 << 1 << 1 << 880LL << 1 << 1;
+        QTest::newRow("four cores") << 16 << 0 << 0 << 4 << 4 << 880LL << 2 << 2;
+        // More cores than the memory pays threads for.
+        QTest::newRow("sixteen cores, a long batch") << 16 << 0 << 0 << 16 << 16 << 880LL << 1 << 1;
+        QTest::newRow("sixteen cores, alone") << 1 << 0 << 0 << 16 << 16 << 880LL << 16 << 11;
+        // A smaller budget pays for fewer threads; one that pays for no job still gives one.
+        QTest::newRow("four in a budget of five jobs") << 4 << 0 << 0 << 8 << 8 << 550LL << 2 << 2;
+        QTest::newRow("a long batch beyond the budget") << 16 << 0 << 0 << 8 << 8 << 440LL << 1 << 1;
+        QTest::newRow("no budget") << 1 << 0 << 0 << 8 << 8 << 0LL << 1 << 1;
     }
 
     void threadsShareTheFreeCores()
@@ -90,9 +110,13 @@ private slots:
         QFETCH(int, claimed);
         QFETCH(int, cores);
         QFETCH(int, maxRunning);
+        QFETCH(qint64, memory);
         QFETCH(int, encoder);
         QFETCH(int, decoder);
-        const CodecJob::Threads threads = CodecJob::threadsFor(alive, running, claimed, cores, maxRunning);
+        constexpr qint64 MiB = 1024 * 1024;
+        const CodecJob::Memory planned { memory * MiB, 110 * MiB, 25 * MiB };
+        const CodecJob::Threads threads
+            = CodecJob::threadsFor(alive, running, claimed, cores, maxRunning, planned);
         QCOMPARE(threads.encoder, encoder);
         QCOMPARE(threads.decoder, decoder);
     }
@@ -108,7 +132,8 @@ private slots:
         std::vector<std::unique_ptr<CodecJob>> batch;
         for (int i = 0; i < 16; ++i)
             batch.push_back(std::make_unique<CodecJob>(m_media));
-        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(16, 0, 0, cores(), most));
+        const CodecJob::Memory light = lightMemory(m_media);
+        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(16, 0, 0, cores(), most, light));
 
         // Of two, the one that starts while the other runs takes the cores that one left free...
         batch.resize(2);
@@ -119,17 +144,17 @@ private slots:
                 firstEncoder = threads.encoder;
                 gate.acquire();
             };
-            QCoro::Task<> running = batch[0]->run(std::move(holding));
+            QCoro::Task<> running = batch[0]->run(std::move(holding), lightJob);
             QTRY_VERIFY(firstEncoder > 0);
-            QCOMPARE(firstEncoder.load(), CodecJob::threadsFor(2, 0, 0, cores(), most).encoder);
-            QCOMPARE(threadsGiven(*batch[1]), CodecJob::threadsFor(2, 1, firstEncoder, cores(), most));
+            QCOMPARE(firstEncoder.load(), CodecJob::threadsFor(2, 0, 0, cores(), most, light).encoder);
+            QCOMPARE(threadsGiven(*batch[1]), CodecJob::threadsFor(2, 1, firstEncoder, cores(), most, light));
             gate.release();
             TaskRunner::run(std::move(running));
         }
 
         // ...and one that starts once the others are over gets every core.
         batch.resize(1);
-        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(1, 0, 0, cores(), most));
+        QCOMPARE(threadsGiven(*batch.front()), CodecJob::threadsFor(1, 0, 0, cores(), most, light));
         batch.clear();
         QCOMPARE(CodecJob::alive(), 0);
     }
@@ -154,7 +179,7 @@ private slots:
                 gate.acquire();
                 --running;
             };
-            tasks.push_back(batch.back()->run(std::move(work)));
+            tasks.push_back(batch.back()->run(std::move(work), lightJob));
         }
         QTRY_COMPARE_WITH_TIMEOUT(started.load(), most, 30'000);
         // The others wait for a place rather than hold their memory alongside.
@@ -164,6 +189,47 @@ private slots:
         TaskRunner::run(awaitAll(std::move(tasks)));
         QCOMPARE(started.load(), count);
         QCOMPARE(peak.load(), most);
+    }
+
+    // A job starts once the memory it holds with one thread is free, and takes further threads
+    // only from memory that is free then; what it took goes back when its work ends.
+    void aJobWorksWithinTheMemoryBudget()
+    {
+        if (cores() < 2)
+            QSKIP("one core gives one thread whatever the memory");
+        MediaPool media(100);
+        const MediaBudget memory = media.memory();
+        auto other = std::make_unique<MediaBudget::Share>(
+            TaskRunner::run(memory.take(80, MediaBudget::Turn::background)));
+        const CodecJob job(media);
+        // 30 with one encoder thread, 10 a further one.
+        CodecJob::Bytes bytes = [](CodecJob::Threads threads) { return 20 + 10 * qint64(threads.encoder); };
+        std::atomic<int> encoder { 0 };
+        std::atomic<qint64> heldInWork { 0 };
+        auto work = [&](CodecJob::Threads threads) {
+            encoder = threads.encoder;
+            heldInWork = memory.held();
+        };
+        QCoro::Task<> waiting = job.run(std::move(work), bytes);
+        QTest::qWait(50);
+        QCOMPARE(encoder.load(), 0);
+
+        // Some of the other's memory back: the job's 30 and one further thread's 10 are free.
+        other->shrink(60);
+        TaskRunner::run(std::move(waiting));
+        QCOMPARE(encoder.load(), 2);
+        QCOMPARE(heldInWork.load(), 100);
+        QCOMPARE(memory.held(), 60);
+
+        // Alone, it takes as many threads as the planning gives it.
+        other.reset();
+        QCOMPARE(threadsGiven(job, bytes),
+            CodecJob::threadsFor(1, 0, 0, cores(), CodecJob::maxRunning(), { 100, 30, 10 }));
+        QCOMPARE(memory.held(), 0);
+
+        // Work that would need more than the whole budget is refused, not waited for.
+        CodecJob::Bytes tooMuch = [](CodecJob::Threads) { return qint64(101); };
+        QVERIFY_THROWS_EXCEPTION(MediaError, threadsGiven(job, tooMuch));
     }
 
     // Freed memory goes back once the pool has been idle for a while, not after every piece of
@@ -185,7 +251,8 @@ private slots:
         QCoro::Task<> longer = media.run(std::move(waiting));
         TaskRunner::run(media.run([] {}));
         const CodecJob job(media);
-        TaskRunner::run(job.run([](CodecJob::Threads) {}));
+        auto nothing = [](CodecJob::Threads) {};
+        TaskRunner::run(job.run(std::move(nothing), lightJob));
         QTest::qWait(100);
         QCOMPARE(calls.load(), 0);
 

@@ -12,6 +12,7 @@
 #include "media/PendingFile.h"
 #include "media/PhotoReader.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 
@@ -20,6 +21,7 @@ extern "C" {
 }
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,6 +77,25 @@ QByteArray cmykJpeg(QSize size, const std::array<JSAMPLE, 4>& inks)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
     std::free(data);
     return bytes;
+}
+
+// One APP2 segment: an ICC profile's chunk `number` of `count` when `count` is not 0, or else
+// `payload` alone.
+QByteArray app2(const QByteArray& payload, int number = 0, int count = 0)
+{
+    QByteArray body;
+    if (count > 0)
+        body = QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count);
+    body += payload;
+    const qsizetype length = body.size() + 2;
+    return QByteArray("\xff\xe2", 2) + char(length >> 8) + char(length & 0xff) + body;
+}
+
+// A small JPEG whose segments right after its start carry `segments`.
+QByteArray jpegCarrying(const QByteArray& segments)
+{
+    const QByteArray plain = MediaFixtures::noisyPhoto(QSize(16, 16), "jpg");
+    return plain.left(2) + segments + plain.mid(2);
 }
 
 // Tells whether anything opened a file since the watch began (inotify).
@@ -478,7 +499,7 @@ private slots:
         QString scaledProblem;
         const QImage scaled = ImageFile::read(
             path, [](QSize upright) { return upright / 2; }, &scaledProblem);
-        const ImageFile::Need need = ImageFile::need(path, {}, DecodeBudget::DEFAULT_BYTES);
+        const ImageFile::Need need = ImageFile::need(path, {}, MediaBudget::DEFAULT_BYTES);
         QVERIFY2(!watch.opened(), "the linked picture was opened");
         if (read) {
             QCOMPARE(whole.size(), QSize(90, 60));
@@ -751,6 +772,56 @@ private slots:
         QCOMPARE(JpegDecoder::decodedSize(QSize(4000, 3000), QSize(501, 375)), QSize(1000, 750));
     }
 
+    // A JPEG's decode keeps of its segments only an ICC profile's chunks, up to a few megabytes,
+    // and the memory it asks for counts them: a small photo carrying 1,500 segments of 64 KB
+    // (98 MB) is decoded holding a few megabytes, with its profile.
+    void aJpegKeepsOnlyItsColourProfile()
+    {
+        QTemporaryDir dir;
+        const QByteArray profile = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+        QVERIFY(profile.size() > 2);
+        const QByteArray junk(65'000, 'x');
+        QByteArray segments = app2(profile.left(profile.size() / 2), 1, 2);
+        for (int i = 0; i < 1500; ++i)
+            segments += app2(junk);
+        segments += app2(profile.mid(profile.size() / 2), 2, 2);
+        const QString carrying = dir.filePath("carrying.jpg");
+        QVERIFY(MediaFixtures::writeFile(carrying, jpegCarrying(segments)));
+        // A profile larger than what is kept is left out whole.
+        QByteArray oversized;
+        constexpr int CHUNKS = 80;
+        for (int i = 1; i <= CHUNKS; ++i)
+            oversized += app2(QByteArray(65'000, char(i)), i, CHUNKS);
+        const QString large = dir.filePath("large-profile.jpg");
+        QVERIFY(MediaFixtures::writeFile(large, jpegCarrying(oversized)));
+        const QString plain = dir.filePath("plain.jpg");
+        QVERIFY(MediaFixtures::writeFile(plain, jpegCarrying({})));
+
+        const qint64 plainNeed = ImageFile::need(plain, {}, MediaBudget::DEFAULT_BYTES).bytes;
+        QCOMPARE(
+            ImageFile::need(carrying, {}, MediaBudget::DEFAULT_BYTES).bytes, plainNeed + 3 * profile.size());
+        QCOMPARE(ImageFile::need(large, {}, MediaBudget::DEFAULT_BYTES).bytes,
+            plainNeed + 3 * JpegDecoder::MAX_ICC_BYTES);
+
+        ProcessFigures::resetPeak();
+        const double before = ProcessFigures::rssMegabytes();
+        QString problem;
+        const QImage image = ImageFile::read(carrying, {}, &problem);
+        const double rise = ProcessFigures::peakMegabytes() - before;
+        QCOMPARE(problem, QString());
+        QCOMPARE(image.size(), QSize(16, 16));
+        QCOMPARE(image.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed memory in quarantine: the figure would count it all.
+        Q_UNUSED(rise);
+#else
+        QVERIFY2(rise < 16, qPrintable(QStringLiteral("%1 MB more at the peak").arg(rise)));
+#endif
+        const QImage withoutProfile = ImageFile::read(large, {}, &problem);
+        QCOMPARE(withoutProfile.size(), QSize(16, 16));
+        QVERIFY(!withoutProfile.colorSpace().isValid());
+    }
+
     // Closing the pool (the app's quit) ends a photo's decode under way at once, however many
     // scans it has left; the read ends as cancelled.
     void closingThePoolStopsAPhotosDecode()
@@ -771,12 +842,12 @@ private slots:
             ended = true;
         };
         QCoro::Task<> read = reading();
-        QTRY_VERIFY(media.decodeBudget().held() > 0);
+        QTRY_VERIFY(media.memory().held() > 0);
         QTest::qWait(200);
         media.close();
         QTRY_VERIFY(ended);
         QVERIFY(cancelled);
-        QCOMPARE(media.decodeBudget().held(), 0);
+        QCOMPARE(media.memory().held(), 0);
     }
 
     void poolRunsWorkAndPassesErrorsOn()

@@ -12,9 +12,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtDebug>
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+// After <cstdio>: the library's header needs FILE and size_t.
+#include <jpeglib.h>
 
 namespace {
 QString hex(const QColor& colour)
@@ -186,6 +192,46 @@ bool MediaFixtures::makeCameraPhoto(const QString& path, QSize size)
         { "-v", "error", "-y", "-f", "lavfi", "-i",
             QStringLiteral("testsrc2=size=%1x%2:duration=1").arg(size.width()).arg(size.height()),
             "-frames:v", "1", "-vf", "noise=alls=25:allf=u", "-q:v", "2", path });
+}
+
+bool MediaFixtures::makeProgressivePhoto(const QString& path, QSize size)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) {
+        qWarning("cannot write %s", qPrintable(path));
+        return false;
+    }
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(size.width());
+    info.image_height = static_cast<JDIMENSION>(size.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(size.width()) * 3);
+    quint32 noise = 12345;
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < size.width(); ++x) {
+            const int bar = 8 * x / size.width();
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const int base = ((bar >> c) & 1) ? 200 : 40;
+                row[3 * x + c] = JSAMPLE(std::clamp(base + int(noise >> 27) - 16 + (y % 256) / 8, 0, 255));
+            }
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
 }
 
 bool MediaFixtures::makePlainPhoto(const QString& path, QSize size, const QString& colour)

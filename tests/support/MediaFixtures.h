@@ -43,6 +43,9 @@ public:
     // AAC stereo sound; the photo a JPEG of about 5 MB at 4000 × 3000.
     static bool makeCameraVideo(const QString& path, QSize size, double seconds);
     static bool makeCameraPhoto(const QString& path, QSize size);
+    // A progressive JPEG of camera-like noise over a test pattern (about 40 MB at 12000 × 9000),
+    // written a row at a time: its decoder holds every coefficient at once whatever the scale.
+    static bool makeProgressivePhoto(const QString& path, QSize size);
     // A baseline JPEG of one colour (a colour name ffmpeg knows, e.g. "red"), cheap to make at
     // any size the format allows: no picture of that size is held by the test.
     static bool makePlainPhoto(const QString& path, QSize size, const QString& colour);

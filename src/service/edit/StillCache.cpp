@@ -4,6 +4,7 @@
 #include "library/OffThread.h"
 #include "media/FrameGrabber.h"
 #include "media/ImageFile.h"
+#include "media/MemoryCost.h"
 #include "service/edit/MediaType.h"
 
 #include <QFileInfo>
@@ -31,11 +32,11 @@ struct StillCache::Job {
 };
 
 StillCache::StillCache(qint64 byteLimit, int threads, QObject* parent)
-    : StillCache(DecodeBudget(), byteLimit, threads, parent)
+    : StillCache(MediaBudget(), byteLimit, threads, parent)
 {
 }
 
-StillCache::StillCache(DecodeBudget budget, qint64 byteLimit, int threads, QObject* parent)
+StillCache::StillCache(MediaBudget budget, qint64 byteLimit, int threads, QObject* parent)
     : QObject(parent)
     , m_byteLimit(byteLimit)
     , m_budget(std::move(budget))
@@ -89,6 +90,18 @@ QSize StillCache::fittedSize(QSize picture, QSize box)
         std::max(1, static_cast<int>(std::lround(picture.height() * factor))) };
 }
 
+ImageFile::Need StillCache::movieNeed(const QString& path, QSize box)
+{
+    try {
+        const MemoryCost::Video video = MemoryCost::videoAt(path);
+        return { MemoryCost::decoder(video, 1) + MemoryCost::image(fittedSize(video.size, box)), {} };
+    } catch (const DomainError& error) {
+        return { 0, error.description() };
+    } catch (const std::exception& error) {
+        return { 0, QString::fromUtf8(error.what()) };
+    }
+}
+
 StillCache::Still StillCache::decodeMovie(const QString& path, QSize box)
 {
     try {
@@ -121,7 +134,7 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
     const QPointer<StillCache> self(this);
     const bool photo = mediaTypeOfPath(path) == MediaType::image;
     const ImageFile::SizeFor sizeFor = [box](QSize upright) { return fittedSize(upright, box); };
-    const DecodeBudget budget = m_budget;
+    const MediaBudget budget = m_budget;
     const Cancellation calledOff = job->calledOff;
     struct Begun {
         QDateTime modified;
@@ -130,7 +143,7 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
     };
     try {
         // On the pool: the file's time, taken before the decode (a file that changes while it is
-        // read is tried again), and a movie's still, or what a photo's decode would take.
+        // read is tried again), and what the decode will hold, told by the file's headers.
         auto begin = [=, decodes = m_decodes, whole = budget.total()] {
             calledOff.check();
             ++*decodes;
@@ -139,22 +152,27 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
             if (photo)
                 begun.need = ImageFile::need(path, sizeFor, whole);
             else
-                begun.still = decodeMovie(path, box);
+                begun.need = movieNeed(path, box);
             return begun;
         };
         Begun begun = co_await onPool(m_pool.get(), std::move(begin));
         if (!self)
             co_return;
-        if (photo && !begun.need.problem.isEmpty()) {
+        if (!begun.need.problem.isEmpty()) {
             begun.still = { {}, begun.need.problem };
-        } else if (photo) {
-            // A person waits for it: it goes before the media work's waiting decodes.
-            DecodeBudget::Share taken
-                = co_await budget.take(begun.need.bytes, DecodeBudget::Turn::person, calledOff);
+        } else {
+            // A person waits for it: it goes before the media work's waiting shares.
+            MediaBudget::Share taken
+                = co_await budget.take(begun.need.bytes, MediaBudget::Turn::person, calledOff);
             if (!self)
                 co_return;
-            const auto share = std::make_shared<DecodeBudget::Share>(std::move(taken));
+            const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
             auto read = [=]() -> Still {
+                if (!photo) {
+                    Still still = decodeMovie(path, box);
+                    share->release();
+                    return still;
+                }
                 ImageFile::Limits limits;
                 limits.maxBytes = share->bytes();
                 limits.stop = [share, calledOff] { return share->stopped() || calledOff.isCancelled(); };

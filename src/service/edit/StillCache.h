@@ -1,7 +1,8 @@
 #pragma once
 
 #include "library/Cancellation.h"
-#include "media/DecodeBudget.h"
+#include "media/ImageFile.h"
+#include "media/MediaBudget.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,9 +23,9 @@ class QThreadPool;
 // first. Stills are decoded on a small pool of the cache's own, so they never wait behind the
 // media work (sampling, fitting) on the media pool. A path that the app's media-kind rule calls a
 // photo is read as a photo (ImageFile: JPEG or PNG by its content, nothing else); any other is
-// tried as a movie, which gives its first frame, upright. A photo's decode takes its memory from
-// the decode budget the media pool's decodes share, ahead of theirs, and waits for it without
-// holding one of the cache's threads.
+// tried as a movie, which gives its first frame, upright. Every decode takes the memory its
+// file's headers say from the memory budget that the media pool's work shares, ahead of the
+// work's, and waits for it without holding one of the cache's threads.
 //
 // A request whose receivers are all gone before its decode starts is not decoded; its delivery is
 // dropped. A failure is remembered for its file while the file's modification time stays the
@@ -42,11 +43,11 @@ public:
     static constexpr qint64 DEFAULT_BYTE_LIMIT = 64LL * 1024 * 1024;
     static constexpr int DEFAULT_THREADS = 2;
 
-    // A cache with a decode budget of its own.
+    // A cache with a memory budget of its own.
     explicit StillCache(
         qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
-    // A cache whose photo decodes share `budget` (the media pool's, in the app).
-    explicit StillCache(DecodeBudget budget, qint64 byteLimit = DEFAULT_BYTE_LIMIT,
+    // A cache whose decodes share `budget` (the media pool's, in the app).
+    explicit StillCache(MediaBudget budget, qint64 byteLimit = DEFAULT_BYTE_LIMIT,
         int threads = DEFAULT_THREADS, QObject* parent = nullptr);
     ~StillCache() override;
 
@@ -96,6 +97,9 @@ private:
     };
 
     static QString keyOf(const QString& path, QSize box);
+    // What decoding a movie's still holds (its decoder with the pictures it keeps, and the still),
+    // told by its headers, or why it cannot be read.
+    static ImageFile::Need movieNeed(const QString& path, QSize box);
     static Still decodeMovie(const QString& path, QSize box);
     // Decodes the still of `job` and finishes it, unless it is called off first.
     QCoro::Task<> decode(QString path, QSize box, QString key, std::shared_ptr<Job> job);
@@ -110,7 +114,7 @@ private:
     void trim();
 
     qint64 m_byteLimit;
-    DecodeBudget m_budget;
+    MediaBudget m_budget;
     std::unique_ptr<QThreadPool> m_pool;
     // Most recently used first.
     std::list<Entry> m_held;

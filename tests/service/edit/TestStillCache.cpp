@@ -159,10 +159,11 @@ private slots:
     // the media work's decodes that wait too.
     void aPhotoWaitsForMemoryAheadOfTheMediaWork()
     {
-        const DecodeBudget budget;
+        const MediaBudget budget;
         StillCache cache(budget, StillCache::DEFAULT_BYTE_LIMIT, 1);
-        DecodeBudget::Share whole
-            = TaskRunner::run(budget.take(budget.total(), DecodeBudget::Turn::background));
+        // All but what the small movie's still holds (a photo's decode holds more than 16 MiB).
+        MediaBudget::Share whole
+            = TaskRunner::run(budget.take(budget.total() - 12 * 1024 * 1024, MediaBudget::Turn::background));
         Delivered still;
         cache.request(photo(), QSize(150, 0), nullptr, [&still](const StillCache::Still& delivered) {
             ++still.calls;
@@ -175,8 +176,8 @@ private slots:
         // The sampling's next decode asks after the still did.
         bool mediaWorkGranted = false;
         auto mediaWork = [&]() -> QCoro::Task<> {
-            const DecodeBudget::Share share
-                = co_await budget.take(budget.total(), DecodeBudget::Turn::background);
+            const MediaBudget::Share share
+                = co_await budget.take(budget.total(), MediaBudget::Turn::background);
             mediaWorkGranted = true;
         };
         QCoro::Task<> waiting = mediaWork();

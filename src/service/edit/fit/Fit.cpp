@@ -13,6 +13,7 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
+#include "media/MemoryCost.h"
 #include "media/PhotoReader.h"
 #include "media/Scaler.h"
 #include "service/edit/BatchFileNames.h"
@@ -61,17 +62,20 @@ const std::array<Preset, 3>& presets()
 struct VideoSource {
     double duration = 0.0; // NaN when the file does not tell
     bool hasSound = false;
+    MemoryCost::Video picture;
 };
 
 // Opens the source once to learn what it holds; a file without pictures is refused here.
 VideoSource inspectVideo(const QString& inputPath)
 {
     const InputFile input(inputPath, InputFile::Probe::quick);
-    if (input.bestStream(AVMEDIA_TYPE_VIDEO) < 0)
+    const int video = input.bestStream(AVMEDIA_TYPE_VIDEO);
+    if (video < 0)
         throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
     const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
     return { input.durationSeconds(),
-        sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id) };
+        sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id),
+        MemoryCost::videoOf(*input.stream(video)->codecpar) };
 }
 
 // One export attempt: the first 1.5 s of the source, fitted, in the clip format.
@@ -199,19 +203,23 @@ QCoro::Task<FitItem> Fit::fitImage(
     QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
-    const CodecJob job(m_media);
+    CodecJob job(m_media);
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
-    // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
     auto clear = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
     };
     co_await m_media.run(std::move(clear));
+    // The photo is decoded in the job's turn, on the media pool, and its picture keeps its memory
+    // until the clip is written: so no more pictures wait for an encoder than there are turns,
+    // and the decode's larger share goes back before the encoder takes its own.
+    co_await job.takeTurn(cancellation);
     // Decoded straight to the size it is drawn at.
     const ImageFile::SizeFor drawnSize
         = [](QSize upright) { return FitGeometry::fitRect(upright, fitSize()).size(); };
-    const PhotoReader::Photo photo = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation);
+    const qint64 pictureBytes = MemoryCost::image(fitSize()) + MemoryCost::frame(ClipFormat::size());
+    const PhotoReader::Photo photo
+        = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation, pictureBytes);
     if (photo.image.isNull())
         throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
     auto compose = [=] {
@@ -228,7 +236,9 @@ QCoro::Task<FitItem> Fit::fitImage(
         cancellation.check();
         return createFitVideo(*frame, photoSeconds, outputPath, threads.encoder, cancellation);
     };
-    const QUrl clip = co_await job.run(std::move(encode));
+    CodecJob::Bytes encoder
+        = [](CodecJob::Threads threads) { return MemoryCost::clipEncoder(threads.encoder); };
+    const QUrl clip = co_await job.run(std::move(encode), std::move(encoder), cancellation);
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
@@ -339,7 +349,11 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
                 cancellation.check();
                 exportClip(inputPath, outputPath, quality, threads, source.hasSound, cancellation);
             };
-            co_await job.run(std::move(attempt));
+            CodecJob::Bytes held = [source](CodecJob::Threads threads) {
+                return MemoryCost::videoFit(
+                    source.picture, source.hasSound, threads.encoder, threads.decoder);
+            };
+            co_await job.run(std::move(attempt), std::move(held), cancellation);
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();

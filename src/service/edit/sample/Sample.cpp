@@ -6,6 +6,7 @@
 #include "library/Logger.h"
 #include "media/ImageFile.h"
 #include "media/MediaPool.h"
+#include "media/MemoryCost.h"
 #include "media/PhotoReader.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
@@ -250,15 +251,38 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
     QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    // What a grab holds, told by the video's headers: its decoder with the pictures it keeps, and
+    // the frame it makes.
+    auto measure = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+        calledOff.check();
+        if (cancelled)
+            throw Batch::Cancelled {};
+        return MemoryCost::decoder(MemoryCost::videoAt(inputPath), threads)
+            + MemoryCost::image(QSize(SampleConfig::SAMPLE_PIXEL, SampleConfig::SAMPLE_PIXEL));
+    };
+    const qint64 grabBytes = co_await m_media.run(std::move(measure));
+    const MediaBudget memory = m_media.memory();
     auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, threads);
     Samples samples;
     for (bool more = true; more;) {
         batch.check();
-        auto grab = [frames, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+        // Each grab waits for its memory without holding a thread.
+        std::shared_ptr<MediaBudget::Share> share;
+        try {
+            MediaBudget::Share taken
+                = co_await memory.take(grabBytes, MediaBudget::Turn::background, batch.stop);
+            share = std::make_shared<MediaBudget::Share>(std::move(taken));
+        } catch (const Cancellation::Cancelled&) {
+            batch.check(); // failed, or called off
+            throw;
+        }
+        auto grab = [frames, share, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
             calledOff.check();
             if (cancelled)
                 throw Batch::Cancelled {};
-            return frames->next(calledOff);
+            VideoFrames::Step step = frames->next(calledOff);
+            share->release();
+            return step;
         };
         const VideoFrames::Step step = co_await m_media.run(std::move(grab));
         more = step.more;

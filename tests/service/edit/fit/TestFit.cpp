@@ -12,6 +12,7 @@
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
 #include "viewmodel/AppOwner.h"
@@ -200,6 +201,50 @@ private slots:
         QVERIFY(MediaFixtures::near(still.pixelColor(540, 1480), Qt::red));
         QVERIFY(MediaFixtures::near(still.pixelColor(540, 1520), Qt::black, 16));
         QCOMPARE(worker.lines().filter("ERROR "), QStringList());
+    }
+
+    // Whatever a batch mixes, its media work holds no more than the memory budget at once: the
+    // clips' decoders, scalers and encoders as much as the photos' decodes. Two large progressive
+    // photos (138 MB each to decode) and four clips of a 1080p camera (about 100 MB each to fit)
+    // within a budget of 300 MiB.
+    void aMixedBatchStaysWithinTheMemoryBudget()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer keeps freed memory in quarantine: the figure would count it all");
+#endif
+        QTemporaryDir inputs;
+        const QString camera = inputs.filePath("camera0.mp4");
+        QVERIFY(MediaFixtures::makeCameraVideo(camera, QSize(1920, 1080), 1.6));
+        QList<MediaItem> items { item(camera) };
+        for (int i = 1; i < 4; ++i) {
+            items << item(inputs.filePath(QStringLiteral("camera%1.mp4").arg(i)));
+            QVERIFY(QFile::copy(camera, items.last().path));
+        }
+        const QByteArray progressive = MediaFixtures::jpegClaiming(6000, 6000, true);
+        for (int i = 0; i < 2; ++i) {
+            items << item(inputs.filePath(QStringLiteral("big%1.jpg").arg(i)));
+            QVERIFY(MediaFixtures::writeFile(items.last().path, progressive));
+        }
+        constexpr qint64 BUDGET = 300LL * 1024 * 1024;
+        QTemporaryDir documents;
+        Logger logger(Logger::LogType::biz, documents.path());
+        MediaPool pool(BUDGET);
+        Fit fit(pool, documents.path(), logger);
+        // The code and the threads that a first fit brings in are not what this measures.
+        TaskRunner::run(
+            fit.batchFit("user", "WARM_UP", { item(media("landscape.mp4")), item(media("portrait.jpg")) }));
+
+        const double before = ProcessFigures::rssMegabytes();
+        ProcessFigures::resetPeak();
+        const Fit::Result result = TaskRunner::run(fit.batchFit("user", "PROJ_1", items), 240'000);
+        const double rise = ProcessFigures::peakMegabytes() - before;
+        for (const MediaItem& fitted : std::as_const(items))
+            QVERIFY2(result.value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
+        QCOMPARE(pool.memory().held(), 0);
+        // What the budget does not hold: opening the files (a probe reads a few megabytes of
+        // each), the output files' buffers, the batch's own records.
+        constexpr double SLACK = 80.0;
+        QVERIFY2(rise < BUDGET / 1e6 + SLACK, qPrintable(QStringLiteral("%1 MB more at the peak").arg(rise)));
     }
 
     void emptyBatch()

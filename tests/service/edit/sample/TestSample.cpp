@@ -725,7 +725,7 @@ private slots:
         QCOMPARE(h.lines().filter("ERROR "), QStringList());
     }
 
-    // Large progressive photos decode a few at a time, as many as the decode budget holds: four
+    // Large progressive photos decode a few at a time, as many as the memory budget holds: four
     // that would take 432 MB at once stay within two at a time, and every one is sampled.
     void largePhotosAreDecodedWithinTheBudget()
     {
@@ -750,7 +750,7 @@ private slots:
         const double peak = ProcessFigures::peakMegabytes();
         for (const ClipItem& item : items)
             QCOMPARE(item.smplItems.size(), 1);
-        QCOMPARE(pool.decodeBudget().held(), 0);
+        QCOMPARE(pool.memory().held(), 0);
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer keeps freed memory in quarantine: the figure would count it all.
         Q_UNUSED(before);
@@ -761,14 +761,15 @@ private slots:
 #endif
     }
 
-    // A photo that waits for memory holds no media thread: with one thread and the budget taken,
-    // the video of its batch is sampled meanwhile, and the photo once the memory is free.
+    // A photo that waits for memory holds no media thread: with one thread and the budget taken
+    // but for what the small video's grab holds (a photo's decode holds more than 16 MiB), the
+    // video of its batch is sampled meanwhile, and the photo once the memory is free.
     void aPhotoWaitingForMemoryHoldsNoThread()
     {
         Harness h;
-        const DecodeBudget budget = h.media.decodeBudget();
-        DecodeBudget::Share whole
-            = TaskRunner::run(budget.take(budget.total(), DecodeBudget::Turn::background));
+        const MediaBudget budget = h.media.memory();
+        MediaBudget::Share whole
+            = TaskRunner::run(budget.take(budget.total() - 12 * 1024 * 1024, MediaBudget::Turn::background));
         const int threads = h.media.pool()->maxThreadCount();
         h.media.pool()->setMaxThreadCount(1);
         const auto restore = qScopeGuard([&h, threads] { h.media.pool()->setMaxThreadCount(threads); });

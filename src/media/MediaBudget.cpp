@@ -1,4 +1,10 @@
-#include "media/DecodeBudget.h"
+#include "media/MediaBudget.h"
+
+#include "media/MediaError.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <QFuture>
 #include <QPromise>
@@ -7,11 +13,10 @@
 #include <list>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
-struct DecodeBudget::Share::State {
+struct MediaBudget::Share::State {
     struct Waiter {
         qint64 bytes = 0;
         Turn turn = Turn::background;
@@ -26,13 +31,14 @@ struct DecodeBudget::Share::State {
     {
     }
 
-    // Under the lock: whether a new ask of `bytes` goes at once: it fits, and no person's decode
-    // waits (a background one that waits does not fit, so it would not go first anyway).
-    bool goesAtOnce(qint64 bytes) const
+    // Under the lock: whether a new ask of `bytes` goes at once: it fits, and, for background
+    // work, no person's share waits (a background one that waits does not fit, so it would not
+    // go first anyway).
+    bool goesAtOnce(qint64 bytes, Turn turn) const
     {
         const bool personWaits = std::any_of(waiting.begin(), waiting.end(),
             [](const std::shared_ptr<Waiter>& waiter) { return waiter->turn == Turn::person; });
-        return !personWaits && held + bytes <= total;
+        return (turn == Turn::person || !personWaits) && held + bytes <= total;
     }
 
     // Under the lock: queues `waiter` behind the others of its turn.
@@ -50,6 +56,7 @@ struct DecodeBudget::Share::State {
     Waiters grant()
     {
         Waiters due;
+        bool personWaits = false;
         for (auto it = waiting.begin(); it != waiting.end();) {
             const std::shared_ptr<Waiter>& waiter = *it;
             if (held + waiter->bytes <= total) {
@@ -59,8 +66,12 @@ struct DecodeBudget::Share::State {
                 it = waiting.erase(it);
                 continue;
             }
+            // Nothing of the background goes before a person's share; a smaller share of a
+            // person's may.
             if (waiter->turn == Turn::person)
-                break; // nothing goes before a person's decode
+                personWaits = true;
+            else if (personWaits)
+                break;
             ++it;
         }
         return due;
@@ -93,7 +104,7 @@ struct DecodeBudget::Share::State {
                 return; // granted already, or dropped by close()
             waiting.erase(found);
             due.push_back(waiter);
-            // A person's decode leaving may let background ones go.
+            // A person's share leaving may let background ones go.
             Waiters granted = grant();
             due.insert(due.end(), granted.begin(), granted.end());
         }
@@ -107,24 +118,24 @@ struct DecodeBudget::Share::State {
     std::list<std::shared_ptr<Waiter>> waiting;
 };
 
-DecodeBudget::Share::Share(std::shared_ptr<State> state, qint64 bytes)
+MediaBudget::Share::Share(std::shared_ptr<State> state, qint64 bytes)
     : m_state(std::move(state))
     , m_bytes(bytes)
 {
 }
 
-DecodeBudget::Share::~Share()
+MediaBudget::Share::~Share()
 {
     release();
 }
 
-DecodeBudget::Share::Share(Share&& other) noexcept
+MediaBudget::Share::Share(Share&& other) noexcept
     : m_state(std::move(other.m_state))
     , m_bytes(std::exchange(other.m_bytes, 0))
 {
 }
 
-DecodeBudget::Share& DecodeBudget::Share::operator=(Share&& other) noexcept
+MediaBudget::Share& MediaBudget::Share::operator=(Share&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -134,46 +145,71 @@ DecodeBudget::Share& DecodeBudget::Share::operator=(Share&& other) noexcept
     return *this;
 }
 
-bool DecodeBudget::Share::stopped() const
+bool MediaBudget::Share::stopped() const
 {
     return m_state && m_state->closed.load();
 }
 
-void DecodeBudget::Share::release()
+void MediaBudget::Share::release()
 {
-    if (m_state && m_bytes > 0)
-        m_state->give(m_bytes);
-    m_bytes = 0;
+    shrink(0);
 }
 
-DecodeBudget::DecodeBudget(qint64 bytes)
+void MediaBudget::Share::shrink(qint64 keep)
+{
+    keep = std::clamp<qint64>(keep, 0, m_bytes);
+    if (m_state && m_bytes > keep)
+        m_state->give(m_bytes - keep);
+    m_bytes = keep;
+}
+
+bool MediaBudget::Share::grow(qint64 more)
+{
+    if (more <= 0)
+        return true;
+    if (!m_state)
+        return false;
+    const std::lock_guard lock(m_state->mutex);
+    // Whatever waits needs the free bytes more than work that can do without them.
+    if (m_state->closed || !m_state->waiting.empty() || m_state->held + more > m_state->total)
+        return false;
+    m_state->held += more;
+    m_bytes += more;
+    return true;
+}
+
+MediaBudget::MediaBudget(qint64 bytes)
     : m_state(std::make_shared<Share::State>(bytes))
 {
 }
 
-qint64 DecodeBudget::total() const
+qint64 MediaBudget::total() const
 {
     return m_state->total;
 }
 
-qint64 DecodeBudget::held() const
+qint64 MediaBudget::held() const
 {
     const std::lock_guard lock(m_state->mutex);
     return m_state->held;
 }
 
-bool DecodeBudget::isClosed() const
+bool MediaBudget::isClosed() const
 {
     return m_state->closed.load();
 }
 
-QCoro::Task<DecodeBudget::Share> DecodeBudget::take(qint64 bytes, Turn turn, Cancellation calledOff) const
+QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cancellation calledOff) const
 {
     // The budget's state, not this handle: the handle may go while the take waits.
     const std::shared_ptr<Share::State> state = m_state;
     bytes = std::max<qint64>(bytes, 0);
     if (bytes > state->total)
-        throw std::invalid_argument("a decode needs more memory than the whole budget");
+        throw MediaError(AVERROR(ENOMEM),
+            QStringLiteral(
+                "too large: the work would hold %1 MB, more than the %2 MB all media work may hold")
+                .arg(bytes / 1'000'000)
+                .arg(state->total / 1'000'000));
     calledOff.check();
     using Waiter = Share::State::Waiter;
     std::shared_ptr<Waiter> waiter;
@@ -181,7 +217,7 @@ QCoro::Task<DecodeBudget::Share> DecodeBudget::take(qint64 bytes, Turn turn, Can
         const std::lock_guard lock(state->mutex);
         if (state->closed)
             throw Cancellation::Cancelled();
-        if (state->goesAtOnce(bytes)) {
+        if (state->goesAtOnce(bytes, turn)) {
             state->held += bytes;
         } else {
             waiter = std::make_shared<Waiter>();
@@ -212,7 +248,7 @@ QCoro::Task<DecodeBudget::Share> DecodeBudget::take(qint64 bytes, Turn turn, Can
     co_return share;
 }
 
-void DecodeBudget::close() const
+void MediaBudget::close() const
 {
     Share::State::Waiters due;
     {

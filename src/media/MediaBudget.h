@@ -1,0 +1,79 @@
+#pragma once
+
+#include "library/Cancellation.h"
+
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+// An amount that the media work shares, taken in shares that are waited for (without holding a
+// thread) until they are free, and given back when they go. The media pool keeps two: the memory
+// of the process that every piece of media work takes its bytes from, at the size its file's
+// headers and its settings say (a photo's decode, a clip's decoder, scaler and encoder with the
+// frames they hold, a video frame's grab, a still for the screen), so that a batch of any mix of
+// files holds no more than the budget at once; and the turns of the codec jobs, one a job. A copy
+// is a handle to the same budget: the media pool keeps one, the still cache another. Taken on the
+// main thread; shares may end, shrink or grow on any thread.
+class MediaBudget {
+public:
+    // The memory of the app's media work. With what the app holds besides (its screens, the
+    // stills they show, the libraries), the process stays within a gigabyte whatever a batch
+    // holds. Two progressive JPEGs of 12000 × 9000 (324 MB of coefficients each) fit, three do
+    // not; a progressive 16000 × 16000 one (768 MB) fits alone; so do eight clips of a 1080p
+    // camera being fitted at once, one encoder thread each.
+    static constexpr qint64 DEFAULT_BYTES = 800LL * 1024 * 1024;
+
+    // Whose work it is: a person's (a still on the screen) goes before every waiting background
+    // one (sampling, fitting).
+    enum class Turn { person, background };
+
+    // Bytes taken from a budget, given back when it goes (or at release()). Moved, never copied.
+    class Share {
+    public:
+        Share() = default;
+        ~Share();
+        Share(Share&& other) noexcept;
+        Share& operator=(Share&& other) noexcept;
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+
+        qint64 bytes() const { return m_bytes; }
+        // Whether the budget was closed: the work should stop.
+        bool stopped() const;
+        void release();
+        // Gives back all but `keep` of its bytes (what the work still holds once its larger part
+        // is over).
+        void shrink(qint64 keep);
+        // Takes `more` bytes at once when they are free and nothing waits for the budget; false,
+        // taking nothing, otherwise. For work that can do with less (fewer threads).
+        bool grow(qint64 more);
+
+    private:
+        friend class MediaBudget;
+        struct State;
+        Share(std::shared_ptr<State> state, qint64 bytes);
+        std::shared_ptr<State> m_state;
+        qint64 m_bytes = 0;
+    };
+
+    explicit MediaBudget(qint64 bytes = DEFAULT_BYTES);
+
+    qint64 total() const;
+    // The bytes taken and not yet given back.
+    qint64 held() const;
+
+    // `bytes` of the budget, once they are free. Those of the person's turn are handed out first,
+    // then those of the background, each in the order asked; a share that does not fit lets a
+    // later, smaller one of its turn go first, but no background share goes before a person's
+    // share still waiting. Throws
+    // Cancellation::Cancelled when the budget is closed or `calledOff` is cancelled before the
+    // bytes are free, and MediaError ("too large: …") for more bytes than the whole budget.
+    QCoro::Task<Share> take(qint64 bytes, Turn turn, Cancellation calledOff = {}) const;
+
+    // Ends every wait (with Cancellation::Cancelled), refuses every later take, and tells the
+    // shares held that their work should stop. For the app's quit.
+    void close() const;
+    bool isClosed() const;
+
+private:
+    std::shared_ptr<Share::State> m_state;
+};
