@@ -78,7 +78,7 @@ public:
         co_return cut(projId);
     }
     QCoro::Task<RehearsalItem> botUpdate(RehearsalItem rehearsal, QString userId, QString projId,
-        QString text, Cancellation cancellation = {}) override
+        QString text, Cancellation cancellation = {}, PlanContext = PlanContext::held) override
     {
         userIds << userId;
         wishes << text;

@@ -65,11 +65,16 @@ QCoro::Task<RehearsalItem> Rehearsal::process(QString userId, QString projId, QL
     co_return result;
 }
 
-QCoro::Task<RehearsalItem> Rehearsal::botUpdate(
-    RehearsalItem rehearsal, QString userId, QString projId, QString text, Cancellation cancellation)
+QCoro::Task<RehearsalItem> Rehearsal::botUpdate(RehearsalItem rehearsal, QString userId, QString projId,
+    QString text, Cancellation cancellation, PlanContext context)
 {
     cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("开始调整更新"));
+    // The wish is planned against the list the service was sent last: it must be this cut's.
+    if (context == PlanContext::unknown) {
+        co_await resendSteps(projId, rehearsal.smplSteps, cancellation);
+        cancellation.check();
+    }
     const ChatResponse reply = co_await m_narvoClient.botRegenSteps(projId, text, cancellation);
     cancellation.check();
     m_logger.logInfo(REHEARSAL, QStringLiteral("agent更新返回: ") + reply.content);
@@ -126,6 +131,22 @@ QCoro::Task<QList<SmplStep>> Rehearsal::genSteps(
     }
     m_logger.logInfo(REHEARSAL, reply.content);
     co_return matchSteps(stepIds(reply.content), candidates);
+}
+
+QCoro::Task<> Rehearsal::resendSteps(QString projId, QList<SmplStep> plan, Cancellation cancellation)
+{
+    QSet<QString> sent;
+    QString text;
+    for (const SmplStep& step : plan) {
+        // A step the plan repeats is one clip of the list.
+        if (sent.contains(step.seqId))
+            continue;
+        sent.insert(step.seqId);
+        text += step.seqId + QLatin1Char(' ') + oneLine(step.smplItem.subline) + QLatin1Char('\n');
+    }
+    m_logger.logInfo(REHEARSAL, QStringLiteral("重新发送当前粗剪的素材列表: %1个").arg(sent.size()));
+    // The reply's plan is not this cut's order to keep: the wish that follows decides.
+    co_await m_narvoClient.genSteps(projId, text, cancellation);
 }
 
 QCoro::Task<QList<FitStep>> Rehearsal::genFitSteps(

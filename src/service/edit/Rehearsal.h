@@ -33,6 +33,10 @@ public:
     // Called with the path of a chosen source whose fitting failed, as the cut goes on without it
     // (or ends, when no clip is left). Runs on the calling thread.
     using SkipCallback = std::function<void(const QString& path)>;
+    // Whether the planning service holds the list of the cut a revision starts from: `held` when
+    // that cut's plan exchange was the last to reach it; `unknown` when a later run's plan request
+    // may have reached it (its reply lost, or the run ended without its cut).
+    enum class PlanContext { held, unknown };
 
     // A composer that renders on `media` and whose movies go to `moviesDir` + "/ZeloX", named
     // after `clock`'s local time.
@@ -51,14 +55,20 @@ public:
     virtual QCoro::Task<RehearsalItem> process(QString userId, QString projId, QList<ClipItem> clipItems,
         Cancellation cancellation = {}, SkipCallback skipped = {});
     // `rehearsal` revised by the user's wish `text`: the new plan, clips and movie, its title and
-    // narrative kept. The caller's rough cut is replaced by the result only on success, so a
-    // failure leaves it as it was. Fails like process, or with the planning call's error.
+    // narrative kept. With `context` unknown, the cut's own steps are sent as a plan first (their
+    // ids and descriptions, in plan order, each once) and that reply is not read: the wish's reply
+    // is matched against the cut's steps all the same. The caller's rough cut is replaced by the
+    // result only on success, so a failure leaves it as it was. Fails like process, or with the
+    // error of either planning call.
     virtual QCoro::Task<RehearsalItem> botUpdate(RehearsalItem rehearsal, QString userId, QString projId,
-        QString text, Cancellation cancellation = {});
+        QString text, Cancellation cancellation = {}, PlanContext context = PlanContext::held);
 
 private:
     // The numbered candidates of `items` and the service's plan from them, in the reply's order.
     QCoro::Task<QList<SmplStep>> genSteps(QString projId, QList<ClipItem> items, Cancellation cancellation);
+    // Sends `plan`'s steps to the service as a plan request, so that it holds their list again;
+    // its reply is not read.
+    QCoro::Task<> resendSteps(QString projId, QList<SmplStep> plan, Cancellation cancellation);
     // Fits each distinct source of `steps` once and yields one clip per step whose source was
     // fitted, in plan order, so a repeated step or two steps of one source repeat the clip.
     // `skipped` hears of each source that was not fitted.

@@ -94,6 +94,12 @@ void EditViewModel::setCurrentRehearsal(std::optional<RehearsalItem> rehearsal)
     emit currentRehearsalChanged();
 }
 
+void EditViewModel::storeCut(RehearsalItem cut)
+{
+    setCurrentRehearsal(std::move(cut));
+    m_plannedCut = m_cutVersion;
+}
+
 void EditViewModel::reset()
 {
     m_epoch.advance();
@@ -103,6 +109,7 @@ void EditViewModel::reset()
     setInputText(QString());
     setVizItemStates({});
     setCurrentRehearsal(std::nullopt);
+    m_plannedCut.reset();
     const bool wasRevealing = !m_pendingMessages.isEmpty();
     m_pendingMessages.clear();
     m_latestAddition.reset();
@@ -428,6 +435,9 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
     if (calledOff(self, epoch, QStringLiteral("add media")) || !turnCame)
         co_return;
     const quint64 cutVersion = m_cutVersion;
+    // Once its plan request may have left, the service may hold this run's list, whatever becomes
+    // of the run; only its stored cut tells which.
+    m_plannedCut.reset();
 
     // A chosen file that could not be fitted is not in the movie: its tile must not say done.
     Rehearsal::SkipCallback skipped = [self, epoch, addition](const QString& path) {
@@ -455,7 +465,7 @@ QCoro::Task<> EditViewModel::addMediaItemsTask(QList<QUrl> urls)
         co_return;
     }
     const QString videoPath = cut->finVideo.toLocalFile();
-    setCurrentRehearsal(std::move(cut));
+    storeCut(std::move(*cut));
     announcer->setStatus(AgentStatus::listening);
     post(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
              FIN_VIDEO_ASPECT_RATIO),
@@ -502,11 +512,16 @@ QCoro::Task<> EditViewModel::submitTextTask()
         co_return;
     const RehearsalItem base = *m_currentRehearsal;
     const quint64 cutVersion = m_cutVersion;
+    // A run since this cut's may have left the service holding another list: the wish would then
+    // pick its clips by ids of that list.
+    const Rehearsal::PlanContext context
+        = m_plannedCut == cutVersion ? Rehearsal::PlanContext::held : Rehearsal::PlanContext::unknown;
+    m_plannedCut.reset();
 
     std::optional<RehearsalItem> revised;
     std::exception_ptr failure;
     try {
-        revised = co_await rehearsal().botUpdate(base, userId, *projId, text, epoch.cancellation());
+        revised = co_await rehearsal().botUpdate(base, userId, *projId, text, epoch.cancellation(), context);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -522,7 +537,7 @@ QCoro::Task<> EditViewModel::submitTextTask()
         co_return;
     }
     const QString videoPath = revised->finVideo.toLocalFile();
-    setCurrentRehearsal(std::move(revised));
+    storeCut(std::move(*revised));
     post(Message(Message::newId(), MessageType::finVideo, QString(), std::nullopt, nullptr, videoPath,
              FIN_VIDEO_ASPECT_RATIO),
         epoch);

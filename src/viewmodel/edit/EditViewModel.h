@@ -43,7 +43,11 @@ class SessionManager;
 // samples and describes its files at once, beside other work, but asks for its plan, fits and joins
 // only once every addition and revision made before it has made its cut or failed; a revision
 // shows its request and announcement at once, then waits the same way and revises the cut that the
-// runs before it left. A result never replaces a cut made after the one it was planned from.
+// runs before it left. A result never replaces a cut made after the one it was planned from. The
+// session knows whether the service holds the list of the cut on screen: after a run that sent its
+// plan request and ended without its cut (a reply lost, a fit or join failed, a reply naming no
+// clip, a failed wish), the next wish sends the cut's own clips again before it, so a wish always
+// revises the cut on screen.
 //
 // A file that could not be sampled shows a failed tile, and so do a file of no known kind and a
 // path that is no regular file (a named pipe, a folder, a device; at once, with an ERROR line
@@ -124,6 +128,8 @@ private:
     void setMessages(QList<Message> messages);
     void setVizItemStates(QList<ClipVizStatus> states);
     void setCurrentRehearsal(std::optional<RehearsalItem> rehearsal);
+    // Makes `cut`, whose plan exchange was the last to reach the planning service, the current one.
+    void storeCut(RehearsalItem cut);
     void addMessage(const Message& message);
     // Posts `message` for the run of `epoch` unless the run was called off.
     void post(const Message& message, const Epoch::Stamp& epoch);
@@ -154,6 +160,9 @@ private:
     std::optional<RehearsalItem> m_currentRehearsal;
     // Counts every change of the current cut.
     quint64 m_cutVersion = 0;
+    // The m_cutVersion of the cut whose list the planning service holds; none when that is not
+    // known: a run's plan request may have reached it since, and the run made no cut.
+    std::optional<quint64> m_plannedCut;
     QList<Message> m_pendingMessages;
     // The latest addition since the last reset: its files, tile states and tile-grid message.
     // vizItemStates mirrors its states.

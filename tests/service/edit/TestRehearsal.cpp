@@ -434,6 +434,39 @@ private slots:
         QCOMPARE(c.movies(), QStringList { "zelo_20250102030405.mov" });
     }
 
+    // The service plans a wish against the list it was sent last. When that may be another than
+    // the cut's (a later run ended without its cut), the revision sends the cut's own steps first:
+    // one line each, in plan order, a repeated step once; that reply is not read. A failure there
+    // fails the revision before the wish is sent.
+    void aRevisionSendsTheCutsStepsFirstWhenTheServiceMayHoldAnotherList()
+    {
+        Composer c(m_clips);
+        c.reply("RID-003,RID-001,RID-003");
+        const RehearsalItem cut = TaskRunner::run(c.rehearsal.process("user", "P1",
+            { clip(m_photos[0], { "一" }), clip(m_photos[1], { "二" }), clip(m_photos[2], { "三\n行" }) }));
+        c.reply("RID-002");
+        c.reply("RID-001,RID-003");
+        const RehearsalItem revised = TaskRunner::run(
+            c.rehearsal.botUpdate(cut, "user", "P1", "倒过来", {}, Rehearsal::PlanContext::unknown));
+        QCOMPARE(c.requests().mid(1),
+            (QList<QJsonObject> { { { "projId", "P1" }, { "text", "RID-003 三 行\nRID-001 一\n" } },
+                { { "projId", "P1" }, { "text", "倒过来" } } }));
+        QCOMPARE(CutSteps::seqIds(revised.smplSteps), (QStringList { "RID-001", "RID-003" }));
+        QCOMPARE(sources(revised.fitSteps), (QStringList { m_photos[0], m_photos[2] }));
+        QCOMPARE(c.lines().filter("重新发送"),
+            QStringList { QStringLiteral("INFO REHEARSAL 重新发送当前粗剪的素材列表: 2个") });
+
+        c.server.enqueueReply(STEP_PATH, TestHttpServer::json("{}", 502));
+        try {
+            TaskRunner::run(
+                c.rehearsal.botUpdate(cut, "user", "P1", "倒过来", {}, Rehearsal::PlanContext::unknown));
+            QFAIL("no error");
+        } catch (const APIError& error) {
+            QCOMPARE(error.kind(), APIError::Kind::requestFailed);
+        }
+        QCOMPARE(c.requests().size(), 4);
+    }
+
     // A composition called off starts no further step (no fit after the plan, no render after the
     // fit) and a render under way leaves no movie; the call ends in Cancelled.
     void aCalledOffCompositionLeavesNoMovie_data()
