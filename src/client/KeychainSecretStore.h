@@ -8,9 +8,12 @@
 #include <optional>
 
 // Secrets in the system secret service (through QtKeychain), filed under `service`: by default
-// the program's name, so a tool of its own (the gallery) never meets the app's secrets. When no
-// secret service can be reached, a secret lives in memory for this process only and the client
-// log says so once.
+// the program's name, so a tool of its own (the gallery) never meets the app's secrets. When there
+// is no secret service at all (no session bus, or none on it), a secret lives in memory for this
+// process only and the client log says so once. A service that is there but does not give the
+// secret (a locked keyring whose unlock was refused, access denied, a time-out) makes read() throw
+// SecretStore::ReadError: the secret may be stored all the same. A write the service refuses lands
+// in memory for this run.
 class Logger;
 
 class KeychainSecretStore : public SecretStore {
