@@ -156,6 +156,8 @@ private slots:
         QTest::newRow("connection refused") << "refused" << int(Outcome::unheard);
         QTest::newRow("connection cut") << "cut" << int(Outcome::unheard);
         QTest::newRow("time-out") << "slow" << int(Outcome::unheard);
+        QTest::newRow("refused before sending (an origin the app does not send to)")
+            << "unsent" << int(Outcome::unheard);
     }
 
     void whatTheServerAnswersIsForgottenTheRestKept()
@@ -169,6 +171,8 @@ private slots:
             origin = closedOrigin();
         else if (server == QLatin1String("cut"))
             origin = cutting.baseUrl();
+        else if (server == QLatin1String("unsent"))
+            origin = QStringLiteral("http://192.0.2.1"); // plain http beyond this machine
         bool status = false;
         const int code = server.toInt(&status);
         auto reply = TestHttpServer::json(R"({"requestId":"r","data":true})", status ? code : 200);
