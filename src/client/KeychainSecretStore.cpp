@@ -149,8 +149,12 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
 {
     if (auto value = m_fallback.value(key))
         co_return value;
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
+    const std::weak_ptr<const bool> alive = m_alive;
+    const QString service = m_service;
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, key);
     co_await finish(job.get());
+    if (alive.expired())
+        throw ReadError(QStringLiteral("the secret store closed during the read"));
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError) {
         m_unreachable = false;
@@ -158,24 +162,29 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
     }
     const QString reason = job->errorString();
     if (error == QKeychain::EntryNotFound) {
-        if (auto locked = co_await whyNotMissing(m_service, key))
+        if (auto locked = co_await whyNotMissing(service, key))
             throw ReadError(*locked);
-        m_unreachable = false;
+        if (!alive.expired())
+            m_unreachable = false;
         co_return std::nullopt;
     }
     // With no secret service at all, secrets live in memory for this run, where nothing of an
     // earlier run can be. Any other failure leaves the secret unread, not absent.
     if (!co_await isSecretServiceMissing())
         throw ReadError(reason);
-    noteUnreachable(reason);
+    if (!alive.expired())
+        noteUnreachable(reason);
     co_return std::nullopt;
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
 {
+    const std::weak_ptr<const bool> alive = m_alive;
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     co_await finish(job.get());
+    if (alive.expired())
+        co_return;
     if (job->error() == QKeychain::NoError) {
         m_unreachable = false;
         m_fallback.removeValue(key);
@@ -188,8 +197,11 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
 QCoro::Task<> KeychainSecretStore::remove(QString key)
 {
     m_fallback.removeValue(key);
+    const std::weak_ptr<const bool> alive = m_alive;
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await finish(job.get());
+    if (alive.expired())
+        co_return;
     if (isUnreachable(job->error()) && job->error() != QKeychain::CouldNotDeleteEntry)
         noteUnreachable(job->errorString());
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Secrets in the system secret service (through QtKeychain), filed under `service`: by default
@@ -35,4 +36,7 @@ private:
     QString m_service;
     MemorySecretStore m_fallback;
     bool m_unreachable = false;
+    // Goes with the store: a call still waiting on the service when the store goes away finds it
+    // expired and touches nothing of the store.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

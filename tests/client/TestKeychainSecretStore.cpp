@@ -41,6 +41,16 @@ private slots:
         QVERIFY(later.isServiceReachable());
     }
 
+    // A store that goes away while a read waits on the service (a quit at the start) is left
+    // untouched by it, and the read ends without an answer.
+    void aReadOutlivingItsStoreEndsUnread()
+    {
+        auto store = std::make_unique<KeychainSecretStore>(m_logs.client, m_service);
+        QCoro::Task<std::optional<QString>> reading = store->read(QUuid::createUuid().toString());
+        store.reset();
+        QVERIFY_THROWS_EXCEPTION(SecretStore::ReadError, TaskRunner::run(std::move(reading)));
+    }
+
     // A locked keyring whose unlock prompt does not come (none can be shown here, as when the user
     // dismisses it) reads as an error, not as "nothing stored"; a key never stored is still absent.
     // Last: the keyring stays locked.
