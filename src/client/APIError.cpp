@@ -37,8 +37,17 @@ APIError APIError::invalidResponse()
     return error;
 }
 
+APIError APIError::notSent()
+{
+    APIError error = invalidResponse();
+    error.m_sent = false;
+    return error;
+}
+
 bool APIError::wentUnheard() const
 {
+    if (!m_sent)
+        return true;
     if (m_kind != Kind::requestFailed || !m_underlying)
         return false;
     if (m_underlying->domain() == QLatin1String("QNetworkReply"))

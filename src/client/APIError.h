@@ -18,8 +18,11 @@ public:
     static APIError businessError(QString code, std::optional<QString> message = std::nullopt);
     // The reply did not decode as the envelope and its payload.
     static APIError decodingError(QString description);
-    // The address did not parse, or the envelope had no data.
+    // The envelope had no data (and, through notSent(), an address never sent to).
     static APIError invalidResponse();
+    // An invalidResponse raised before anything was sent: the address did not parse or leads to
+    // an origin the client does not send to. Only wentUnheard() tells it from the other.
+    static APIError notSent();
 
     Kind kind() const { return m_kind; }
     const std::optional<DomainError>& underlying() const { return m_underlying; }
@@ -30,8 +33,8 @@ public:
     // Whether the API server may never have taken the request in: no HTTP answer at all (the
     // connection refused or cut, the time-out), or a status that says it was not handled: a 5xx
     // (a gateway that never reached the server, or the server failing) or a 429 (too many
-    // requests). Any other status, a reply that did not decode, or an address never sent to is the
-    // server's answer.
+    // requests), or the request was never sent at all. Any other status, or a reply that did not
+    // decode, is the server's answer.
     bool wentUnheard() const;
 
     QString description() const { return QString::fromStdString(m_what); }
@@ -46,4 +49,5 @@ private:
     std::optional<QString> m_message;
     QString m_decoding;
     std::string m_what;
+    bool m_sent = true;
 };

@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Secrets in the system secret service (through QtKeychain), filed under `service`: by default
-// the program's name, so a tool of its own (the gallery) never meets the app's secrets. When no
-// secret service can be reached, a secret lives in memory for this process only and the client
-// log says so once.
+// the program's name, so a tool of its own (the gallery) never meets the app's secrets. When there
+// is no secret service at all (no session bus, or none on it), a secret lives in memory for this
+// process only and the client log says so once. A service that is there but does not give the
+// secret (a locked keyring whose unlock was refused, access denied, a time-out) makes read() throw
+// SecretStore::ReadError: the secret may be stored all the same. A write the service refuses lands
+// in memory for this run.
 class Logger;
 
 class KeychainSecretStore : public SecretStore {
@@ -32,4 +36,7 @@ private:
     QString m_service;
     MemorySecretStore m_fallback;
     bool m_unreachable = false;
+    // Goes with the store: a call still waiting on the service when the store goes away finds it
+    // expired and touches nothing of the store.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

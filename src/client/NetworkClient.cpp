@@ -165,7 +165,7 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
 {
     const QUrl url(m_baseURL + m_apiPrefix + path, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !isAcceptableOrigin(url))
-        throw APIError::invalidResponse();
+        throw APIError::notSent();
     if (token && token->isEmpty())
         token.reset();
 

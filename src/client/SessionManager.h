@@ -34,7 +34,8 @@ public:
         QObject* parent = nullptr);
 
     // Reads the session token from the secret store into memory. Runs once before the start-up
-    // check reads isLoggedIn; until then the session counts as having no token.
+    // check reads isLoggedIn; until then, and when the store cannot read it (SecretStore::ReadError
+    // comes through), the session counts as having no token.
     QCoro::Task<> loadSecrets();
 
     bool isLoggedIn() const;

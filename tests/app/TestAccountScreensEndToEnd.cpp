@@ -152,10 +152,13 @@ private slots:
         QTest::mouseClick(signOut, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(shown<LoginView>(root), 30'000);
 
-        // A fresh sign-in screen, and nothing of the first user in any view model.
+        // A fresh sign-in screen (the first sign-in's countdown is over), and nothing of the first
+        // user in any view model.
         login = shown<LoginView>(root);
         QCOMPARE(login->mobile(), QString());
         QCOMPARE(login->smsCode(), QString());
+        QCOMPARE(login->codeButton()->text(), QStringLiteral("获取验证码"));
+        QVERIFY(login->codeButton()->isEnabled());
         QVERIFY(!login->agreedToTerms());
         QVERIFY(!m_owner->session().isLoggedIn());
         QVERIFY(models.projectListViewModel().projects().isEmpty());

@@ -5,6 +5,9 @@
 #include "support/TaskRunner.h"
 #include "support/TestLogs.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QTest>
 #include <QUuid>
 
@@ -36,6 +39,37 @@ private slots:
         KeychainSecretStore later(m_logs.client, m_service);
         QCOMPARE(TaskRunner::run(later.read(key)), std::nullopt);
         QVERIFY(later.isServiceReachable());
+    }
+
+    // A store that goes away while a read waits on the service (a quit at the start) is left
+    // untouched by it, and the read ends without an answer.
+    void aReadOutlivingItsStoreEndsUnread()
+    {
+        auto store = std::make_unique<KeychainSecretStore>(m_logs.client, m_service);
+        QCoro::Task<std::optional<QString>> reading = store->read(QUuid::createUuid().toString());
+        store.reset();
+        QVERIFY_THROWS_EXCEPTION(SecretStore::ReadError, TaskRunner::run(std::move(reading)));
+    }
+
+    // A locked keyring whose unlock prompt does not come (none can be shown here, as when the user
+    // dismisses it) reads as an error, not as "nothing stored"; a key never stored is still absent.
+    // Last: the keyring stays locked.
+    void aLockedKeyringIsAnErrorNotAnEmptyStore()
+    {
+        const QString key = QUuid::createUuid().toString();
+        KeychainSecretStore store(m_logs.client, m_service);
+        TaskRunner::run(store.write(key, QStringLiteral("kept")));
+        QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+            QStringLiteral("Lock"));
+        lock << QVariant::fromValue(QList<QDBusObjectPath> {
+            QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")) });
+        const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
+        QCOMPARE(locked.type(), QDBusMessage::ReplyMessage);
+
+        KeychainSecretStore fresh(m_logs.client, m_service);
+        QVERIFY_THROWS_EXCEPTION(SecretStore::ReadError, TaskRunner::run(fresh.read(key)));
+        QCOMPARE(TaskRunner::run(fresh.read(QUuid::createUuid().toString())), std::nullopt);
     }
 };
 

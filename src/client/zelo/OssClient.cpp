@@ -178,7 +178,14 @@ QCoro::Task<> OssClient::saveStsToken(StsCredentialResponse record, QString user
 
 QCoro::Task<std::optional<StsCredentialResponse>> OssClient::loadStsToken(QString userId)
 {
-    const std::optional<QString> json = co_await session().secretStore().read(tokenKey(userId));
+    std::optional<QString> json;
+    try {
+        json = co_await session().secretStore().read(tokenKey(userId));
+    } catch (const SecretStore::ReadError& e) {
+        // A cache that cannot be read is no cache: fresh credentials are asked for.
+        print(QStringLiteral("从沙盒中加载STS令牌失败: ") + e.reason());
+        co_return std::nullopt;
+    }
     if (!json)
         co_return std::nullopt;
     const double expiry = session().settings().value(expireKey(userId), 0.0).toDouble();

@@ -54,19 +54,35 @@ QCoro::Task<PendingLogouts::Outcome> PendingLogouts::end(QString sessionToken)
 
 QCoro::Task<> PendingLogouts::resume()
 {
+    co_await takeInEarlier();
+}
+
+QCoro::Task<> PendingLogouts::takeInEarlier()
+{
     QPointer self(this);
     m_reading = true;
     std::optional<QString> stored;
+    std::optional<QString> failure;
     try {
         stored = co_await m_secrets.read(storeKey);
     } catch (const std::exception& e) {
-        if (self)
-            m_log.logError(
-                CATEGORY, QStringLiteral("ended sessions not read: ") + QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     m_reading = false;
+    if (failure) {
+        // Not an empty list: the earlier run's list stays in the store as it is, and this run's
+        // ended sessions stay here (their logouts are sent all the same) until a read gets it.
+        m_earlierUnread = true;
+        m_storeAfterReading = false;
+        m_log.logError(CATEGORY,
+            QStringLiteral("ended sessions not read, this run's are kept in memory until the secret store "
+                           "answers: ")
+                + *failure);
+        co_return;
+    }
+    m_earlierUnread = false;
     QStringList readBack;
     if (stored) {
         for (const QJsonValue& token : QJsonDocument::fromJson(stored->toUtf8()).array())
@@ -117,6 +133,10 @@ QCoro::Task<> PendingLogouts::sendAgain(QString token)
     for (const int pauseMs : QList<int>(m_pausesMs)) {
         if (!co_await pause(pauseMs) || !self)
             co_return;
+        // While the earlier list is unread, the token is in memory alone: each pause gives the
+        // store another chance to answer.
+        if (m_earlierUnread)
+            store();
         const Outcome outcome = co_await sendOnce(token);
         if (!self)
             co_return;
@@ -126,7 +146,10 @@ QCoro::Task<> PendingLogouts::sendAgain(QString token)
         }
     }
     m_sending.removeAll(token);
-    m_log.logError(CATEGORY, QStringLiteral("logout not heard, it is sent again at the next start"));
+    m_log.logError(CATEGORY,
+        m_earlierUnread
+            ? QStringLiteral("logout not heard, and not stored: the secret store could not be read")
+            : QStringLiteral("logout not heard, it is sent again at the next start"));
 }
 
 QCoro::Task<PendingLogouts::Outcome> PendingLogouts::sendOnce(QString token)
@@ -218,6 +241,14 @@ QCoro::Task<> PendingLogouts::store()
 {
     if (m_reading) {
         m_storeAfterReading = true;
+        co_return;
+    }
+    if (m_earlierUnread) {
+        // A write now would lose the earlier run's list: read it again, and the merge stores. With
+        // nothing of this run to keep, the store stays as it is (the next start reads it) and the
+        // keyring is not asked for nothing.
+        if (!m_tokens.isEmpty() && !m_calledOff.isCancelled())
+            co_await takeInEarlier();
         co_return;
     }
     if (m_storing) {

@@ -42,7 +42,10 @@ public:
     // At start, once the stored session is known: merges the logouts an earlier run left unheard
     // into the kept list, stores it, and sends them again, each until heard or out of pauses.
     // Sign-outs made while the earlier list is read are stored only with it. Yields once each has
-    // been sent once.
+    // been sent once. A list that could not be read (the secret store failed, which is not "none
+    // stored") is never written over: this run's ended sessions are kept in memory, and the read
+    // is tried again before each store and each repeated send until it succeeds; then the lists
+    // are merged, stored and the earlier ones sent.
     QCoro::Task<> resume();
     // Stops sending and waiting: what is in flight is aborted, and what is unheard stays kept for
     // the next start. For the quit.
@@ -71,6 +74,8 @@ private:
     void forget(const QString& token);
     // Whether `token` is the session stored now.
     bool isStoredSession(const QString& token) const;
+    // Reads the earlier run's list, merges it, stores the merged list and sends the earlier ones.
+    QCoro::Task<> takeInEarlier();
     // Writes the kept list to the secret store, one write at a time, the newest list last.
     QCoro::Task<> store();
 
@@ -88,4 +93,6 @@ private:
     // The earlier run's list is being read: a write now would lose it, so it waits for the merge.
     bool m_reading = false;
     bool m_storeAfterReading = false;
+    // The earlier run's list could not be read: nothing is written until a read succeeds.
+    bool m_earlierUnread = false;
 };

@@ -19,7 +19,22 @@ LoginViewModel::LoginViewModel(UserClient& userClient, SessionManager& session, 
     , m_userClient(&userClient)
     , m_session(&session)
 {
-    connect(&session, &SessionManager::userDidLogout, this, [this] { m_signOuts.advance(); });
+    connect(&session, &SessionManager::userDidLogout, this, &LoginViewModel::signedOut);
+}
+
+void LoginViewModel::signedOut()
+{
+    m_signOuts.advance();
+    // The next person does not wait out the previous sign-in's code.
+    for (const QPointer<QTimer>& timer : std::as_const(m_countdowns)) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    m_countdowns.clear();
+    if (m_countdown != 0)
+        setCountdown(0);
 }
 
 QString LoginViewModel::privacyPolicyURL() const
@@ -44,6 +59,7 @@ QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
     setIsLoading(true);
     QPointer<LoginViewModel> self(this);
     UserClient* client = m_userClient;
+    const Epoch::Stamp sinceSignOut = m_signOuts.stamp();
     log.logInfo(CATEGORY, QStringLiteral("send sms code..."));
     bool sent = false;
     try {
@@ -54,15 +70,23 @@ QCoro::Task<> LoginViewModel::sendSmsCodeAsync(QString mobile)
     }
     if (!self)
         co_return;
+    // Someone signed out while the request was under way: the screen is the next person's now,
+    // and neither a countdown nor an alert of this request belongs on it.
+    const bool forThisScreen = sinceSignOut.isCurrent();
     if (sent) {
         log.logInfo(CATEGORY, QStringLiteral("send sms code success~"));
-        // The timer is a child of this view model, so its callbacks never outlive it. A countdown
-        // already running goes on beside the new one.
-        auto onTick = [this](int seconds) { setCountdown(seconds); };
-        auto onComplete = [this] { setCountdown(0); };
-        Util::startCountdown(COUNTDOWN_SECONDS, std::move(onTick), std::move(onComplete), this);
+        if (forThisScreen) {
+            // The timer is a child of this view model, so its callbacks never outlive it. A
+            // countdown already running goes on beside the new one.
+            auto onTick = [this](int seconds) { setCountdown(seconds); };
+            auto onComplete = [this] { setCountdown(0); };
+            m_countdowns.removeAll(nullptr);
+            m_countdowns.append(
+                Util::startCountdown(COUNTDOWN_SECONDS, std::move(onTick), std::move(onComplete), this));
+        }
     } else {
-        showError(QStringLiteral("发送验证码失败"));
+        if (forThisScreen)
+            showError(QStringLiteral("发送验证码失败"));
         log.logError(CATEGORY, QStringLiteral("send sms code fail!"));
     }
     setIsLoading(false);

@@ -2,8 +2,11 @@
 
 #include "library/Epoch.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 class SessionManager;
@@ -13,7 +16,8 @@ class UserClient;
 // down 60 seconds before the next may be asked for) and signing in with it, which stores the
 // session and announces userDidLogin. Failures end in an alert text and a log line; nothing is
 // thrown to the screen. Every assignment of a property is announced, also when the value stays
-// the same. Used on the main thread.
+// the same. A sign-out leaves the screen fresh for the next person: a running countdown stops
+// and reads 0, and replies of requests made before it are dropped. Used on the main thread.
 class LoginViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -58,12 +62,15 @@ private:
     void setCountdown(qint64 seconds);
     void setAlertMessage(const QString& message);
     SessionManager& session() const;
+    void signedOut();
 
     UserClient* m_userClient;
     SessionManager* m_session;
     // Advanced at every sign-out: a sign-in reply that comes back after it is dropped, so an
-    // earlier, overlapping sign-in cannot sign anyone back in.
+    // earlier, overlapping sign-in cannot sign anyone back in, nor a code reply start a countdown.
     Epoch m_signOuts;
+    // The running countdowns' timers (children of this object), stopped at a sign-out.
+    QList<QPointer<QTimer>> m_countdowns;
     bool m_isLoading = false;
     qint64 m_countdown = 0;
     bool m_showAlert = false;

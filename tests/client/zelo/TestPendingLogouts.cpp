@@ -68,8 +68,8 @@ QString closedOrigin()
     return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
 }
 
-// A secret store over `inner` whose reads are answered only once released, and that records each
-// list written (an empty text for a removal).
+// A secret store over `inner` whose reads are answered only once released (or fail while told to),
+// and that records each list written (an empty text for a removal).
 class HeldReadStore : public SecretStore {
 public:
     explicit HeldReadStore(MemorySecretStore& inner)
@@ -79,11 +79,15 @@ public:
     }
     void hold() { m_gate.start(std::chrono::hours(1)); }
     void release() { m_gate.start(0); }
+    // Reads fail with this reason from now on; none: they answer again.
+    void failReads(std::optional<QString> reason) { m_failure = std::move(reason); }
     const QStringList& writes() const { return m_writes; }
 
     // Yields what was stored when the read was asked for.
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        if (m_failure)
+            throw ReadError(*m_failure);
         std::optional<QString> value = m_inner.value(key);
         if (m_gate.isActive())
             co_await qCoro(m_gate).waitForTimeout();
@@ -106,7 +110,16 @@ private:
     MemorySecretStore& m_inner;
     QTimer m_gate;
     QStringList m_writes;
+    std::optional<QString> m_failure;
 };
+
+QStringList logoutCookies(const TestHttpServer& http)
+{
+    QStringList cookies;
+    for (const auto& request : http.requests(LOGOUT_PATH))
+        cookies.append(request.header(QStringLiteral("Cookie")).value_or(QString()));
+    return cookies;
+}
 
 QStringList tokensIn(const QString& list)
 {
@@ -143,6 +156,8 @@ private slots:
         QTest::newRow("connection refused") << "refused" << int(Outcome::unheard);
         QTest::newRow("connection cut") << "cut" << int(Outcome::unheard);
         QTest::newRow("time-out") << "slow" << int(Outcome::unheard);
+        QTest::newRow("refused before sending (an origin the app does not send to)")
+            << "unsent" << int(Outcome::unheard);
     }
 
     void whatTheServerAnswersIsForgottenTheRestKept()
@@ -156,6 +171,8 @@ private slots:
             origin = closedOrigin();
         else if (server == QLatin1String("cut"))
             origin = cutting.baseUrl();
+        else if (server == QLatin1String("unsent"))
+            origin = QStringLiteral("http://192.0.2.1"); // plain http beyond this machine
         bool status = false;
         const int code = server.toInt(&status);
         auto reply = TestHttpServer::json(R"({"requestId":"r","data":true})", status ? code : 200);
@@ -269,9 +286,7 @@ private slots:
         secrets.release();
         TaskRunner::run(std::move(resumed));
 
-        QStringList cookies;
-        for (const auto& request : http.requests(LOGOUT_PATH))
-            cookies.append(request.header(QStringLiteral("Cookie")).value_or(QString()));
+        QStringList cookies = logoutCookies(http);
         QStringList expectedCookies;
         for (const QString& token : std::as_const(sent))
             expectedCookies.append(QStringLiteral("sessionid=") + token);
@@ -289,6 +304,44 @@ private slots:
         }
         QCOMPARE(store.session.getUserConfig().sessionToken(),
             signedInNow.isEmpty() ? std::optional<QString>() : std::optional<QString>(signedInNow));
+    }
+
+    // A kept list the store could not read is no empty list: nothing is written over it while this
+    // run's ended session is sent and kept in memory; once a later try reads it, both lists are
+    // stored (the earlier first) and both sent.
+    void aListThatCouldNotBeReadIsNeverWrittenOver()
+    {
+        const QString earlier = QStringLiteral("EARLIER");
+        const QString now = QStringLiteral("NOW");
+        TestHttpServer http;
+        http.setReply(LOGOUT_PATH, TestHttpServer::json(R"({"requestId":"r","data":true})", 503));
+        TestSession store;
+        store.secrets.setValue(PendingLogouts::storeKey, QStringLiteral(R"(["EARLIER"])"));
+        HeldReadStore secrets(store.secrets);
+        Logger biz(Logger::LogType::biz, store.dir.path());
+        NetworkClient api(http.baseUrl(), store.session);
+        UserClient users(api);
+        PendingLogouts logouts(users, secrets, biz);
+        logouts.setPauses({ 10, 10, 10, 10 });
+        const LogMark log(biz);
+
+        secrets.failReads(QStringLiteral("the keyring is locked"));
+        TaskRunner::run(logouts.resume());
+        QCOMPARE(TaskRunner::run(logouts.end(now)), Outcome::unheard);
+        QCOMPARE(secrets.writes(), QStringList());
+        QCOMPARE(logouts.kept(), QStringList { now });
+        QVERIFY(logoutCookies(http).contains(QStringLiteral("sessionid=NOW")));
+        QVERIFY(!logoutCookies(http).contains(QStringLiteral("sessionid=EARLIER")));
+        QVERIFY(log.since().contains(QStringLiteral("ERROR USER ended sessions not read, this run's are kept "
+                                                    "in memory until the secret store answers: the keyring "
+                                                    "is locked")));
+
+        secrets.failReads(std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTokens(store.secrets), (QStringList { earlier, now }), 30'000);
+        QCOMPARE(logouts.kept(), (QStringList { earlier, now }));
+        QTRY_VERIFY_WITH_TIMEOUT(logoutCookies(http).contains(QStringLiteral("sessionid=EARLIER")), 30'000);
+        for (const QString& written : secrets.writes())
+            QCOMPARE(tokensIn(written), (QStringList { earlier, now }));
     }
 
     // A logout cut off stays kept across the quit; the next start sends it, the server ends that

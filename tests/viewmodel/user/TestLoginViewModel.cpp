@@ -180,6 +180,30 @@ private slots:
                 QStringLiteral("ERROR USER login fail!") }));
     }
 
+    // The next person does not wait out the previous sign-in's code: a sign-out stops the running
+    // countdown, and a code reply that comes after it starts none and raises no alert.
+    void aSignOutLeavesNoCountdown()
+    {
+        Fixture f;
+        auto running = [&f] {
+            const auto timers = f.vm.findChildren<QTimer*>();
+            return std::count_if(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
+        };
+        TaskRunner::run(f.vm.sendSmsCodeAsync(StandinServer::TEST_MOBILE));
+        QCOMPARE(f.vm.countdown(), 60);
+        f.session.logout();
+        QCOMPARE(f.vm.countdown(), 0);
+        QCOMPARE(running(), 0);
+
+        auto asked = f.vm.sendSmsCodeAsync(StandinServer::TEST_MOBILE);
+        f.session.logout();
+        TaskRunner::run(std::move(asked));
+        QVERIFY(!f.vm.isLoading());
+        QCOMPARE(f.vm.countdown(), 0);
+        QCOMPARE(running(), 0);
+        QVERIFY(!f.vm.showAlert());
+    }
+
     void signInReplyAfterSignOutIsDropped()
     {
         Fixture f;
