@@ -30,9 +30,8 @@ CodecJob::Threads CodecJob::Threads::forEncoder(int encoder)
 }
 
 CodecJob::CodecJob(MediaPool& media)
-    : m_state(std::make_shared<State>())
+    : m_media(&media)
 {
-    m_state->media = &media;
     ++jobsAlive;
 }
 
@@ -79,20 +78,6 @@ CodecJob::Threads CodecJob::threadsFor(
     return Threads::forEncoder(std::clamp((left + starting / 2) / starting, 1, std::max(1, cores)));
 }
 
-QCoro::Task<> CodecJob::takeTurn(Cancellation calledOff)
-{
-    return takeTurnOf(m_state, std::move(calledOff));
-}
-
-QCoro::Task<> CodecJob::takeTurnOf(std::shared_ptr<State> state, Cancellation calledOff)
-{
-    if (state->turn)
-        co_return;
-    const MediaBudget turns = state->media->codecTurns();
-    MediaBudget::Share turn = co_await turns.take(1, MediaBudget::Turn::background, calledOff);
-    state->turn.emplace(std::move(turn));
-}
-
 CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, MediaBudget::Share& share)
 {
     const QMutexLocker locker(&claimLock);
@@ -111,9 +96,12 @@ CodecJob::Claim::~Claim()
     threadsClaimed -= threads.encoder;
 }
 
-void CodecJob::trimMemory()
+void CodecJob::giveMemoryBack(const MediaBudget& memory)
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    if (memory.isWaitedFor())
+        malloc_trim(0);
+#else
+    Q_UNUSED(memory);
 #endif
 }

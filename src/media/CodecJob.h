@@ -8,7 +8,6 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
@@ -76,31 +75,21 @@ public:
     // at most one a core; the decoder gets Threads::forEncoder's.
     static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning, Memory memory);
 
-    // Waits for the job's turn among the codec jobs, held until the end of the next run()'s work
-    // (or until the job goes); run() takes it itself when it has not been taken. For a job that
-    // has work to do in its turn before the codec work (a photo's decode). Throws
-    // Cancellation::Cancelled once `calledOff` is cancelled or the pool is closed.
-    QCoro::Task<> takeTurn(Cancellation calledOff = {});
-
-    // Runs `work(Threads)` on the media pool's codec threads in the job's turn, once the memory
-    // `bytes` says it holds with one encoder thread is free, with the threads settled as it
-    // starts; the memory and the turn go back as soon as the work ends. Yields what the work returns or
-    // throws what it throws; throws Cancellation::Cancelled when `calledOff` is cancelled (or the
-    // pool closed) while it waits. Pass a named lambda (see MediaPool::run). A job whose work
-    // needs more than the whole budget with one thread fails with std::invalid_argument.
+    // Runs `work(Threads)` on the media pool's codec threads in a turn of its own among the codec
+    // jobs, once the memory `bytes` says it holds with one encoder thread is free, with the
+    // threads settled as it starts; the turn and the memory go back as soon as the work ends.
+    // Yields what the work returns or throws what it throws; throws Cancellation::Cancelled when
+    // `calledOff` is cancelled (or the pool closed) while it waits, and MediaError ("too large:
+    // …") when its work would hold more than the whole budget. Pass a named lambda (see
+    // MediaPool::run).
     template <typename Work>
     QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(
         Work work, Bytes bytes, Cancellation calledOff = {}) const
     {
-        return runInTurn(m_state, std::move(work), std::move(bytes), std::move(calledOff));
+        return runInTurn(m_media, std::move(work), std::move(bytes), std::move(calledOff));
     }
 
 private:
-    struct State {
-        MediaPool* media = nullptr;
-        std::optional<MediaBudget::Share> turn;
-    };
-
     // The cores a running job's encoder holds, from its start to its end, and the memory its
     // further threads hold beside `share`.
     struct Claim {
@@ -111,42 +100,45 @@ private:
         Threads threads;
     };
 
-    static QCoro::Task<> takeTurnOf(std::shared_ptr<State> state, Cancellation calledOff);
-    static void trimMemory();
+    // When work waits for memory, hands what the job's work freed back to the system at once: the
+    // allocator would keep it for the thread that freed it, beside the memory the waiting work
+    // is about to take. Otherwise it stays for the next job (the pool hands it back once idle).
+    static void giveMemoryBack(const MediaBudget& memory);
 
+    // Not a member's coroutine: it holds nothing of the job, which may go before it ends.
     template <typename Work>
     static QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> runInTurn(
-        std::shared_ptr<State> state, Work work, Bytes bytes, Cancellation calledOff)
+        MediaPool* media, Work work, Bytes bytes, Cancellation calledOff)
     {
-        if (!state->turn)
-            co_await takeTurnOf(state, calledOff);
-        MediaPool& media = *state->media;
-        const MediaBudget memory = media.memory();
+        const MediaBudget turns = media->codecTurns();
+        MediaBudget::Share turnTaken = co_await turns.take(1, MediaBudget::Turn::background, calledOff);
+        const MediaBudget memory = media->memory();
         const Memory planned = memoryFor(memory.total(), bytes);
-        const qint64 least = planned.job;
-        MediaBudget::Share taken = co_await memory.take(least, MediaBudget::Turn::background, calledOff);
-        // The memory and the turn are given back as soon as the work ends, or with the work should
+        MediaBudget::Share taken
+            = co_await memory.take(planned.job, MediaBudget::Turn::background, calledOff);
+        // The turn and the memory are given back as soon as the work ends, or with the work should
         // the pool drop it unrun.
         const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
-        const auto turn = std::make_shared<MediaBudget::Share>(std::move(*state->turn));
-        state->turn.reset();
-        auto started = [work = std::move(work), bytes = std::move(bytes), planned, share, turn]() mutable {
-            struct GiveBack {
-                MediaBudget::Share& share;
-                MediaBudget::Share& turn;
-                ~GiveBack()
-                {
-                    trimMemory();
-                    share.release();
-                    turn.release();
-                }
-            };
-            const GiveBack giveBack { *share, *turn };
-            const Claim claim(planned, bytes, *share);
-            return work(claim.threads);
-        };
-        co_return co_await media.runOn(media.codecThreads(), std::move(started));
+        const auto turn = std::make_shared<MediaBudget::Share>(std::move(turnTaken));
+        auto started
+            = [work = std::move(work), bytes = std::move(bytes), planned, share, turn, memory]() mutable {
+                  struct GiveBack {
+                      const MediaBudget& memory;
+                      MediaBudget::Share& share;
+                      MediaBudget::Share& turn;
+                      ~GiveBack()
+                      {
+                          giveMemoryBack(memory);
+                          share.release();
+                          turn.release();
+                      }
+                  };
+                  const GiveBack giveBack { memory, *share, *turn };
+                  const Claim claim(planned, bytes, *share);
+                  return work(claim.threads);
+              };
+        co_return co_await media->runOn(media->codecThreads(), std::move(started));
     }
 
-    std::shared_ptr<State> m_state;
+    MediaPool* m_media;
 };

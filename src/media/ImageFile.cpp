@@ -18,9 +18,13 @@
 namespace {
 // libjpeg's largest side (JPEG_MAX_DIMENSION); the format itself allows 65535.
 constexpr int jpegDecoderMaxSide = 65500;
-// What libjpeg holds besides the coefficient buffer: tables, input and working rows. A few
-// megabytes at most, for the widest picture decoded at full size.
-constexpr qint64 jpegWorkingBytes = 16LL * 1024 * 1024;
+// What libjpeg holds besides the coefficient buffer for a picture `width` wide: tables, the input
+// buffer and its working rows (a row of blocks of each component, and rows of samples on their
+// way to the picture). A few megabytes for the widest picture decoded at full size.
+qint64 jpegWorkingBytes(qint64 width)
+{
+    return 2LL * 1024 * 1024 + 256 * std::max<qint64>(width, 0);
+}
 
 enum class Kind { none, jpeg, png };
 
@@ -91,6 +95,7 @@ struct Plan {
     // JPEG only.
     int orientation = 0;
     qint64 coefficientBytes = 0;
+    qint64 workingBytes = 0;
 };
 
 // The size wanted in the stored orientation, for a picture that is turned a quarter or not.
@@ -135,7 +140,8 @@ Plan planJpeg(QIODevice& file, const ImageFile::SizeFor& sizeFor, qint64 maxByte
         return refuse(tooLarge(plan.stored));
     const QSize result = plan.wanted.isEmpty() ? decoded : plan.wanted;
     // An ICC profile is held in its chunks, whole, and as the picture's colour space.
-    plan.bytes = layout.coefficientBytes + jpegWorkingBytes
+    plan.workingBytes = jpegWorkingBytes(layout.size.width());
+    plan.bytes = layout.coefficientBytes + plan.workingBytes
         + 3 * std::min(layout.iccBytes, JpegDecoder::MAX_ICC_BYTES) + 4 * pixels(decoded)
         + (result != decoded ? 4 * pixels(result) : 0) + (plan.orientation > 1 ? 4 * pixels(result) : 0);
     if (plan.bytes > maxBytes)
@@ -266,7 +272,7 @@ QImage ImageFile::read(const QString& path, const SizeFor& sizeFor, QString* pro
     if (!file.seek(0))
         return fail(file.errorString());
     JpegDecoder::Limits decoding;
-    decoding.maxMemory = plan.coefficientBytes + jpegWorkingBytes;
+    decoding.maxMemory = plan.coefficientBytes + plan.workingBytes;
     decoding.stop = limits.stop;
     QString why;
     QImage image = JpegDecoder::decode(file, plan.wanted, decoding, why);

@@ -194,6 +194,12 @@ qint64 MediaBudget::held() const
     return m_state->held;
 }
 
+bool MediaBudget::isWaitedFor() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return !m_state->waiting.empty();
+}
+
 bool MediaBudget::isClosed() const
 {
     return m_state->closed.load();

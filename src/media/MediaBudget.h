@@ -60,6 +60,8 @@ public:
     qint64 total() const;
     // The bytes taken and not yet given back.
     qint64 held() const;
+    // Whether some work waits for a share.
+    bool isWaitedFor() const;
 
     // `bytes` of the budget, once they are free. Those of the person's turn are handed out first,
     // then those of the background, each in the order asked; a share that does not fit lets a

@@ -33,6 +33,7 @@ void giveMemoryBack()
 MediaPool::MediaPool(qint64 memoryBytes)
     : m_memory(memoryBytes)
     , m_codecTurns(CodecJob::maxRunning())
+    , m_pictureTurns(CodecJob::maxRunning())
     , m_state(std::make_shared<State>())
     , m_idle(std::make_unique<QTimer>())
 {
@@ -73,6 +74,7 @@ void MediaPool::close()
     m_closed = true;
     m_memory.close();
     m_codecTurns.close();
+    m_pictureTurns.close();
     m_idle->stop();
     m_threads.clear();
     m_codecThreads.clear();

@@ -43,6 +43,10 @@ public:
     MediaBudget memory() const { return m_memory; }
     // The turns of the codec jobs: CodecJob::maxRunning() of them, one a job.
     MediaBudget codecTurns() const { return m_codecTurns; }
+    // The turns of the photos made into clips, each held from the photo's decode to its clip's
+    // end: as many as there are codec turns, so that however many photos a batch has, the
+    // pictures waiting for an encoder hold little of the memory budget.
+    MediaBudget pictureTurns() const { return m_pictureTurns; }
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
     // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
@@ -83,8 +87,8 @@ public:
 
     // Drops the work still queued, waits for the work under way and refuses any more: the dropped
     // work, and what is handed over afterwards, throws Cancellation::Cancelled. The memory budget
-    // and the codec turns are closed first, so that no work waits for them and the decodes under
-    // way stop at their next row. For the app's quit.
+    // and the turns are closed first, so that no work waits for them and the decodes under way
+    // stop at their next row. For the app's quit.
     void close();
 
 private:
@@ -120,6 +124,7 @@ private:
     QThreadPool m_codecThreads;
     MediaBudget m_memory;
     MediaBudget m_codecTurns;
+    MediaBudget m_pictureTurns;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QTimer> m_idle;
     bool m_closed = false;

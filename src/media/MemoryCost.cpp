@@ -15,10 +15,10 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 
 // Measured: a decoder's tables, its packet buffers and the demuxer in front of it, a few
-// megabytes; x264 at the clip size (1080 × 1920) with the writer, about 56 MiB with one thread and
+// megabytes; x264 at the clip size (1080 × 1920) with the writer, about 54 MiB with one thread and
 // 16 MiB more a thread; a clip's sound, under 3 MiB.
 constexpr qint64 DECODER_BYTES = 6 * MiB;
-constexpr qint64 ENCODER_BYTES = 40 * MiB;
+constexpr qint64 ENCODER_BYTES = 38 * MiB;
 constexpr qint64 ENCODER_THREAD_BYTES = 16 * MiB;
 constexpr qint64 SOUND_BYTES = 3 * MiB;
 // Pictures a decoder of one thread holds besides those held back for reordering (a stream of one

@@ -161,11 +161,14 @@ private slots:
     {
         const MediaBudget budget;
         StillCache cache(budget, StillCache::DEFAULT_BYTE_LIMIT, 1);
-        // All but what the small movie's still holds (a photo's decode holds more than 16 MiB).
+        // A progressive photo of 2000 × 2000, whose decoder holds 12 MB of coefficients.
+        const QString photo = m_dir.filePath("progressive.jpg");
+        QVERIFY(MediaFixtures::writeFile(photo, MediaFixtures::jpegClaiming(2000, 2000, true)));
+        // All but what the small movie's still holds.
         MediaBudget::Share whole
-            = TaskRunner::run(budget.take(budget.total() - 12 * 1024 * 1024, MediaBudget::Turn::background));
+            = TaskRunner::run(budget.take(budget.total() - 10 * 1024 * 1024, MediaBudget::Turn::background));
         Delivered still;
-        cache.request(photo(), QSize(150, 0), nullptr, [&still](const StillCache::Still& delivered) {
+        cache.request(photo, QSize(150, 0), nullptr, [&still](const StillCache::Still& delivered) {
             ++still.calls;
             still.still = delivered;
         });
@@ -183,7 +186,7 @@ private slots:
         QCoro::Task<> waiting = mediaWork();
         whole.release();
         QTRY_COMPARE(still.calls, 1);
-        QCOMPARE(still.still.image.size(), QSize(150, 200));
+        QCOMPARE(still.still.image.size(), QSize(150, 150));
         QTRY_VERIFY(mediaWorkGranted);
         QCOMPARE(budget.held(), 0);
     }

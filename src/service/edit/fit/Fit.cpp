@@ -203,32 +203,41 @@ QCoro::Task<FitItem> Fit::fitImage(
     QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
-    CodecJob job(m_media);
+    const CodecJob job(m_media);
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     auto clear = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
     };
     co_await m_media.run(std::move(clear));
-    // The photo is decoded in the job's turn, on the media pool, and its picture keeps its memory
-    // until the clip is written: so no more pictures wait for an encoder than there are turns,
-    // and the decode's larger share goes back before the encoder takes its own.
-    co_await job.takeTurn(cancellation);
-    // Decoded straight to the size it is drawn at.
+    // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
+    // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
+    // Each is made in a picture turn and keeps the memory it holds until the clip is written: so
+    // however many photos a batch has, the frames waiting for an encoder hold little memory.
+    const MediaBudget pictureTurns = m_media.pictureTurns();
+    const MediaBudget::Share pictureTurn
+        = co_await pictureTurns.take(1, MediaBudget::Turn::background, cancellation);
+    // Decoded straight to the size it is drawn at, then drawn on the canvas and made a frame.
     const ImageFile::SizeFor drawnSize
         = [](QSize upright) { return FitGeometry::fitRect(upright, fitSize()).size(); };
-    const qint64 pictureBytes = MemoryCost::image(fitSize()) + MemoryCost::frame(ClipFormat::size());
-    const PhotoReader::Photo photo
-        = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation, pictureBytes);
+    const qint64 frameBytes = MemoryCost::frame(ClipFormat::size());
+    const qint64 composing = 2 * MemoryCost::image(fitSize()) + frameBytes;
+    PhotoReader::Photo photo
+        = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation, composing);
     if (photo.image.isNull())
         throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
-    auto compose = [=] {
+    const std::shared_ptr<MediaBudget::Share> held = photo.held;
+    auto compose = [=, image = std::move(photo.image)] {
         cancellation.check();
-        const QImage composed = createFitImage(photo.image, fitSize());
+        const QImage composed = createFitImage(image, fitSize());
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
-        return clipFrame(composed);
+        std::shared_ptr<AVFrame> frame = clipFrame(composed);
+        // Of the pictures only the frame is left.
+        if (held)
+            held->shrink(frameBytes);
+        return frame;
     };
     const std::shared_ptr<AVFrame> frame = co_await m_media.run(std::move(compose));
     cancellation.check();

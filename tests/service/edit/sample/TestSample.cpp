@@ -762,18 +762,22 @@ private slots:
     }
 
     // A photo that waits for memory holds no media thread: with one thread and the budget taken
-    // but for what the small video's grab holds (a photo's decode holds more than 16 MiB), the
-    // video of its batch is sampled meanwhile, and the photo once the memory is free.
+    // but for what the small video's grab holds (a progressive photo of 2000 × 2000 holds 12 MB
+    // of coefficients), the video of its batch is sampled meanwhile, and the photo once the memory
+    // is free.
     void aPhotoWaitingForMemoryHoldsNoThread()
     {
         Harness h;
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("photo.jpg");
+        QVERIFY(MediaFixtures::writeFile(photo, MediaFixtures::jpegClaiming(2000, 2000, true)));
         const MediaBudget budget = h.media.memory();
         MediaBudget::Share whole
-            = TaskRunner::run(budget.take(budget.total() - 12 * 1024 * 1024, MediaBudget::Turn::background));
+            = TaskRunner::run(budget.take(budget.total() - 10 * 1024 * 1024, MediaBudget::Turn::background));
         const int threads = h.media.pool()->maxThreadCount();
         h.media.pool()->setMaxThreadCount(1);
         const auto restore = qScopeGuard([&h, threads] { h.media.pool()->setMaxThreadCount(threads); });
-        QList<ClipItem> items = clips({ media("photo.jpg"), media("video.mp4") });
+        QList<ClipItem> items = clips({ photo, media("video.mp4") });
         bool ended = false;
         auto batch = [&]() -> QCoro::Task<> {
             items = co_await h.sample.batchSample("user", "PROJ_1", items, h.recorder());
