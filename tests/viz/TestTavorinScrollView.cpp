@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace ConversationSamples;
 
@@ -317,15 +318,32 @@ private slots:
         List list;
         list.view.setMessages(messages);
         QVERIFY(showAndSettle(list.view));
-        // Scrolling up a little at a time never shows a gap: consecutive rows stay 12 apart.
+        // Scrolling up a little at a time never shows a gap: consecutive rows stay 12 apart. A
+        // scroll builds what its time allows and the rest in the next turns (a slow build, as
+        // under the sanitizers, leaves some of it to them): the rows on screen are compared once
+        // each has its view.
+        const ConversationColumn& column = *list.view.column();
+        auto onScreen = [&] {
+            QStringList ids;
+            for (const Message& message : std::as_const(messages)) {
+                if (column.rowBottom(message.id()) > list.scroll()
+                    && column.rowTop(message.id()) < list.scroll() + list.viewport())
+                    ids << message.id();
+            }
+            return ids;
+        };
+        auto allBuilt = [&] {
+            const QStringList ids = onScreen();
+            return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return column.view(id); });
+        };
         for (int step = 0; step < 10; ++step) {
             list.setScroll(list.scroll() - 150);
-            const QList<MessageView*> views = list.view.column()->builtViews();
-            for (qsizetype i = 1; i < views.size(); ++i) {
-                if (views[i]->geometry().top() < list.scroll()
-                    || views[i]->geometry().top() > list.scroll() + list.viewport())
-                    continue;
-                QCOMPARE(views[i]->geometry().top() - views[i - 1]->geometry().bottom() - 1,
+            QTRY_VERIFY_WITH_TIMEOUT(allBuilt(), 30'000);
+            const QStringList ids = onScreen();
+            QVERIFY(ids.size() > 1);
+            for (qsizetype i = 1; i < ids.size(); ++i) {
+                QCOMPARE(
+                    column.view(ids[i])->geometry().top() - column.view(ids[i - 1])->geometry().bottom() - 1,
                     ConversationColumn::SPACING);
             }
         }
