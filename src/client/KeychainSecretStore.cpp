@@ -1,5 +1,6 @@
 #include "client/KeychainSecretStore.h"
 
+#include "client/RequestTurn.h"
 #include "library/Logger.h"
 
 #include <QDBusConnection>
@@ -8,7 +9,8 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QMap>
-#include <QPointer>
+#include <QScopeGuard>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorosignal.h>
@@ -37,14 +39,24 @@ QCoro::Task<> finish(QKeychain::Job* job)
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-// A failure to store or remove that means the secret service itself is missing, rather than a
-// missing entry.
+// A failure to store or remove that means the keychain itself is missing, rather than a missing
+// entry.
 bool isUnreachable(QKeychain::Error error)
 {
     return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
 }
 
+// A failure that is the person's answer rather than the keychain's: an unlock prompt dismissed (the
+// Secret Service then refuses to write into the locked collection), or access denied (KWallet's
+// wallet prompt dismissed). Asked again, the keychain would prompt again.
+bool isRefusal(QKeychain::Error error)
+{
+    return error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+}
+
 const QString SECRETS_NAME = QStringLiteral("org.freedesktop.secrets");
+// KWallet's daemons (KDE 6 and KDE 5), which QtKeychain uses on a KDE desktop when they answer.
+const QStringList KWALLET_NAMES { QStringLiteral("org.kde.kwalletd6"), QStringLiteral("org.kde.kwalletd5") };
 // How long a question to the bus may take before the answer counts as "could not tell".
 constexpr int BUS_TIMEOUT_MS = 10'000;
 
@@ -63,26 +75,42 @@ QDBusMessage busCall(const QString& method)
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), method);
 }
 
-// Whether there is no secret service at all: no session bus, or one on which nobody owns the
-// secret service's name and nothing can be started under it. Only a sure "none" counts: a bus that
-// does not answer may well have one.
-QCoro::Task<bool> isSecretServiceMissing()
+// A KDE desktop, told as QtKeychain tells it: there it picks KWallet over the Secret Service.
+bool isKdeDesktop()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+    const QString session = qEnvironmentVariable("DESKTOP_SESSION");
+    return desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive) || session == QLatin1String("kde")
+        || session == QLatin1String("kde4") || !qEnvironmentVariableIsEmpty("KDE_FULL_SESSION");
+}
+
+// Whether there is no keychain at all that QtKeychain could use here: no session bus, or one on
+// which nobody owns, and nothing can be started under, the Secret Service's name, nor on a KDE
+// desktop KWallet's. Only a sure "none" counts: a bus that does not answer may well have one.
+QCoro::Task<bool> isKeychainMissing()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         co_return true;
-    QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
-    hasOwner << SECRETS_NAME;
-    QDBusPendingCall asked = bus.asyncCall(hasOwner, BUS_TIMEOUT_MS);
-    const QDBusMessage owned = co_await answer(std::move(asked));
-    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().value(0).toBool())
-        co_return false;
+    QStringList names { SECRETS_NAME };
+    if (isKdeDesktop())
+        names += KWALLET_NAMES;
+    for (const QString& name : std::as_const(names)) {
+        QDBusMessage hasOwner = busCall(QStringLiteral("NameHasOwner"));
+        hasOwner << name;
+        QDBusPendingCall asked = bus.asyncCall(hasOwner, BUS_TIMEOUT_MS);
+        const QDBusMessage owned = co_await answer(std::move(asked));
+        if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().value(0).toBool())
+            co_return false;
+    }
     const QDBusMessage list = busCall(QStringLiteral("ListActivatableNames"));
     QDBusPendingCall listed = bus.asyncCall(list, BUS_TIMEOUT_MS);
-    const QDBusMessage names = co_await answer(std::move(listed));
-    if (names.type() != QDBusMessage::ReplyMessage)
+    const QDBusMessage activatable = co_await answer(std::move(listed));
+    if (activatable.type() != QDBusMessage::ReplyMessage)
         co_return false;
-    co_return !names.arguments().value(0).toStringList().contains(SECRETS_NAME);
+    const QStringList startable = activatable.arguments().value(0).toStringList();
+    co_return std::none_of(
+        names.cbegin(), names.cend(), [&startable](const QString& name) { return startable.contains(name); });
 }
 
 // The search's attribute map, a{ss}, as QtDBus sends it.
@@ -134,6 +162,44 @@ KeychainSecretStore::KeychainSecretStore(Logger& clientLog, QString service)
 {
 }
 
+KeychainSecretStore::~KeychainSecretStore()
+{
+    // Calls still waiting for their turn end unanswered.
+    const auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (const auto& turn : waiting)
+        turn->decide(false);
+}
+
+QCoro::Task<bool> KeychainSecretStore::takeTurn()
+{
+    if (!m_asking) {
+        m_asking = true;
+        co_return true;
+    }
+    const std::weak_ptr<const bool> alive = m_alive;
+    const auto turn = std::make_shared<RequestTurn>();
+    m_waiting.push_back(turn);
+    const bool granted = co_await qCoro(turn.get(), &RequestTurn::decided);
+    co_return granted && !alive.expired();
+}
+
+void KeychainSecretStore::passTurn()
+{
+    if (m_waiting.empty()) {
+        m_asking = false;
+        return;
+    }
+    const auto next = m_waiting.front();
+    m_waiting.pop_front();
+    next->decide(true);
+}
+
+void KeychainSecretStore::mayAskAgain()
+{
+    m_refusal.reset();
+}
+
 void KeychainSecretStore::noteUnreachable(const QString& reason)
 {
     if (!m_unreachable) {
@@ -144,16 +210,37 @@ void KeychainSecretStore::noteUnreachable(const QString& reason)
     m_unreachable = true;
 }
 
+void KeychainSecretStore::noteRefusal(const QString& reason)
+{
+    if (m_refusal)
+        return;
+    m_log.logError(QStringLiteral("KEYCHAIN"),
+        QStringLiteral("the keychain was refused, it is not asked again until the next sign-in or sign-out "
+                       "and secrets written meanwhile are kept in memory: ")
+            + reason);
+    m_refusal = reason;
+}
+
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
 {
+    const std::weak_ptr<const bool> alive = m_alive;
+    const QString closed = QStringLiteral("the secret store closed during the read");
+    if (!co_await takeTurn())
+        throw ReadError(closed);
+    const auto done = qScopeGuard([this, alive] {
+        if (!alive.expired())
+            passTurn();
+    });
     if (auto value = m_fallback.value(key))
         co_return value;
-    const std::weak_ptr<const bool> alive = m_alive;
+    // Asked again, the keychain would prompt the person who refused it.
+    if (m_refusal)
+        throw ReadError(*m_refusal);
     const QString service = m_service;
     auto job = makeJob<QKeychain::ReadPasswordJob>(service, key);
     co_await finish(job.get());
     if (alive.expired())
-        throw ReadError(QStringLiteral("the secret store closed during the read"));
+        throw ReadError(closed);
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError) {
         m_unreachable = false;
@@ -161,46 +248,83 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
     }
     const QString reason = job->errorString();
     if (error == QKeychain::EntryNotFound) {
-        if (auto locked = co_await whyNotMissing(service, key))
+        const std::optional<QString> locked = co_await whyNotMissing(service, key);
+        if (alive.expired())
+            throw ReadError(closed);
+        if (locked) {
+            // The unlock prompt the read brought was dismissed, or could not show.
+            noteRefusal(*locked);
             throw ReadError(*locked);
-        if (!alive.expired())
-            m_unreachable = false;
+        }
+        m_unreachable = false;
         co_return std::nullopt;
     }
-    // With no secret service at all, secrets live in memory for this run, where nothing of an
-    // earlier run can be. Any other failure leaves the secret unread, not absent.
-    if (!co_await isSecretServiceMissing())
+    // With no keychain at all, secrets live in memory for this run, where nothing of an earlier
+    // run can be. Any other failure leaves the secret unread, not absent.
+    const bool missing = error == QKeychain::NoBackendAvailable || co_await isKeychainMissing();
+    if (alive.expired())
+        throw ReadError(closed);
+    if (!missing) {
+        if (isRefusal(error))
+            noteRefusal(reason);
         throw ReadError(reason);
-    if (!alive.expired())
-        noteUnreachable(reason);
+    }
+    noteUnreachable(reason);
     co_return std::nullopt;
 }
 
 QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
 {
     const std::weak_ptr<const bool> alive = m_alive;
+    if (!co_await takeTurn())
+        co_return;
+    const auto done = qScopeGuard([this, alive] {
+        if (!alive.expired())
+            passTurn();
+    });
+    // Asked now, the keychain would prompt again (a locked collection is unlocked for a write).
+    if (m_refusal) {
+        m_fallback.setValue(key, value);
+        co_return;
+    }
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     co_await finish(job.get());
     if (alive.expired())
         co_return;
-    if (job->error() == QKeychain::NoError) {
+    const QKeychain::Error error = job->error();
+    if (error == QKeychain::NoError) {
         m_unreachable = false;
         m_fallback.removeValue(key);
         co_return;
     }
-    noteUnreachable(job->errorString());
+    if (isRefusal(error))
+        noteRefusal(job->errorString());
+    else
+        noteUnreachable(job->errorString());
     m_fallback.setValue(key, value);
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key)
 {
-    m_fallback.removeValue(key);
     const std::weak_ptr<const bool> alive = m_alive;
+    if (!co_await takeTurn())
+        co_return;
+    const auto done = qScopeGuard([this, alive] {
+        if (!alive.expired())
+            passTurn();
+    });
+    m_fallback.removeValue(key);
+    // Asked now, the keychain could prompt again (KWallet opens the wallet for a removal too).
+    if (m_refusal)
+        co_return;
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     co_await finish(job.get());
     if (alive.expired())
         co_return;
-    if (isUnreachable(job->error()) && job->error() != QKeychain::CouldNotDeleteEntry)
+    const QKeychain::Error error = job->error();
+    if (isRefusal(error))
+        noteRefusal(job->errorString());
+    else if (isUnreachable(error) && error != QKeychain::CouldNotDeleteEntry)
         noteUnreachable(job->errorString());
 }

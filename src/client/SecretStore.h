@@ -34,4 +34,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
+
+    // The person signed in or out: a store that stopped asking its keychain after the person
+    // refused it (a dismissed unlock prompt) may ask, and so prompt, again. Stores that never
+    // prompt have nothing to do.
+    virtual void mayAskAgain() { }
 };

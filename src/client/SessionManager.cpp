@@ -87,6 +87,8 @@ bool SessionManager::isLoggedIn() const
 void SessionManager::saveSession(
     const QString& sessionToken, const QString& userId, const QString& userName, const QString& mobile)
 {
+    // A sign-in: the keychain may prompt again, for this session's token first.
+    m_secrets.mayAskAgain();
     m_sessionToken = sessionToken;
     detached(m_secrets.write(sessionTokenKey, sessionToken));
     m_settings.setValue(userIdKey, userId);
@@ -115,6 +117,8 @@ UserConfig SessionManager::getUserConfig() const
 
 void SessionManager::logout()
 {
+    // A sign-out: the keychain may prompt again, for what the sign-out removes and keeps.
+    m_secrets.mayAskAgain();
     m_sessionToken.reset();
     detached(m_secrets.remove(sessionTokenKey));
     m_settings.remove(userIdKey);

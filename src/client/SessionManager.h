@@ -16,7 +16,8 @@
 // Keeps the signed-in user's session across launches: the user id, name and mobile number as
 // loose settings entries plus an archived UserConfig, and the session token in the secret store.
 // Sign-in and sign-out are announced here, on the main thread, and whoever cares connects to the
-// signals. Used on the main thread.
+// signals; each also tells the secret store that its keychain may prompt again. Used on the main
+// thread.
 class Logger;
 
 class SessionManager : public QObject {

@@ -68,8 +68,8 @@ private slots:
         QCOMPARE(locked.type(), QDBusMessage::ReplyMessage);
 
         KeychainSecretStore fresh(m_logs.client, m_service);
-        QVERIFY_THROWS_EXCEPTION(SecretStore::ReadError, TaskRunner::run(fresh.read(key)));
         QCOMPARE(TaskRunner::run(fresh.read(QUuid::createUuid().toString())), std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(SecretStore::ReadError, TaskRunner::run(fresh.read(key)));
     }
 };
 

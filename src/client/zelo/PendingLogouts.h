@@ -45,7 +45,9 @@ public:
     // been sent once. A list that could not be read (the secret store failed, which is not "none
     // stored") is never written over: this run's ended sessions are kept in memory, and the read
     // is tried again before each store and each repeated send until it succeeds; then the lists
-    // are merged, stored and the earlier ones sent.
+    // are merged, stored and the earlier ones sent. Once the person refused the keychain (an unlock
+    // prompt dismissed), the store answers those tries itself, prompting nobody, until the next
+    // sign-in or sign-out.
     QCoro::Task<> resume();
     // Stops sending and waiting: what is in flight is aborted, and what is unheard stays kept for
     // the next start. For the quit.
