@@ -4,9 +4,11 @@
 #include "library/JsonReader.h"
 #include "service/edit/PathName.h"
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QMutex>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -64,13 +66,26 @@ bool isMovieType(const QMimeType& type)
 
 // Whether the database files a name of this extension (lower case) under a movie type. A name
 // may be filed under several types (.ts: a Qt Linguist file and an MPEG transport stream): one
-// movie type among them makes it a movie.
+// movie type among them makes it a movie. Rows of the conversation ask again at every layout:
+// the answer for each extension is kept (a lookup in the database costs some microseconds and
+// takes its lock, a kept answer a fraction of that).
 bool isMovieExtension(const QString& extension)
 {
     if (extension.isEmpty())
         return false;
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto found = known.constFind(extension);
+        if (found != known.constEnd())
+            return *found;
+    }
     const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + extension);
-    return std::any_of(types.begin(), types.end(), isMovieType);
+    const bool movie = std::any_of(types.begin(), types.end(), isMovieType);
+    const QMutexLocker lock(&mutex);
+    known.insert(extension, movie);
+    return movie;
 }
 
 const QStringList& photoExtensions()
