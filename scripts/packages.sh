@@ -6,8 +6,9 @@ set -euo pipefail
 BUILD_PACKAGES=(g++ cmake pkg-config make qt6-base-dev qt6-multimedia-dev qcoro-qt6-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev qtkeychain-qt6-dev
   libcpp-httplib-dev libjpeg62-turbo-dev libqt6svg6 qt6-image-formats-plugins)
-# libsecret-1-0: QtKeychain opens it at run time to reach the Secret Service.
-RUN_PACKAGES=(fonts-noto-cjk fonts-noto-color-emoji gnome-keyring libsecret-1-0 dbus dbus-x11 xvfb xauth
+# libsecret-1-0: QtKeychain opens it at run time to reach the Secret Service. shared-mime-info: the
+# desktop's MIME database, which tells movie names (Debian's Qt carries no copy of its own).
+RUN_PACKAGES=(fonts-noto-cjk fonts-noto-color-emoji gnome-keyring libsecret-1-0 shared-mime-info dbus dbus-x11 xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 TEST_PACKAGES=(ffmpeg clang-format)
 

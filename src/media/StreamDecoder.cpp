@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,7 +67,10 @@ bool StreamDecoder::read(AVFrame* frame)
             MediaError::check(received, "decode");
         if (m_draining)
             return false;
-        if (!m_input.read(m_packet.get())) {
+        if (m_hasPending) {
+            av_packet_move_ref(m_packet.get(), m_pending.get());
+            m_hasPending = false;
+        } else if (!m_input.read(m_packet.get())) {
             m_draining = true;
             MediaError::check(avcodec_send_packet(m_codec.get(), nullptr), "decode");
             continue;
@@ -93,8 +97,34 @@ bool StreamDecoder::read(AVFrame* frame)
 
 void StreamDecoder::seek(double seconds)
 {
+    const AVRational timeBase = m_stream->time_base;
     const double fromStart = seconds + m_input.startSeconds();
-    m_input.seek(m_stream->index, static_cast<int64_t>(std::floor(fromStart / av_q2d(m_stream->time_base))));
+    const int64_t target = static_cast<int64_t>(std::floor(fromStart / av_q2d(timeBase)));
+    // The stream's first frame is on screen for any earlier time: its key frame serves them all.
+    const int64_t first = m_stream->start_time != AV_NOPTS_VALUE
+        ? m_stream->start_time
+        : static_cast<int64_t>(std::floor(m_input.startSeconds() / av_q2d(timeBase)));
+    const int64_t shown = std::max(target, first);
+    av_packet_unref(m_pending.get());
+    m_hasPending = false;
+    // A demuxer with an index lands on a key frame. One without (MPEG transport and program
+    // streams) searches the packets' decoding times and lands on whichever frame is near; with
+    // B-frames the first key frame is decoded before the stream's first time, so even a seek to
+    // the start lands after it. The decoder cannot make those frames without the ones before:
+    // the reading moves back a second, then two, four…, until a key frame on screen at or before
+    // the time comes first. A stream that shows none even from before its start (no frame marked
+    // key) is read from where the demuxer lands, as it is.
+    const int64_t oneSecond = std::max<int64_t>(1, av_rescale_q(1, AVRational { 1, 1 }, timeBase));
+    for (int64_t back = 0;; back = back == 0 ? oneSecond : back * 2) {
+        const int64_t from = target - back;
+        m_input.seek(m_stream->index, from);
+        if (findKeyFrame(shown))
+            break;
+        if (from <= first - oneSecond) {
+            m_input.seek(m_stream->index, target);
+            break;
+        }
+    }
     avcodec_flush_buffers(m_codec.get());
     m_draining = false;
     m_shown.reset();
@@ -107,6 +137,31 @@ void StreamDecoder::seekToShow(double seconds)
     // Past the end the frame on screen is the last one, which only decoding everything finds.
     if (seconds < m_input.durationSeconds())
         m_shown = seconds;
+}
+
+bool StreamDecoder::findKeyFrame(int64_t target)
+{
+    AVPacket* packet = m_pending.get();
+    while (m_input.read(packet)) {
+        if (packet->stream_index != m_stream->index) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (packet->flags & AV_PKT_FLAG_KEY) {
+            // A key frame without any time is taken where it is: nothing tells a better place.
+            m_hasPending = shown == AV_NOPTS_VALUE || shown <= target;
+            if (!m_hasPending)
+                av_packet_unref(packet);
+            return m_hasPending;
+        }
+        av_packet_unref(packet);
+        // Decoding times only grow: no key frame at or before the target comes after this one.
+        if (decoded != AV_NOPTS_VALUE && decoded > target)
+            return false;
+    }
+    return false;
 }
 
 bool StreamDecoder::aim(const AVPacket& packet)

@@ -30,7 +30,10 @@ public:
     // damage is refused, any damage (in the file, a rejected packet or a frame the decoder marks
     // as damaged) throws InputFile::damaged() instead.
     bool read(AVFrame* frame);
-    // Moves to the last key frame at or before `seconds` and drops what the decoder holds.
+    // Moves to the last key frame at or before `seconds` (the first frame for a time before it)
+    // and drops what the decoder holds. Containers without an index (MPEG transport and program
+    // streams) land on whichever packet comes near the time; then the reading goes further back
+    // until a key frame at or before the time comes first.
     void seek(double seconds);
     // seek(), then decodes only what the frame on screen at `seconds` needs: until the next seek,
     // frames no other frame refers to are skipped unless they are on screen then (as far as the
@@ -54,10 +57,17 @@ private:
     AVStream* m_stream = nullptr;
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
+    // The key frame a seek found, read before the decoder wants it: the first packet it gets.
+    AvPacketPtr m_pending = makePacket();
+    bool m_hasPending = false;
     bool m_draining = false;
     // The time seekToShow() aims at.
     std::optional<double> m_shown;
 
+    // Reads on, from where the input was moved, to the stream's first key frame and keeps it in
+    // m_pending when it is on screen at or before `target` (the stream's time base); false when a
+    // packet decoded after `target`, or the end, comes first.
+    bool findKeyFrame(int64_t target);
     // Before `packet` goes to the decoder while aiming: tells the decoder whether it may skip it,
     // and yields whether it is the frame on screen.
     bool aim(const AVPacket& packet);

@@ -138,6 +138,7 @@ bool MediaFixtures::makeVideo(const QString& path, const Video& video)
                   << "aac"
                   << "-b:a"
                   << "64k";
+    arguments << video.outputOptions;
     if (video.rotation == 0)
         return run("ffmpeg", arguments << path);
 

@@ -31,9 +31,13 @@ public:
         int bFrames = 0;
         // Instead of the markers, frame n is a flat grey of luma 16 + 7n (n below 32).
         bool countFrames = false;
+        // Further output options of the `ffmpeg` program, after the codec settings, which they
+        // may override (another codec, a container's timing).
+        QStringList outputOptions {};
     };
 
-    // An H.264 movie (container from the extension: .mp4, .mov, …).
+    // An H.264 movie (container from the extension: .mp4, .mov, .ts, …), unless outputOptions
+    // choose another codec.
     static bool makeVideo(const QString& path, const Video& video);
     // A JPEG or PNG (by extension) in markerColour(0) with the corner square; a JPEG also gets an
     // EXIF orientation tag (1 to 8) when `exifOrientation` is not 0.

@@ -19,8 +19,9 @@ struct MediaItem {
     // A new item for a file address: fresh id, fields from the address's text alone (the file
     // is not touched).
     static MediaItem fromUrl(const QUrl& url);
-    // The one media-kind rule, mediaTypeOfExtension(): the chooser offers the same extensions,
-    // and a file of any other (the empty one included) is unknown and never sampled.
+    // The one media-kind rule, mediaTypeOfExtension(): photos by their three extensions, movies
+    // by the desktop's MIME database; the chooser offers the same extensions, and a file of any
+    // other (the empty one included) is unknown and never sampled.
     static MediaType mediaType(const QString& extension);
 
     bool operator==(const MediaItem& other) const { return id == other.id; }

@@ -31,9 +31,10 @@ public:
     // the photo and movie types of mediaNameFilter(), special files under such names included
     // (listed, and taken when typed by name), so that the session can refuse them.
     static void chooseWithDialog(QWidget* parent, Chosen chosen);
-    // The dialog's one name filter: the photo and movie extensions of mediaTypeOfExtension()
-    // (jpg, jpeg, png, mp4, mov, m4v, avi, mkv and webm), in any letter case (written as
-    // character classes, since some platform dialogs match patterns case-sensitively).
+    // The dialog's one name filter: the photo and movie extensions of mediaExtensions() (jpg,
+    // jpeg and png; every movie name the desktop's MIME database knows: mp4, mov, mts, m2ts, ts,
+    // 3gp, mpg, wmv, flv, mxf, …), in any letter case (written as character classes, since some
+    // platform dialogs match patterns case-sensitively).
     static QString mediaNameFilter();
 
     ChatInputView* chatInput() const { return m_chatInput; }

@@ -4,6 +4,7 @@
 #include "service/edit/ClipVizType.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/MediaType.h"
+#include "service/edit/PathName.h"
 #include "service/edit/fit/FitConfig.h"
 #include "service/edit/fit/FitItem.h"
 #include "service/edit/sample/SampleConfig.h"
@@ -81,6 +82,8 @@ private slots:
 
     // One rule sorts files for the chooser, sampling, the row thumbnails and the gallery: a movie
     // of any offered extension is sampled as a video, and a file of any other name is unknown.
+    // Movies are the names the desktop's MIME database files as video (or as a container the
+    // reader opens), so camcorder, dashcam and phone files count, in any letter case.
     void oneKindRule_data()
     {
         QTest::addColumn<QString>("path");
@@ -89,8 +92,25 @@ private slots:
         QTest::newRow("upper-case WEBM") << "/m/a.WEBM" << MediaType::video;
         QTest::newRow("m4v") << "/m/a.m4v" << MediaType::video;
         QTest::newRow("avi") << "/m/a.Avi" << MediaType::video;
+        QTest::newRow("AVCHD camcorder MTS") << "/m/PRIVATE/AVCHD/BDMV/STREAM/00001.MTS" << MediaType::video;
+        QTest::newRow("Blu-ray M2TS") << "/m/00002.M2TS" << MediaType::video;
+        QTest::newRow("dashcam TS, a Linguist file too") << "/m/20240101_0915.TS" << MediaType::video;
+        QTest::newRow("phone 3GP") << "/m/VID_0001.3GP" << MediaType::video;
+        QTest::newRow("3gpp") << "/m/a.3gpp" << MediaType::video;
+        QTest::newRow("MPG") << "/m/a.MPG" << MediaType::video;
+        QTest::newRow("VOB") << "/m/VTS_01_1.VOB" << MediaType::video;
+        QTest::newRow("WMV") << "/m/a.WMV" << MediaType::video;
+        QTest::newRow("FLV") << "/m/a.flv" << MediaType::video;
+        QTest::newRow("MXF, filed as application/mxf") << "/m/C0001.MXF" << MediaType::video;
+        QTest::newRow("ASF, filed as application/vnd.ms-asf") << "/m/a.asf" << MediaType::video;
+        QTest::newRow("ogv") << "/m/a.ogv" << MediaType::video;
         QTest::newRow("png") << "/m/a.Png" << MediaType::image;
+        QTest::newRow("jpe: photos stay jpg, jpeg and png") << "/m/a.jpe" << MediaType::unknown;
         QTest::newRow("heic") << "/m/a.heic" << MediaType::unknown;
+        QTest::newRow("sound only: m4a") << "/m/a.m4a" << MediaType::unknown;
+        QTest::newRow("sound only: mp3") << "/m/a.MP3" << MediaType::unknown;
+        QTest::newRow("RealMedia, a container the reader does not open") << "/m/a.rm" << MediaType::unknown;
+        QTest::newRow("text") << "/m/a.txt" << MediaType::unknown;
         QTest::newRow("last extension counts") << "/m/a.mp4.txt" << MediaType::unknown;
         QTest::newRow("dot file has none") << "/m/.mp4" << MediaType::unknown;
         QTest::newRow("folder dot") << "/m.mp4/clip" << MediaType::unknown;
@@ -107,6 +127,8 @@ private slots:
                 QCOMPARE(mediaTypeOfExtension(extension.toUpper()), type);
         }
         QVERIFY(mediaExtensions(MediaType::unknown).isEmpty());
+        const QString extension = PathName::extension(PathName::lastComponent(path)).toLower();
+        QCOMPARE(mediaExtensions(kind).contains(extension), kind != MediaType::unknown);
     }
 
     void mediaItemIdentityAndCoding()

@@ -1,7 +1,7 @@
 // The toolbox: the submit button follows the session's text, the chosen files go to the session
 // in one call and in the chooser's order, a cancelled chooser starts nothing, the default chooser
-// is a window-modal dialog that offers photos and movies in any letter case, and everything fits
-// the box's 120 pixels.
+// is a window-modal dialog that offers photos and movies (camera files among them) in any letter
+// case, and everything fits the box's 120 pixels.
 #include "support/KeyInput.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -51,6 +51,17 @@ bool waitForApology(const EditViewModel& edit)
         },
         30'000);
 }
+// The names a file dialog's list shows, sorted.
+QStringList listedNames(const QAbstractItemView& list)
+{
+    QStringList names;
+    const QModelIndex root = list.rootIndex();
+    for (int row = 0; row < list.model()->rowCount(root); ++row)
+        names << list.model()->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
 // A toolbox shown in a window of its own, as the editing screen holds it.
 struct ToolboxWindow {
     QWidget window;
@@ -259,9 +270,11 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("offered");
         for (const char* name : { "a.jpg", "b.JPG", "c.Jpeg", "d.png", "e.MP4", "f.mov", "g.M4v", "h.avi",
-                 "i.mkv", "j.WebM", "k.MOV" })
+                 "i.mkv", "j.WebM", "k.MOV", "00001.MTS", "00002.m2ts", "dashcam.TS", "dashcam.ts",
+                 "phone.3gp", "PHONE.3GP", "l.MPG", "m.wmv", "n.FLV", "C0001.MXF", "o.ogv" })
             QTest::newRow(name) << name << true;
-        for (const char* name : { "notes.txt", "voice.m4a", "anim.gif", "jpg", "a.jpg.txt" })
+        for (const char* name :
+            { "notes.txt", "voice.m4a", "anim.gif", "jpg", "a.jpg.txt", "song.mp3", "a.jpe" })
             QTest::newRow(name) << name << false;
     }
     void theChooserOffersPhotosAndMoviesInAnyLetterCase()
@@ -276,6 +289,27 @@ private slots:
                        .match(fileName)
                        .hasMatch();
         QCOMPARE(matched, offered);
+    }
+
+    // The dialog itself lists camera files beside photos and the usual movies, and only those.
+    void theDialogListsCameraFiles()
+    {
+        QTemporaryDir dir;
+        for (const char* name :
+            { "00001.MTS", "phone.3gp", "dashcam.ts", "clip.mp4", "a.JPG", "notes.txt", "voice.m4a" })
+            QVERIFY(MediaFixtures::writeFile(dir.filePath(name), "x"));
+        OfflineEditSession s;
+        ToolboxWindow window(s.edit);
+        QTest::mouseClick(window.toolbox->addMediaButton(), Qt::LeftButton);
+        auto* dialog = window.toolbox->findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        // The list is read in the background.
+        QTRY_COMPARE_WITH_TIMEOUT(listedNames(*list),
+            QStringList({ "00001.MTS", "a.JPG", "clip.mp4", "dashcam.ts", "phone.3gp" }), 30'000);
+        dialog->reject();
     }
 
     void everythingFitsTheBoxWithTheButtonsAtTheTrailingEdge_data()
