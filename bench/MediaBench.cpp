@@ -10,7 +10,9 @@
 // line per goal, each ending in "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak
 // memory of a 16-file fitting batch, the share of all cores busy while 16 clips are fitted, 4
 // clips' time against 8's, and the peak memory of a mixed batch (four progressive photos of
-// 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together).
+// 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together). Last, the
+// cost of HDR: 16 clips of 1080p 10-bit HEVC tagged HLG fitted against the same stream tagged
+// BT.709 SDR.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -487,6 +489,83 @@ private:
     QStringList m_bigPhotos;
     double m_mixedPeak = 0.0;
 };
+
+// Our fitting of 16 clips of 1080p 10-bit HEVC tagged HLG (turned into SDR on the way) against the
+// same 16 streams tagged BT.709 SDR (fitted as they are): what the conversion costs. Each round fits
+// both batches, which goes first taking turns; the ratio is the median of the rounds'. The two
+// streams are one, written twice with other tags, so that decoding costs the same.
+struct HdrFitting {
+    double ratio = 0.0;
+    double hlgBest = 0.0;
+    double sdrBest = 0.0;
+    double hlgPeak = 0.0;
+    double sdrPeak = 0.0;
+};
+HdrFitting measureHdrFitting(const QString& root, int rounds)
+{
+    const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
+    QStringList hlg;
+    QStringList sdr;
+    for (int i = 0; i < inputCount; ++i) {
+        hlg << QDir(inputs).filePath(QStringLiteral("hlg%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
+        sdr << QDir(inputs).filePath(QStringLiteral("sdr%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    if (!QFile::exists(hlg.last()) || !QFile::exists(sdr.last())) {
+        say(QStringLiteral("making the HEVC clips in %1 (once)").arg(inputs));
+        for (const QString& path : hlg + sdr)
+            QFile::remove(path);
+        if (!MediaFixtures::makeCameraHevc(hlg.first(), sdr.first(), clipSize, 4.0))
+            throw std::runtime_error("could not make the HEVC clips");
+        for (int i = 1; i < inputCount; ++i) {
+            QFile::copy(hlg.first(), hlg[i]);
+            QFile::copy(sdr.first(), sdr[i]);
+        }
+    }
+    const QString documents = QDir(root).filePath(QStringLiteral("documents"));
+    Logger logger(Logger::LogType::biz, documents);
+    MediaPool media;
+    Fit fit(media, documents, logger);
+    const auto fitAll = [&](const QStringList& paths, double& peak) {
+        QList<MediaItem> items;
+        for (const QString& path : paths)
+            items << MediaItem::fromUrl(QUrl::fromLocalFile(path));
+        resetPeak();
+        StdoutCapture quiet; // our log lines
+        QElapsedTimer timer;
+        timer.start();
+        const Fit::Result result = wait(fit.batchFit("bench", "PROJ_BENCH", items));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        quiet.finish();
+        for (const auto& record : result) {
+            if (!record)
+                throw std::runtime_error("a fit failed");
+        }
+        peak = std::max(peak, ProcessFigures::peakMegabytes());
+        return seconds;
+    };
+    HdrFitting figures;
+    QList<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double plain = 0.0;
+        double mapped = 0.0;
+        if (round % 2 == 0) {
+            plain = fitAll(sdr, figures.sdrPeak);
+            mapped = fitAll(hlg, figures.hlgPeak);
+        } else {
+            mapped = fitAll(hlg, figures.hlgPeak);
+            plain = fitAll(sdr, figures.sdrPeak);
+        }
+        say(QStringLiteral("  round %1 HEVC 10-bit: SDR BT.709 %2 s, HLG %3 s")
+                .arg(round + 1)
+                .arg(plain, 0, 'f', 3)
+                .arg(mapped, 0, 'f', 3));
+        figures.sdrBest = round == 0 ? plain : std::min(figures.sdrBest, plain);
+        figures.hlgBest = round == 0 ? mapped : std::min(figures.hlgBest, mapped);
+        ratios << mapped / plain;
+    }
+    figures.ratio = ProcessFigures::median(ratios);
+    return figures;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -588,6 +667,26 @@ int main(int argc, char** argv)
                 .arg(measures[4].ours, 0, 'f', 2)
                 .arg(smallBatchGoal * 100, 0, 'f', 0)
                 .arg(verdict(smallBatch <= smallBatchGoal)));
+
+        const QString loadBeforeHdr = ProcessFigures::loadAverage();
+        const HdrFitting hdr = measureHdrFitting(root, rounds);
+        constexpr double hdrGoal = 1.25;
+        say(QStringLiteral(
+            "fitting %1 HLG 10-bit HEVC clips %2×%3 takes %4 × the time of the same clips tagged SDR "
+            "BT.709 (median of %5 rounds; best times %6 s, %7 s; peaks %8 MB, %9 MB; load before %10, "
+            "after %11; goal ≤ %12 ×): %13")
+                .arg(inputCount)
+                .arg(clipSize.width())
+                .arg(clipSize.height())
+                .arg(hdr.ratio, 0, 'f', 2)
+                .arg(rounds)
+                .arg(hdr.hlgBest, 0, 'f', 2)
+                .arg(hdr.sdrBest, 0, 'f', 2)
+                .arg(hdr.hlgPeak, 0, 'f', 0)
+                .arg(hdr.sdrPeak, 0, 'f', 0)
+                .arg(loadBeforeHdr, ProcessFigures::loadAverage())
+                .arg(hdrGoal, 0, 'f', 2)
+                .arg(ProcessFigures::verdict(hdr.ratio <= hdrGoal)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MediaBench failed: %s\n", error.what());
         return 1;

@@ -56,7 +56,7 @@ CanvasFitter::CanvasFitter(QSize stored, int quarterTurns, QSize canvas)
     });
 }
 
-void CanvasFitter::draw(const AVFrame* picture, AVFrame* canvas)
+void CanvasFitter::draw(const AVFrame* picture, const VideoColours& colours, AVFrame* canvas)
 {
     const int x = m_placement.x();
     const int y = m_placement.y();
@@ -65,8 +65,8 @@ void CanvasFitter::draw(const AVFrame* picture, AVFrame* canvas)
         canvas->data[2] + static_cast<ptrdiff_t>(y / 2) * canvas->linesize[2] + x / 2 };
     // The scaler may write a little past the end of a line, so it gets a buffer of its own
     // rather than the canvas, whose black border must stay black.
-    m_scaler.scale(picture, AV_PIX_FMT_YUV420P, QSize(m_scaled->width, m_scaled->height), m_scaled->data,
-        m_scaled->linesize);
+    m_scaler.scaleVideo(picture, colours, AV_PIX_FMT_YUV420P, QSize(m_scaled->width, m_scaled->height),
+        m_scaled->data, m_scaled->linesize);
     for (int plane = 0; plane < 3; ++plane) {
         const int shift = plane == 0 ? 0 : 1;
         turnPlane(m_scaled->data[plane], m_scaled->linesize[plane], m_scaled->width >> shift,

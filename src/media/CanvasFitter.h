@@ -16,9 +16,9 @@ public:
 
     // Where the upright picture lands on the canvas: FitGeometry's place, its offsets made even.
     QRect placement() const { return m_placement; }
-    // Draws `picture` at the placement on `canvas` (writable, the canvas size); the rest of the
-    // canvas is left as it is.
-    void draw(const AVFrame* picture, AVFrame* canvas);
+    // Draws `picture`, in `colours` (VideoColours::of), at the placement on `canvas` (writable, the
+    // canvas size) in the canvas's BT.709 SDR colours; the rest of the canvas is left as it is.
+    void draw(const AVFrame* picture, const VideoColours& colours, AVFrame* canvas);
 
     // A new yuv420p frame of `size`, all black (limited range).
     static AvFramePtr blackCanvas(QSize size);

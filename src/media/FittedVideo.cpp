@@ -49,7 +49,7 @@ AVFrame* FittedVideo::next(int maxFrames)
     if (!m_drawn) {
         // The encoder may still hold the canvas's previous picture; then this draws on a copy.
         MediaError::check(av_frame_make_writable(m_canvas.get()), "prepare frame");
-        m_fitter.draw(m_current.get(), m_canvas.get());
+        m_fitter.draw(m_current.get(), VideoColours::of(*m_current, *m_source.stream()), m_canvas.get());
         m_drawn = true;
     }
     m_canvas->pts = m_index++;

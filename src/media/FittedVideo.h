@@ -8,8 +8,8 @@
 #include <QString>
 
 // A source video's picture as clip frames: decoded from the start, turned upright, fitted and
-// centred on the clip canvas (ClipFormat, or a canvas of another size), at the clip's constant
-// frame rate. Each clip frame
+// centred on the clip canvas (ClipFormat, or a canvas of another size) in its BT.709 SDR colours,
+// at the clip's constant frame rate. Each clip frame
 // shows the source frame on screen at its time; source frames no clip frame shows are never
 // scaled.
 class FittedVideo {

@@ -60,7 +60,8 @@ QImage FrameGrabber::grab(double seconds, QSize size)
         frame->width = stored.width();
         frame->height = stored.height();
     });
-    m_scaler.scale(m_shown.get(), AV_PIX_FMT_RGB24, stored, rgb->data, rgb->linesize);
+    m_scaler.scaleVideo(m_shown.get(), VideoColours::of(*m_shown, *m_video.stream()), AV_PIX_FMT_RGB24,
+        stored, rgb->data, rgb->linesize);
     uint8_t* bits = rgb->data[0];
     const int stride = rgb->linesize[0];
     const QImage image(

@@ -9,7 +9,7 @@
 #include <QString>
 
 // Takes still pictures out of a video: seeks, decodes the frame on screen at a time, and gives
-// it upright at the size asked for.
+// it upright at the size asked for, in BT.709 SDR colours (Scaler::scaleVideo).
 class FrameGrabber {
 public:
     // Throws MediaError when the file has no readable video stream. `threads`: the decoder's own.

@@ -3,6 +3,7 @@
 #include "media/ClipFormat.h"
 #include "media/InputFile.h"
 #include "media/MediaError.h"
+#include "media/SdrConversion.h"
 #include "media/StreamDecoder.h"
 
 extern "C" {
@@ -21,6 +22,8 @@ constexpr qint64 DECODER_BYTES = 6 * MiB;
 constexpr qint64 ENCODER_BYTES = 38 * MiB;
 constexpr qint64 ENCODER_THREAD_BYTES = 16 * MiB;
 constexpr qint64 SOUND_BYTES = 3 * MiB;
+// A colour conversion's tables: about 160 KiB.
+constexpr qint64 CONVERSION_TABLE_BYTES = MiB / 4;
 // Pictures a decoder of one thread holds besides those held back for reordering (a stream of one
 // reference picture and two held back, as a camera writes, was measured at eight), and the two
 // more each further thread holds.
@@ -84,6 +87,11 @@ qint64 MemoryCost::clipEncoder(int threads)
 qint64 MemoryCost::clipSound()
 {
     return SOUND_BYTES;
+}
+
+qint64 MemoryCost::colourConversion(QSize size)
+{
+    return frame(size, SdrConversion::inputFormat) + CONVERSION_TABLE_BYTES;
 }
 
 qint64 MemoryCost::videoFit(const Video& source, bool sound, int encoderThreads, int decoderThreads)

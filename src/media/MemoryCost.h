@@ -43,6 +43,10 @@ public:
     static qint64 clipEncoder(int threads);
     // A clip's sound: its decoder, resampler and encoder.
     static qint64 clipSound();
+    // Turning pictures in HDR or BT.2020 colours into BT.709 SDR at `size` (the size drawn), as a
+    // Scaler does for a video whose colours need it (VideoColours::needsMapping): the scaled picture
+    // it holds in 16 bits a sample, and its tables.
+    static qint64 colourConversion(QSize size);
     // Fitting a clip from a video of `source`: the clip's encoder and the source's decoder with
     // their threads, the canvas with its copy while the encoder holds the one before, and the
     // sound when the clip has any.

@@ -26,9 +26,9 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange)
     }
 }
 
-int swsColorspace(const AVFrame* frame)
+int swsColorspace(AVColorSpace matrix, int height)
 {
-    switch (frame->colorspace) {
+    switch (matrix) {
     case AVCOL_SPC_BT709:
         return SWS_CS_ITU709;
     case AVCOL_SPC_BT2020_NCL:
@@ -39,7 +39,7 @@ int swsColorspace(const AVFrame* frame)
         return SWS_CS_ITU601;
     default:
         // Untagged pictures: HD sizes are BT.709 by convention, smaller ones BT.601.
-        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     }
 }
 
@@ -53,7 +53,37 @@ bool isRgb(AVPixelFormat format)
 void Scaler::scale(
     const AVFrame* source, AVPixelFormat format, QSize size, uint8_t* const planes[], const int strides[])
 {
-    bool fullRange = source->color_range == AVCOL_RANGE_JPEG;
+    scaleTo(source, source->colorspace, source->color_range, format, size, planes, strides);
+}
+
+void Scaler::scaleVideo(const AVFrame* source, const VideoColours& colours, AVPixelFormat format, QSize size,
+    uint8_t* const planes[], const int strides[])
+{
+    bool fullRange = false;
+    // Pictures stored as RGB (none a camera records) keep the scaler's colours.
+    if (!colours.needsMapping()
+        || isRgb(plainFormat(static_cast<AVPixelFormat>(source->format), fullRange))) {
+        scaleTo(source, colours.matrix, colours.range, format, size, planes, strides);
+        return;
+    }
+    if (!m_conversion || m_conversion->colours() != colours)
+        m_conversion.emplace(colours);
+    if (!m_scaled || m_scaled->width != size.width() || m_scaled->height != size.height()) {
+        m_scaled = makeFrame([&](AVFrame* frame) {
+            frame->format = SdrConversion::inputFormat;
+            frame->width = size.width();
+            frame->height = size.height();
+        });
+    }
+    scaleTo(source, SdrConversion::matrixOf(colours), colours.range, SdrConversion::inputFormat, size,
+        m_scaled->data, m_scaled->linesize, true);
+    m_conversion->convert(*m_scaled, format, planes, strides);
+}
+
+void Scaler::scaleTo(const AVFrame* source, AVColorSpace matrix, AVColorRange range, AVPixelFormat format,
+    QSize size, uint8_t* const planes[], const int strides[], bool keepMatrix)
+{
+    bool fullRange = range == AVCOL_RANGE_JPEG;
     const AVPixelFormat sourceFormat = plainFormat(static_cast<AVPixelFormat>(source->format), fullRange);
     SwsContext* context = sws_getCachedContext(m_context.release(), source->width, source->height,
         sourceFormat, size.width(), size.height(), format, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -64,10 +94,14 @@ void Scaler::scale(
                 .arg(source->width)
                 .arg(source->height)
                 .arg(QString::fromUtf8(av_get_pix_fmt_name(sourceFormat))));
-    // The destination table is BT.709 also for RGB sources: the scaler's default is BT.601.
+    // The destination table is BT.709 also for RGB sources: the scaler's default is BT.601. Where
+    // the matrix is kept, the tables are the same, so that YCbCr goes through as it is (only its
+    // range made limited); different ones would take it through RGB.
     const bool rgbSource = isRgb(sourceFormat);
-    sws_setColorspaceDetails(context, sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : swsColorspace(source)),
-        rgbSource || fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_ITU709), isRgb(format) ? 1 : 0, 0, 1 << 16,
+    const int* sourceTable
+        = sws_getCoefficients(rgbSource ? SWS_CS_DEFAULT : swsColorspace(matrix, source->height));
+    sws_setColorspaceDetails(context, sourceTable, rgbSource || fullRange ? 1 : 0,
+        keepMatrix ? sourceTable : sws_getCoefficients(SWS_CS_ITU709), isRgb(format) ? 1 : 0, 0, 1 << 16,
         1 << 16);
     sws_scale(context, source->data, source->linesize, 0, source->height, planes, strides);
 }

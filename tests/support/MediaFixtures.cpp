@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,6 +234,133 @@ bool MediaFixtures::makeProgressivePhoto(const QString& path, QSize size)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return std::fclose(file) == 0;
+}
+
+bool MediaFixtures::makeColourBars(const QString& path, QSize size, int frames)
+{
+    return run("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("smptehdbars=size=%1x%2:rate=30").arg(size.width()).arg(size.height()),
+            "-frames:v", QString::number(frames), "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0",
+            "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+            "-color_range", "tv", path });
+}
+
+namespace {
+// x265's settings: the colour tags (none for an empty `tags`) and a quiet log.
+QStringList hevcEncoder(const QString& tags, const QString& preset, int rateFactor)
+{
+    return { "-c:v", "libx265", "-preset", preset, "-crf", QString::number(rateFactor), "-x265-params",
+        QStringLiteral("log-level=error") + (tags.isEmpty() ? QString() : QLatin1Char(':') + tags), "-tag:v",
+        "hvc1" };
+}
+
+// One colour channel of an SDR picture in BT.2020 primaries (16-bit R'G'B' in channels 0 to 2 of
+// geq's stored values) as HLG signal: light with SDR white at 203 nits on a 1,000-nit display, the
+// inverse of the display's system gamma (1.2) applied to its luminance, then the OETF.
+QString hlgChannel(char channel)
+{
+    const QString light = QStringLiteral("st(0,pow(r(X,Y)/65535,2.4));st(1,pow(g(X,Y)/65535,2.4));"
+                                         "st(2,pow(b(X,Y)/65535,2.4));");
+    const QString scene = QStringLiteral("st(3,0.203*(0.2627*ld(0)+0.678*ld(1)+0.0593*ld(2)));"
+                                         "st(4,if(gt(ld(3),0),pow(ld(3),-1/6)*0.203*ld(%1),0));")
+                              .arg(channel == 'r'      ? 0
+                                      : channel == 'g' ? 1
+                                                       : 2);
+    return light + scene
+        + QStringLiteral(
+            "65535*if(lte(ld(4),1/12),sqrt(3*ld(4)),0.17883277*log(12*ld(4)-0.28466892)+0.55991073)");
+}
+} // namespace
+
+double MediaFixtures::pqSignal(double nits)
+{
+    constexpr double m1 = 2610.0 / 16384.0;
+    constexpr double m2 = 2523.0 / 4096.0 * 128.0;
+    constexpr double c1 = 3424.0 / 4096.0;
+    constexpr double c2 = 2413.0 / 4096.0 * 32.0;
+    constexpr double c3 = 2392.0 / 4096.0 * 32.0;
+    const double y = std::pow(nits / 10000.0, m1);
+    return std::pow((c1 + c2 * y) / (1.0 + c3 * y), m2);
+}
+
+bool MediaFixtures::remakeInColours(const QString& path, const QString& sdr, Colours colours, int frames)
+{
+    const QString fromSdr = QStringLiteral("zscale=tin=bt709:min=bt709:pin=bt709:rin=limited:r=limited");
+    QString filter;
+    QString tags;
+    switch (colours) {
+    case Colours::pq:
+        filter = fromSdr + ":t=smpte2084:m=bt2020nc:p=bt2020:npl=203";
+        tags = "colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc";
+        break;
+    case Colours::hlg:
+        // zscale's own HLG applies the system gamma to each channel, which shifts saturated
+        // colours; the luminance's gamma is worked out here.
+        filter
+            = QStringLiteral("zscale=tin=bt709:min=bt709:pin=bt709:rin=limited:t=bt709:p=bt2020:m=gbr:r=full,"
+                             "format=gbrp16le,geq=r='%1':g='%2':b='%3',"
+                             "zscale=tin=arib-std-b67:pin=bt2020:min=gbr:rin=full:t=arib-std-b67:p=bt2020:"
+                             "m=bt2020nc:r=limited")
+                  .arg(hlgChannel('r'), hlgChannel('g'), hlgChannel('b'));
+        tags = "colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc";
+        break;
+    case Colours::bt2020:
+        filter = fromSdr + ":t=bt2020-10:m=bt2020nc:p=bt2020";
+        tags = "colorprim=bt2020:transfer=bt2020-10:colormatrix=bt2020nc";
+        break;
+    case Colours::bt709:
+        filter = "null";
+        tags = "colorprim=bt709:transfer=bt709:colormatrix=bt709";
+        break;
+    case Colours::untagged:
+        filter = "setparams=color_primaries=unknown:color_trc=unknown:colorspace=unknown";
+        break;
+    }
+    // The picture is worked once and shown `frames` times.
+    const QString graph = QStringLiteral("trim=end_frame=1,%1,format=yuv420p10le,loop=loop=%2:size=1:start=0,"
+                                         "setpts=N/30/TB")
+                              .arg(filter)
+                              .arg(frames - 1);
+    return run("ffmpeg",
+        QStringList { "-v", "error", "-y", "-i", sdr, "-vf", graph, "-r", "30" }
+            + hevcEncoder(tags, "ultrafast", 4) + QStringList { path });
+}
+
+bool MediaFixtures::makePqRamp(const QString& path, QSize size, double topNits, int contentLight)
+{
+    QString tags = "colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc";
+    if (contentLight > 0)
+        tags += QStringLiteral(":max-cll=%1,%2").arg(contentLight).arg(contentLight / 10);
+    const QString ramp
+        = QStringLiteral("geq=lum='64+876*%1*X/(W-1)':cb=512:cr=512").arg(pqSignal(topNits), 0, 'f', 6);
+    return run("ffmpeg",
+        QStringList { "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("color=black:size=%1x%2:rate=30:duration=0.2")
+                .arg(size.width())
+                .arg(size.height()),
+            "-vf", "format=yuv420p10le," + ramp }
+            + hevcEncoder(tags, "ultrafast", 4) + QStringList { path });
+}
+
+bool MediaFixtures::makeCameraHevc(const QString& hlgPath, const QString& sdrPath, QSize size, double seconds)
+{
+    return run("ffmpeg",
+               QStringList { "-v", "error", "-y", "-f", "lavfi", "-i",
+                   QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(seconds),
+                   "-vf",
+                   "noise=alls=4:allf=t,zscale=tin=bt709:min=bt709:pin=bt709:t=arib-std-b67:m=bt2020nc:"
+                   "p=bt2020:npl=203,format=yuv420p10le",
+                   "-g", "30" }
+                   + hevcEncoder("colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc", "faster", 20)
+                   + QStringList { hlgPath })
+        && run("ffmpeg",
+            { "-v", "error", "-y", "-i", hlgPath, "-c", "copy", "-bsf:v",
+                "hevc_metadata=colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
+                sdrPath });
 }
 
 bool MediaFixtures::makePlainPhoto(const QString& path, QSize size, const QString& colour)

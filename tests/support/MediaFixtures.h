@@ -53,6 +53,27 @@ public:
     // A baseline JPEG of one colour (a colour name ffmpeg knows, e.g. "red"), cheap to make at
     // any size the format allows: no picture of that size is held by the test.
     static bool makePlainPhoto(const QString& path, QSize size, const QString& colour);
+    // Colour bars (ffmpeg's smptehdbars, which hold a 100 % white patch) as an H.264 movie in SDR
+    // BT.709, tagged so and coded without loss, 30 fps.
+    static bool makeColourBars(const QString& path, QSize size, int frames);
+    // How remakeInColours() codes an SDR picture.
+    enum class Colours { pq, hlg, bt2020, bt709, untagged };
+    // A 10-bit HEVC movie (30 fps, `frames` long) of the first picture of the SDR BT.709 movie at
+    // `sdr` in `colours`: PQ with SDR white at 203 nits and HLG with it at 75 % signal, as ITU-R
+    // BT.2408 places reference white (HLG shown on a 1,000-nit display, its system gamma applied
+    // to luminance as BT.2100 defines it), both in BT.2020; SDR in BT.2020; BT.709 in 10 bits; or
+    // BT.709's pixels without any colour tags.
+    static bool remakeInColours(const QString& path, const QString& sdr, Colours colours, int frames);
+    // A 10-bit HEVC movie tagged PQ and BT.2020 whose picture is a grey ramp from black at the
+    // left to `topNits` at the right in even steps of PQ signal; with `contentLight` (nits) it
+    // carries that content light level (MaxCLL).
+    static bool makePqRamp(const QString& path, QSize size, double topNits, int contentLight = 0);
+    // PQ's signal (0 to 1) for `nits`.
+    static double pqSignal(double nits);
+    // Camera-like 10-bit HEVC (the picture of makeCameraVideo, about 15 Mbit/s at 1080p, a key
+    // frame every second, no sound), one stream written twice: tagged HLG in BT.2020 at
+    // `hlgPath`, tagged BT.709 SDR at `sdrPath`.
+    static bool makeCameraHevc(const QString& hlgPath, const QString& sdrPath, QSize size, double seconds);
     // A sound-only file (AAC in the container of the extension, e.g. .m4a); with `coverArt` it
     // also holds a small PNG marked as an attached picture, as music files carry their covers.
     static bool makeAudio(const QString& path, double seconds, bool coverArt = false);
