@@ -16,7 +16,7 @@ class FittedVideo {
 public:
     // Throws MediaError when the file has no readable video stream. `canvas`: an even size;
     // `damage`: what a damaged file does (InputFile::Damage).
-    FittedVideo(const QString& path, int threads, QSize canvas = ClipFormat::size(),
+    FittedVideo(const QString& path, StreamDecoder::Threads threads, QSize canvas = ClipFormat::size(),
         InputFile::Damage damage = InputFile::Damage::tolerate);
 
     // The next clip frame, pts counted in clip frames from 0 (the caller may shift it before
