@@ -137,10 +137,13 @@ CodecJob::Claim::~Claim()
 
 void CodecJob::giveMemoryBack(const MediaBudget& memory)
 {
-#ifdef __GLIBC__
     if (memory.isWaitedFor())
-        malloc_trim(0);
-#else
-    Q_UNUSED(memory);
+        giveFreedMemoryBack();
+}
+
+void CodecJob::giveFreedMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }

@@ -125,6 +125,9 @@ private:
     // allocator would keep it for the thread that freed it, beside the memory the waiting work
     // is about to take. Otherwise it stays for the next job (the pool hands it back once idle).
     static void giveMemoryBack(const MediaBudget& memory);
+    // Hands what earlier work freed back to the system: before a job that runs alone, whose peak
+    // is the process's, so that nothing the allocator kept lies beside it.
+    static void giveFreedMemoryBack();
 
     // Not a member's coroutine: it holds nothing of the job, which may go before it ends.
     template <typename Work>
@@ -161,6 +164,8 @@ private:
                 }
             };
             const GiveBack giveBack { memory, *share, *turn };
+            if (lone)
+                giveFreedMemoryBack();
             const Claim claim(planned, bytes, slices, *share, lone);
             return work(claim.threads);
         };

@@ -28,11 +28,13 @@ public:
 
 private:
     bool readAhead();
+    // Draws the current frame on the canvas and lets its picture go.
+    void draw();
 
     StreamDecoder m_source;
     CanvasFitter m_fitter;
     AvFramePtr m_canvas;
-    AvFramePtr m_current; // the source frame on screen at the next clip frame's time
+    AvFramePtr m_current; // the source frame on screen at the next clip frame's time, until drawn
     AvFramePtr m_ahead; // the source frame after it, decoded ahead
     double m_frameSeconds; // one source frame's duration
     double m_aheadSeconds = 0.0;
