@@ -108,11 +108,11 @@ CodecJob::Threads CodecJob::threadsFor(
 }
 
 CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, bool slices, MediaBudget::Share& share,
-    const std::optional<Threads>& alone)
+    const std::optional<Threads>& lone)
 {
     const QMutexLocker locker(&claimLock);
-    if (alone) {
-        threads = *alone;
+    if (lone) {
+        threads = *lone;
     } else {
         const Threads wanted
             = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning(), memory);

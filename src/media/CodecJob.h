@@ -111,10 +111,10 @@ public:
 
 private:
     // The cores a running job's encoder holds, from its start to its end, and the memory its
-    // further threads hold beside `share`. A job that runs alone works with `alone`'s threads.
+    // further threads hold beside `share`. A job that runs alone works with `lone`'s threads.
     struct Claim {
         Claim(const Memory& memory, const Bytes& bytes, bool slices, MediaBudget::Share& share,
-            const std::optional<Threads>& alone);
+            const std::optional<Threads>& lone);
         ~Claim();
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
