@@ -10,9 +10,11 @@
 // line per goal, each ending in "met" or "MISSED": the ratio of ours to ffmpeg per task, the peak
 // memory of a 16-file fitting batch, the share of all cores busy while 16 clips are fitted, 4
 // clips' time against 8's, and the peak memory of a mixed batch (four progressive photos of
-// 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together). Last, the
+// 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together). Then the
 // cost of HDR: 16 clips of 1080p 10-bit HEVC tagged HLG fitted against the same stream tagged
-// BT.709 SDR.
+// BT.709 SDR. Last, one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than the
+// whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
+// one decoder thread.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -62,6 +64,9 @@ constexpr int MIXED_ROUNDS = 3;
 const QSize clipSize(1920, 1080);
 constexpr double clipSeconds = 20.0;
 const QSize photoSize(4000, 3000);
+const QSize eightK(7680, 4320);
+constexpr double EIGHT_K_SECONDS = 3.0;
+constexpr int EIGHT_K_ROUNDS = 3;
 // The short tasks, whose best time a moment of other work on the machine moves most, run at least
 // this many rounds: the fitting of 8 and of 4 clips alone, held against each other, the fitting
 // of the photos and the sampling. With the best of five, the small batches' line still moved by
@@ -235,6 +240,22 @@ public:
             for (int i = 1; i < BIG_PHOTOS; ++i)
                 QFile::copy(m_bigPhotos.first(), m_bigPhotos[i]);
         }
+        m_eightKClip = QDir(m_inputs).filePath(QStringLiteral("hevc8k.mp4"));
+        if (!QFile::exists(m_eightKClip)) {
+            say(QStringLiteral("making the 8K HEVC clip in %1 (once)").arg(m_inputs));
+            // 10-bit HEVC as phones and cameras record it, in wavefronts as x265 writes it.
+            const QString pending = m_eightKClip + QStringLiteral(".part.mp4");
+            runFfmpeg({ { "-v", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                              .arg(eightK.width())
+                              .arg(eightK.height())
+                              .arg(EIGHT_K_SECONDS),
+                          "-pix_fmt", "yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast",
+                          "-x265-params", "log-level=error", "-tag:v", "hvc1", pending } },
+                1);
+            if (!QFile::rename(pending, m_eightKClip))
+                throw std::runtime_error("could not make the 8K clip");
+        }
         if (!QFile::exists(m_clips.last()) || !QFile::exists(m_photos.last())) {
             say(QStringLiteral("making the inputs in %1 (once)").arg(m_inputs));
             for (const QString& path : m_clips + m_photos)
@@ -251,6 +272,16 @@ public:
 
     // The largest peak of the mixed batch's rounds, in MB.
     double mixedPeak() const { return m_mixedPeak; }
+
+    // The 8K clip fitted alone: its largest peak in MB, its best time and ffmpeg's, and the median
+    // of the rounds' ratios.
+    struct Alone {
+        double peak = 0.0;
+        double ours = 0.0;
+        double ffmpeg = 0.0;
+        double ratio = 0.0;
+    };
+    const Alone& eightKClip() const { return m_eightK; }
 
     QList<Measure> run(int rounds)
     {
@@ -439,11 +470,46 @@ public:
                     .arg(peak, 0, 'f', 0));
             m_mixedPeak = std::max(m_mixedPeak, peak);
         }
+        fitEightK(fit);
         return measures;
     }
 
 private:
     QString output(const QString& name) const { return QDir(m_ffmpegOut).filePath(name); }
+
+    // The 8K clip fitted alone, each round after ffmpeg's fitting of it with one decoder thread
+    // and the same settings otherwise: the canvas, x264's, and our encoder's threads when such a
+    // clip runs alone (one).
+    void fitEightK(Fit& fit)
+    {
+        const QList<QStringList> theirs { QStringList { "-v", "error", "-y", "-filter_threads", "1",
+                                              "-threads", "1", "-t", "1.5", "-i", m_eightKClip, "-vf",
+                                              canvasFilter(eightK) + ",fps=30,format=yuv420p" }
+            + clipEncoder(CodecJob::alone(ProcessFigures::cores(), true).encoder)
+            + QStringList { "-an", output(QStringLiteral("FIT_hevc8k.mov")) } };
+        QList<double> ratios;
+        for (int round = 0; round < EIGHT_K_ROUNDS; ++round) {
+            const double ffmpeg = runFfmpeg(theirs, 1);
+            resetPeak();
+            StdoutCapture quiet;
+            QElapsedTimer timer;
+            timer.start();
+            check(wait(fit.batchFit("bench", "PROJ_BENCH", items({ m_eightKClip }))));
+            const double ours = timer.nsecsElapsed() / 1e9;
+            quiet.finish();
+            const double peak = ProcessFigures::peakMegabytes();
+            say(QStringLiteral("  8K clip round %1: ours %2 s, ffmpeg %3 s (one decoder thread), peak %4 MB")
+                    .arg(round + 1)
+                    .arg(ours, 0, 'f', 3)
+                    .arg(ffmpeg, 0, 'f', 3)
+                    .arg(peak, 0, 'f', 0));
+            m_eightK.peak = std::max(m_eightK.peak, peak);
+            m_eightK.ours = round == 0 ? ours : std::min(m_eightK.ours, ours);
+            m_eightK.ffmpeg = round == 0 ? ffmpeg : std::min(m_eightK.ffmpeg, ffmpeg);
+            ratios << ours / ffmpeg;
+        }
+        m_eightK.ratio = ProcessFigures::median(ratios);
+    }
 
     static QString ffmpegTimes(const QList<Way>& ways, const QList<double>& seconds)
     {
@@ -487,7 +553,9 @@ private:
     QStringList m_clips;
     QStringList m_photos;
     QStringList m_bigPhotos;
+    QString m_eightKClip;
     double m_mixedPeak = 0.0;
+    Alone m_eightK;
 };
 
 // Our fitting of 16 clips of 1080p 10-bit HEVC tagged HLG (turned into SDR on the way) against the
@@ -687,6 +755,26 @@ int main(int argc, char** argv)
                 .arg(loadBeforeHdr, ProcessFigures::loadAverage())
                 .arg(hdrGoal, 0, 'f', 2)
                 .arg(ProcessFigures::verdict(hdr.ratio <= hdrGoal)));
+
+        const Bench::Alone& alone = bench.eightKClip();
+        say(QStringLiteral(
+            "peak memory of one %1 s 8K HEVC 10-bit clip fitted alone, largest of %2 rounds: %3 MB "
+            "(goal ≤ %4 MB): %5")
+                .arg(EIGHT_K_SECONDS)
+                .arg(EIGHT_K_ROUNDS)
+                .arg(alone.peak, 0, 'f', 0)
+                .arg(peakGoal, 0, 'f', 0)
+                .arg(verdict(alone.peak <= peakGoal)));
+        constexpr double aloneGoal = 1.0;
+        say(QStringLiteral(
+            "fit the 8K clip alone: ours %1 × ffmpeg's time with one decoder thread (median of %2 "
+            "rounds; best times %3 s, %4 s; goal ≤ %5 ×): %6")
+                .arg(alone.ratio, 0, 'f', 2)
+                .arg(EIGHT_K_ROUNDS)
+                .arg(alone.ours, 0, 'f', 2)
+                .arg(alone.ffmpeg, 0, 'f', 2)
+                .arg(aloneGoal, 0, 'f', 2)
+                .arg(verdict(alone.ratio <= aloneGoal)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MediaBench failed: %s\n", error.what());
         return 1;

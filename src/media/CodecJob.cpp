@@ -17,16 +17,18 @@ QMutex claimLock;
 int jobsRunning = 0;
 int threadsClaimed = 0;
 
-int machineCores()
+} // namespace
+
+int CodecJob::machineCores()
 {
     return std::max(1, QThread::idealThreadCount());
 }
-} // namespace
 
-CodecJob::Threads CodecJob::Threads::forEncoder(int encoder)
+CodecJob::Threads CodecJob::Threads::forEncoder(int encoder, bool slices)
 {
     encoder = std::max(1, encoder);
-    return { encoder, std::max(1, (2 * encoder + 2) / 3) };
+    const int decoder = std::max(1, (2 * encoder + 2) / 3);
+    return { encoder, { decoder, slices && decoder > 1 } };
 }
 
 CodecJob::CodecJob(MediaPool& media)
@@ -40,10 +42,37 @@ CodecJob::~CodecJob()
     --jobsAlive;
 }
 
-CodecJob::Memory CodecJob::memoryFor(qint64 total, const Bytes& bytes)
+CodecJob::Memory CodecJob::memoryFor(qint64 total, const Bytes& bytes, bool slices)
 {
     const qint64 one = bytes(Threads::forEncoder(1));
-    return { total, one, bytes(Threads::forEncoder(2)) - one };
+    return { total, one, bytes(Threads::forEncoder(2, slices)) - one };
+}
+
+QList<CodecJob::Threads> CodecJob::choices(Threads wanted, bool slices)
+{
+    wanted.encoder = std::max(1, wanted.encoder);
+    QList<Threads> list { wanted };
+    const auto add = [&list](Threads threads) {
+        if (!list.contains(threads))
+            list << threads;
+    };
+    // Slice threads hold no more pictures than one: as many as wanted, with fewer encoder threads
+    // where even those do not fit.
+    const int decoder = std::max(1, wanted.decoder.count);
+    if (slices && decoder > 1) {
+        for (int encoder = wanted.encoder; encoder >= 1; --encoder)
+            add({ encoder, { decoder, true } });
+    }
+    for (int encoder = wanted.encoder - 1; encoder >= 1; --encoder)
+        add(Threads::forEncoder(encoder));
+    add(Threads::forEncoder(1));
+    return list;
+}
+
+CodecJob::Threads CodecJob::alone(int cores, bool slices)
+{
+    cores = std::max(1, cores);
+    return { 1, { slices ? cores : 1, slices && cores > 1 } };
 }
 
 int CodecJob::maxRunning(int cores)
@@ -78,13 +107,23 @@ CodecJob::Threads CodecJob::threadsFor(
     return Threads::forEncoder(std::clamp((left + starting / 2) / starting, 1, std::max(1, cores)));
 }
 
-CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, MediaBudget::Share& share)
+CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, bool slices, MediaBudget::Share& share,
+    const std::optional<Threads>& lone)
 {
     const QMutexLocker locker(&claimLock);
-    threads = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning(), memory);
-    // Each thread beyond the first is paid for from memory nothing else waits for, or not taken.
-    while (threads.encoder > 1 && !share.grow(bytes(threads) - share.bytes()))
-        threads = Threads::forEncoder(threads.encoder - 1);
+    if (lone) {
+        threads = *lone;
+    } else {
+        const Threads wanted
+            = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning(), memory);
+        // Each thread beyond the first is paid for from memory nothing else waits for, or not
+        // taken; the last choice, one thread each, is what the share holds already.
+        for (const Threads& choice : choices(wanted, slices)) {
+            threads = choice;
+            if (share.grow(bytes(choice) - share.bytes()))
+                break;
+        }
+    }
     ++jobsRunning;
     threadsClaimed += threads.encoder;
 }
@@ -98,10 +137,13 @@ CodecJob::Claim::~Claim()
 
 void CodecJob::giveMemoryBack(const MediaBudget& memory)
 {
-#ifdef __GLIBC__
     if (memory.isWaitedFor())
-        malloc_trim(0);
-#else
-    Q_UNUSED(memory);
+        giveFreedMemoryBack();
+}
+
+void CodecJob::giveFreedMemoryBack()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }

@@ -3,20 +3,25 @@
 #include "library/Cancellation.h"
 #include "media/MediaBudget.h"
 #include "media/MediaPool.h"
+#include "media/StreamDecoder.h"
 
+#include <QList>
 #include <QThreadPool>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
 
 // One file's work with a picture encoder (a fitted clip), the part of the media work that holds
 // the most memory: an encoder of the clip size with its look-ahead and reference frames, a
 // decoder's frames and the pictures in between. At most maxRunning() jobs work at once, one a
-// core, each in a turn of its own (MediaPool::codecTurns()); in its turn a job first takes the
-// memory it holds with one encoder thread from the media budget, waiting for it without holding a
-// thread, so that a batch of any length and mix stays within the budget.
+// core, each in a turn of its own (MediaPool::codecTurns()); in its turn a job takes the memory it
+// holds with one thread each for its encoder and decoder from the media budget, waiting for it
+// without holding a thread, so that a batch of any length and mix stays within the budget. A job
+// whose work needs more than the whole budget even then runs alone (MediaBudget), its decoder
+// with slice threads where its stream allows them.
 //
 // A batch makes one CodecJob per file when it starts the file, before the first job's work
 // runs, and drops it when the file's codec work is over. A job's codec threads are settled when
@@ -27,24 +32,27 @@
 // the jobs together then hold up to half as many encoder threads again as there are cores, since
 // a job's own thread decodes, and its encoder waits for pictures at its start and drains alone at
 // its end, so one thread a core would leave cores idle. A further thread is taken only from
-// memory that is free and that nothing waits for; otherwise the job works with fewer. So a job
-// that starts when another ends takes over that one's threads, and a small batch keeps every core
-// busy.
+// memory that is free and that nothing waits for; otherwise the job works with fewer (choices()):
+// a decoder whose frame threads would hold too many pictures works with slice threads where its
+// stream allows them, else with fewer frame threads. So a job that starts when another ends takes
+// over that one's threads, a small batch keeps every core busy, and a clip of large pictures is
+// made with the threads its memory allows.
 class CodecJob {
 public:
     struct Threads {
         int encoder = 1;
-        int decoder = 1;
+        StreamDecoder::Threads decoder;
         bool operator==(const Threads&) const = default;
-        // An encoder's threads and the decoder's that keep up with it: two thirds as many (at
-        // least one), since the decoder works from the job's own thread, where it also scales the
-        // pictures.
-        static Threads forEncoder(int encoder);
+        // An encoder's threads and the decoder's (frame) threads that keep up with it: two thirds
+        // as many (at least one), since the decoder works from the job's own thread, where it
+        // also scales the pictures; with `slices`, as many slice threads.
+        static Threads forEncoder(int encoder, bool slices = false);
     };
     // What a job's work holds with the threads given (MemoryCost).
     using Bytes = std::function<qint64(Threads)>;
     // The memory a job's threads are planned with: the budget's, what the job holds with one
-    // encoder thread, and what each further one adds.
+    // thread each for its encoder and decoder, and what each further encoder thread adds with
+    // its decoder's (slice threads, with `slices`).
     struct Memory {
         qint64 total = 0;
         qint64 job = 0;
@@ -57,8 +65,19 @@ public:
     CodecJob(const CodecJob&) = delete;
     CodecJob& operator=(const CodecJob&) = delete;
 
-    // The memory the threads of a job that holds `bytes` are planned with, in a budget of `total`.
-    static Memory memoryFor(qint64 total, const Bytes& bytes);
+    // The memory the threads of a job that holds `bytes` are planned with, in a budget of `total`;
+    // `slices`: whether its decoder may work with slice threads.
+    static Memory memoryFor(qint64 total, const Bytes& bytes, bool slices = false);
+
+    // The threads a job that wants `wanted` tries, most wanted first, until the memory for them
+    // is free: `wanted`; then, where the decoder may work with slice threads (`slices`), as many
+    // slice threads with fewer and fewer encoder threads; then fewer encoder threads with the
+    // decoder threads that keep up with them; last one thread each.
+    static QList<Threads> choices(Threads wanted, bool slices);
+    // The threads of a job whose work needs more than the whole budget with one thread each: it
+    // runs alone, with one encoder thread, and a decoder of one slice thread a core where it may
+    // work with slice threads (they hold no more pictures than one thread), else of one thread.
+    static Threads alone(int cores, bool slices);
 
     // How many jobs run at once on `cores` cores: one a core, at least one.
     static int maxRunning(int cores);
@@ -76,24 +95,26 @@ public:
     static Threads threadsFor(int alive, int running, int claimed, int cores, int maxRunning, Memory memory);
 
     // Runs `work(Threads)` on the media pool's codec threads in a turn of its own among the codec
-    // jobs, once the memory `bytes` says it holds with one encoder thread is free, with the
-    // threads settled as it starts; the turn and the memory go back as soon as the work ends.
-    // Yields what the work returns or throws what it throws; throws Cancellation::Cancelled when
-    // `calledOff` is cancelled (or the pool closed) while it waits, and MediaError ("too large:
-    // …") when its work would hold more than the whole budget. Pass a named lambda (see
-    // MediaPool::run).
+    // jobs, once the memory `bytes` says it holds with one thread each is free (or, beyond the
+    // whole budget, once nothing else holds memory), with the threads settled as it starts; the
+    // turn and the memory go back as soon as the work ends. `slices`: whether the work's decoder
+    // may work with slice threads (its stream allows them). Yields what the work returns or throws
+    // what it throws; throws Cancellation::Cancelled when `calledOff` is cancelled (or the pool
+    // closed) while it waits, and MediaError ("too large: …") when its work would hold more than
+    // the machine's memory. Pass a named lambda (see MediaPool::run).
     template <typename Work>
     QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> run(
-        Work work, Bytes bytes, Cancellation calledOff = {}) const
+        Work work, Bytes bytes, Cancellation calledOff = {}, bool slices = false) const
     {
-        return runInTurn(m_media, std::move(work), std::move(bytes), std::move(calledOff));
+        return runInTurn(m_media, std::move(work), std::move(bytes), std::move(calledOff), slices);
     }
 
 private:
     // The cores a running job's encoder holds, from its start to its end, and the memory its
-    // further threads hold beside `share`.
+    // further threads hold beside `share`. A job that runs alone works with `lone`'s threads.
     struct Claim {
-        Claim(const Memory& memory, const Bytes& bytes, MediaBudget::Share& share);
+        Claim(const Memory& memory, const Bytes& bytes, bool slices, MediaBudget::Share& share,
+            const std::optional<Threads>& lone);
         ~Claim();
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
@@ -104,41 +125,54 @@ private:
     // allocator would keep it for the thread that freed it, beside the memory the waiting work
     // is about to take. Otherwise it stays for the next job (the pool hands it back once idle).
     static void giveMemoryBack(const MediaBudget& memory);
+    // Hands what earlier work freed back to the system: before a job that runs alone, whose peak
+    // is the process's, so that nothing the allocator kept lies beside it.
+    static void giveFreedMemoryBack();
 
     // Not a member's coroutine: it holds nothing of the job, which may go before it ends.
     template <typename Work>
     static QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> runInTurn(
-        MediaPool* media, Work work, Bytes bytes, Cancellation calledOff)
+        MediaPool* media, Work work, Bytes bytes, Cancellation calledOff, bool slices)
     {
-        const MediaBudget turns = media->codecTurns();
-        MediaBudget::Share turnTaken = co_await turns.take(1, MediaBudget::Turn::background, calledOff);
+        // The turn first, then the memory: work that holds memory never waits for a turn.
+        const MediaTurns turns = media->codecTurns();
+        MediaTurns::Turn turnTaken = co_await turns.take(calledOff);
         const MediaBudget memory = media->memory();
-        const Memory planned = memoryFor(memory.total(), bytes);
-        MediaBudget::Share taken
-            = co_await memory.take(planned.job, MediaBudget::Turn::background, calledOff);
+        const Memory planned = memoryFor(memory.total(), bytes, slices);
+        std::optional<Threads> lone;
+        qint64 least = planned.job;
+        if (least > memory.total()) {
+            lone = alone(machineCores(), slices);
+            least = bytes(*lone);
+        }
+        MediaBudget::Share taken = co_await memory.take(least, MediaBudget::Turn::background, calledOff);
         // The turn and the memory are given back as soon as the work ends, or with the work should
         // the pool drop it unrun.
         const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
-        const auto turn = std::make_shared<MediaBudget::Share>(std::move(turnTaken));
-        auto started
-            = [work = std::move(work), bytes = std::move(bytes), planned, share, turn, memory]() mutable {
-                  struct GiveBack {
-                      const MediaBudget& memory;
-                      MediaBudget::Share& share;
-                      MediaBudget::Share& turn;
-                      ~GiveBack()
-                      {
-                          giveMemoryBack(memory);
-                          share.release();
-                          turn.release();
-                      }
-                  };
-                  const GiveBack giveBack { memory, *share, *turn };
-                  const Claim claim(planned, bytes, *share);
-                  return work(claim.threads);
-              };
+        const auto turn = std::make_shared<MediaTurns::Turn>(std::move(turnTaken));
+        auto started = [work = std::move(work), bytes = std::move(bytes), planned, slices, lone, share, turn,
+                           memory]() mutable {
+            struct GiveBack {
+                const MediaBudget& memory;
+                MediaBudget::Share& share;
+                MediaTurns::Turn& turn;
+                ~GiveBack()
+                {
+                    giveMemoryBack(memory);
+                    share.release();
+                    turn.release();
+                }
+            };
+            const GiveBack giveBack { memory, *share, *turn };
+            if (lone)
+                giveFreedMemoryBack();
+            const Claim claim(planned, bytes, slices, *share, lone);
+            return work(claim.threads);
+        };
         co_return co_await media->runOn(media->codecThreads(), std::move(started));
     }
+
+    static int machineCores();
 
     MediaPool* m_media;
 };

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-FittedVideo::FittedVideo(const QString& path, int threads, QSize canvas, InputFile::Damage damage)
+FittedVideo::FittedVideo(
+    const QString& path, StreamDecoder::Threads threads, QSize canvas, InputFile::Damage damage)
     : m_source(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::full, damage)
     , m_fitter(QSize(m_source.codec()->width, m_source.codec()->height), m_source.quarterTurns(), canvas)
     , m_canvas(CanvasFitter::blackCanvas(canvas))
@@ -38,6 +39,11 @@ AVFrame* FittedVideo::next(int maxFrames)
         av_frame_unref(m_ahead.get());
         m_haveCurrent = true;
         m_drawn = false;
+        // A frame the next one is not due to replace by this clip frame is drawn before the decoder
+        // goes on, so that its picture is not held beside the decoder's own (at 8K, a hundred
+        // megabytes less at the decoder's peak).
+        if (std::lround((m_lastSeconds + m_frameSeconds) * ClipFormat::frameRate) > m_index)
+            draw();
         m_haveAhead = readAhead();
     }
     if (!m_haveCurrent)
@@ -46,12 +52,17 @@ AVFrame* FittedVideo::next(int maxFrames)
     const long end = std::lround((m_lastSeconds + m_frameSeconds) * ClipFormat::frameRate);
     if (!m_haveAhead && m_drawn && m_index >= end)
         return nullptr;
-    if (!m_drawn) {
-        // The encoder may still hold the canvas's previous picture; then this draws on a copy.
-        MediaError::check(av_frame_make_writable(m_canvas.get()), "prepare frame");
-        m_fitter.draw(m_current.get(), VideoColours::of(*m_current, *m_source.stream()), m_canvas.get());
-        m_drawn = true;
-    }
+    if (!m_drawn)
+        draw();
     m_canvas->pts = m_index++;
     return m_canvas.get();
+}
+
+void FittedVideo::draw()
+{
+    // The encoder may still hold the canvas's previous picture; then this draws on a copy.
+    MediaError::check(av_frame_make_writable(m_canvas.get()), "prepare frame");
+    m_fitter.draw(m_current.get(), VideoColours::of(*m_current, *m_source.stream()), m_canvas.get());
+    m_drawn = true;
+    av_frame_unref(m_current.get());
 }

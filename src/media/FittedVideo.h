@@ -16,7 +16,7 @@ class FittedVideo {
 public:
     // Throws MediaError when the file has no readable video stream. `canvas`: an even size;
     // `damage`: what a damaged file does (InputFile::Damage).
-    FittedVideo(const QString& path, int threads, QSize canvas = ClipFormat::size(),
+    FittedVideo(const QString& path, StreamDecoder::Threads threads, QSize canvas = ClipFormat::size(),
         InputFile::Damage damage = InputFile::Damage::tolerate);
 
     // The next clip frame, pts counted in clip frames from 0 (the caller may shift it before
@@ -28,11 +28,13 @@ public:
 
 private:
     bool readAhead();
+    // Draws the current frame on the canvas and lets its picture go.
+    void draw();
 
     StreamDecoder m_source;
     CanvasFitter m_fitter;
     AvFramePtr m_canvas;
-    AvFramePtr m_current; // the source frame on screen at the next clip frame's time
+    AvFramePtr m_current; // the source frame on screen at the next clip frame's time, until drawn
     AvFramePtr m_ahead; // the source frame after it, decoded ahead
     double m_frameSeconds; // one source frame's duration
     double m_aheadSeconds = 0.0;

@@ -8,7 +8,7 @@ namespace {
 std::atomic<int> openGrabbers { 0 };
 } // namespace
 
-FrameGrabber::FrameGrabber(const QString& path, int threads)
+FrameGrabber::FrameGrabber(const QString& path, StreamDecoder::Threads threads)
     : m_video(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::quick)
     , m_shown(makeFrame())
     , m_next(makeFrame())

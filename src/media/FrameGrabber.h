@@ -13,7 +13,7 @@
 class FrameGrabber {
 public:
     // Throws MediaError when the file has no readable video stream. `threads`: the decoder's own.
-    explicit FrameGrabber(const QString& path, int threads = 1);
+    explicit FrameGrabber(const QString& path, StreamDecoder::Threads threads = 1);
     ~FrameGrabber();
     FrameGrabber(const FrameGrabber&) = delete;
     FrameGrabber& operator=(const FrameGrabber&) = delete;

@@ -13,6 +13,7 @@ extern "C" {
 #include <list>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,29 @@ struct MediaBudget::Share::State {
     };
     using Waiters = std::vector<std::shared_ptr<Waiter>>;
 
-    explicit State(qint64 total)
+    State(qint64 total, qint64 machine)
         : total(total)
+        , machine(machine)
     {
     }
 
-    // Under the lock: whether a new ask of `bytes` goes at once: it fits, and, for background
-    // work, no person's share waits (a background one that waits does not fit, so it would not
-    // go first anyway).
+    // A share beyond the budget, whose work runs alone.
+    bool alone(qint64 bytes) const { return bytes > total; }
+
+    // Under the lock: whether `bytes` can be handed out now.
+    bool fits(qint64 bytes) const { return alone(bytes) ? held == 0 : held + bytes <= total; }
+
+    // Under the lock: whether a new ask of `bytes` goes at once: it fits, and nothing in line
+    // before it holds it back: for background work, a person's share; for any, a share that is
+    // to run alone (a waiting one that fits would have gone already).
     bool goesAtOnce(qint64 bytes, Turn turn) const
     {
-        const bool personWaits = std::any_of(waiting.begin(), waiting.end(),
-            [](const std::shared_ptr<Waiter>& waiter) { return waiter->turn == Turn::person; });
-        return (turn == Turn::person || !personWaits) && held + bytes <= total;
+        const bool heldBack
+            = std::any_of(waiting.begin(), waiting.end(), [&](const std::shared_ptr<Waiter>& waiter) {
+                  return (waiter->turn == Turn::person && turn == Turn::background)
+                      || (waiter->turn == turn && alone(waiter->bytes));
+              });
+        return !heldBack && fits(bytes);
     }
 
     // Under the lock: queues `waiter` behind the others of its turn.
@@ -59,19 +70,22 @@ struct MediaBudget::Share::State {
         bool personWaits = false;
         for (auto it = waiting.begin(); it != waiting.end();) {
             const std::shared_ptr<Waiter>& waiter = *it;
-            if (held + waiter->bytes <= total) {
+            // Nothing of the background goes before a person's share (those come first in line);
+            // a smaller share of a person's may.
+            if (waiter->turn == Turn::background && personWaits)
+                break;
+            if (fits(waiter->bytes)) {
                 held += waiter->bytes;
                 waiter->granted = true;
                 due.push_back(waiter);
                 it = waiting.erase(it);
                 continue;
             }
-            // Nothing of the background goes before a person's share; a smaller share of a
-            // person's may.
-            if (waiter->turn == Turn::person)
-                personWaits = true;
-            else if (personWaits)
+            // A share that is to run alone waits for everything held to come back: nothing after
+            // it goes first, or it might wait for ever.
+            if (alone(waiter->bytes))
                 break;
+            personWaits = personWaits || waiter->turn == Turn::person;
             ++it;
         }
         return due;
@@ -112,6 +126,7 @@ struct MediaBudget::Share::State {
     }
 
     const qint64 total;
+    const qint64 machine;
     std::atomic<bool> closed = false;
     std::mutex mutex;
     qint64 held = 0;
@@ -178,14 +193,26 @@ bool MediaBudget::Share::grow(qint64 more)
     return true;
 }
 
-MediaBudget::MediaBudget(qint64 bytes)
-    : m_state(std::make_shared<Share::State>(bytes))
+MediaBudget::MediaBudget(qint64 bytes, qint64 machineBytes)
+    : m_state(std::make_shared<Share::State>(bytes, machineBytes))
 {
+}
+
+qint64 MediaBudget::physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
 }
 
 qint64 MediaBudget::total() const
 {
     return m_state->total;
+}
+
+qint64 MediaBudget::machine() const
+{
+    return m_state->machine;
 }
 
 qint64 MediaBudget::held() const
@@ -210,12 +237,15 @@ QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cance
     // The budget's state, not this handle: the handle may go while the take waits.
     const std::shared_ptr<Share::State> state = m_state;
     bytes = std::max<qint64>(bytes, 0);
-    if (bytes > state->total)
+    // Beyond the budget the work runs alone; beyond the machine's memory it cannot run at all. A
+    // machine that tells no size is taken at its budget.
+    const qint64 machine = state->machine > 0 ? state->machine : state->total;
+    if (bytes > std::max(machine, state->total))
         throw MediaError(AVERROR(ENOMEM),
             QStringLiteral(
-                "too large: the work would hold %1 MB, more than the %2 MB all media work may hold")
+                "too large: the work would hold %1 MB, more than the %2 MB of this machine's memory")
                 .arg(bytes / 1'000'000)
-                .arg(state->total / 1'000'000));
+                .arg(machine / 1'000'000));
     calledOff.check();
     using Waiter = Share::State::Waiter;
     std::shared_ptr<Waiter> waiter;

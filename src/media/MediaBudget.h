@@ -5,14 +5,17 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-// An amount that the media work shares, taken in shares that are waited for (without holding a
-// thread) until they are free, and given back when they go. The media pool keeps two: the memory
-// of the process that every piece of media work takes its bytes from, at the size its file's
-// headers and its settings say (a photo's decode, a clip's decoder, scaler and encoder with the
-// frames they hold, a video frame's grab, a still for the screen), so that a batch of any mix of
-// files holds no more than the budget at once; and the turns of the codec jobs, one a job. A copy
-// is a handle to the same budget: the media pool keeps one, the still cache another. Taken on the
-// main thread; shares may end, shrink or grow on any thread.
+// The memory of the process that all media work takes its bytes from, in shares that are waited
+// for (without holding a thread) until they are free, and given back when they go: every piece of
+// media work takes the bytes its file's headers and its settings say (a photo's decode, a clip's
+// decoder, scaler and encoder with the frames they hold, a video frame's grab, a still for the
+// screen), so that a batch of any mix of files holds no more than the budget at once. Work holds
+// its share only while it runs: it takes what it needs at once, as its last step before it starts
+// (a turn, MediaTurns, comes before the memory), and while it holds memory it waits for nothing
+// but a thread of the media pool, whose work never waits: so every share comes back and every
+// wait ends. Work that needs more than
+// the whole budget runs alone. A copy is a handle to the same budget: the media pool keeps one,
+// the still cache another. Taken on the main thread; shares may end, shrink or grow on any thread.
 class MediaBudget {
 public:
     // The memory of the app's media work. With what the app holds besides (its screens, the
@@ -44,7 +47,8 @@ public:
         // is over).
         void shrink(qint64 keep);
         // Takes `more` bytes at once when they are free and nothing waits for the budget; false,
-        // taking nothing, otherwise. For work that can do with less (fewer threads).
+        // taking nothing, otherwise (also for a share beyond the budget, whose work runs alone).
+        // For work that can do with less (fewer threads).
         bool grow(qint64 more);
 
     private:
@@ -55,9 +59,14 @@ public:
         qint64 m_bytes = 0;
     };
 
-    explicit MediaBudget(qint64 bytes = DEFAULT_BYTES);
+    // A budget of `bytes` in a machine of `machineBytes` of memory (physicalMemory()).
+    explicit MediaBudget(qint64 bytes = DEFAULT_BYTES, qint64 machineBytes = physicalMemory());
+
+    // The machine's memory, as its system tells (0 when it does not).
+    static qint64 physicalMemory();
 
     qint64 total() const;
+    qint64 machine() const;
     // The bytes taken and not yet given back.
     qint64 held() const;
     // Whether some work waits for a share.
@@ -66,9 +75,11 @@ public:
     // `bytes` of the budget, once they are free. Those of the person's turn are handed out first,
     // then those of the background, each in the order asked; a share that does not fit lets a
     // later, smaller one of its turn go first, but no background share goes before a person's
-    // share still waiting. Throws
-    // Cancellation::Cancelled when the budget is closed or `calledOff` is cancelled before the
-    // bytes are free, and MediaError ("too large: …") for more bytes than the whole budget.
+    // share still waiting. A share larger than the whole budget (work that needs more even with
+    // one thread) is handed out once nothing else holds memory, and nothing after it in line goes
+    // before it, so its work runs alone. Throws Cancellation::Cancelled when the budget is closed
+    // or `calledOff` is cancelled before the bytes are free, and MediaError ("too large: …") for
+    // more bytes than the machine's memory, which no wait would free.
     QCoro::Task<Share> take(qint64 bytes, Turn turn, Cancellation calledOff = {}) const;
 
     // Ends every wait (with Cancellation::Cancelled), refuses every later take, and tells the

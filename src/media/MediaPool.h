@@ -3,6 +3,7 @@
 #include "library/Cancellation.h"
 #include "library/OffThread.h"
 #include "media/MediaBudget.h"
+#include "media/MediaTurns.h"
 
 #include <QThreadPool>
 #include <atomic>
@@ -18,8 +19,8 @@ class QTimer;
 // as many threads as the machine has cores, apart from Qt's global pool, and the threads of the
 // codec jobs (CodecJob). Coroutines hand work to it and wait without blocking their own thread.
 // It also keeps the memory budget that all media work takes its memory from (the still cache
-// shares it), and the turns of the codec jobs. The application's owner makes one; its
-// destruction, or close(), drops the work still queued and waits for the work under way.
+// shares it), and the turns of the codec jobs and of the photos made into clips. The application's owner
+// makes one; its destruction, or close(), drops the work still queued and waits for the work under way.
 //
 // Once no work handed over here is left for about a second, the memory the finished work freed
 // is given back to the system: the allocator keeps freed memory for the threads that used it,
@@ -42,11 +43,11 @@ public:
     // The budget all media work takes its memory from; a handle to the one budget.
     MediaBudget memory() const { return m_memory; }
     // The turns of the codec jobs: CodecJob::maxRunning() of them, one a job.
-    MediaBudget codecTurns() const { return m_codecTurns; }
+    MediaTurns codecTurns() const { return m_codecTurns; }
     // The turns of the photos made into clips, each held from the photo's decode to its clip's
-    // end: as many as there are codec turns, so that however many photos a batch has, the
-    // pictures waiting for an encoder hold little of the memory budget.
-    MediaBudget pictureTurns() const { return m_pictureTurns; }
+    // end: as many as there are codec turns, so that however many photos a batch has, no more of
+    // them hold memory at once (decoded and encoded on the pool, apart from the codec jobs).
+    MediaTurns pictureTurns() const { return m_pictureTurns; }
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
     // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
@@ -123,8 +124,8 @@ private:
     QThreadPool m_threads;
     QThreadPool m_codecThreads;
     MediaBudget m_memory;
-    MediaBudget m_codecTurns;
-    MediaBudget m_pictureTurns;
+    MediaTurns m_codecTurns;
+    MediaTurns m_pictureTurns;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QTimer> m_idle;
     bool m_closed = false;

@@ -14,7 +14,7 @@ constexpr int maxRejectedPackets = 100;
 } // namespace
 
 StreamDecoder::StreamDecoder(
-    const QString& path, AVMediaType type, int threads, InputFile::Probe probe, InputFile::Damage damage)
+    const QString& path, AVMediaType type, Threads threads, InputFile::Probe probe, InputFile::Damage damage)
     : m_input(path, probe, damage, type)
     , m_packet(makePacket())
 {
@@ -45,8 +45,9 @@ StreamDecoder::StreamDecoder(
         throw MediaError::fromAv(AVERROR(ENOMEM), QStringLiteral("allocate decoder"));
     MediaError::check(avcodec_parameters_to_context(m_codec.get(), parameters), "set up decoder");
     m_codec->pkt_timebase = m_stream->time_base;
-    m_codec->thread_count = threads;
-    m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    m_codec->thread_count = std::max(1, threads.count);
+    // Given both, the decoder takes frame threads where it has them.
+    m_codec->thread_type = threads.slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     MediaError::check(avcodec_open2(m_codec.get(), decoder, nullptr), "open decoder");
 }
 

@@ -14,10 +14,26 @@ public:
     // Largest picture area accepted: above it a stream is refused before any frame is decoded.
     static constexpr qint64 maxPixels = 8192LL * 8192LL;
 
+    // The decoder's own threads. Each frame thread decodes a picture of its own, and holds it and
+    // the pictures it waits to give out; slice threads share the work on one picture at a time
+    // and hold no more pictures than one thread, but speed up only the streams coded for it
+    // (VideoHeaders::sliceThreads); elsewhere they decode as one.
+    struct Threads {
+        // A plain count means frame threads.
+        Threads(int count = 1, bool slices = false)
+            : count(count)
+            , slices(slices)
+        {
+        }
+        int count = 1;
+        bool slices = false;
+        bool operator==(const Threads&) const = default;
+    };
+
     // Throws MediaError when the file cannot be read, has no stream of `type`, has no decoder
-    // for it, or holds pictures larger than maxPixels. `threads` is the decoder's own thread count;
-    // `probe` how the file is opened; `damage` what a damaged file does to read().
-    StreamDecoder(const QString& path, AVMediaType type, int threads,
+    // for it, or holds pictures larger than maxPixels. `threads`: the decoder's own; `probe` how the
+    // file is opened; `damage` what a damaged file does to read().
+    StreamDecoder(const QString& path, AVMediaType type, Threads threads,
         InputFile::Probe probe = InputFile::Probe::full,
         InputFile::Damage damage = InputFile::Damage::tolerate);
 

@@ -4,6 +4,7 @@
 // bars are. A PQ ramp keeps rising past reference white, up to the content's peak.
 #include "media/FittedVideo.h"
 #include "media/FrameGrabber.h"
+#include "media/MemoryCost.h"
 #include "support/MediaFixtures.h"
 
 #include <QTemporaryDir>
@@ -112,6 +113,10 @@ private slots:
         QFETCH(MediaFixtures::Colours, colours);
         const QString path = m_dir.filePath(QStringLiteral("%1.mp4").arg(QTest::currentDataTag()));
         QVERIFY(MediaFixtures::remakeInColours(path, m_bars, colours, 6));
+        // The memory the work takes counts the conversion, told by the headers, just when it runs.
+        const bool converted = colours == MediaFixtures::Colours::pq || colours == MediaFixtures::Colours::hlg
+            || colours == MediaFixtures::Colours::bt2020;
+        QCOMPARE(MemoryCost::videoAt(path).mapsColours, converted);
 
         const QImage still = FrameGrabber(path).grab(0.0, shownSize);
         const double stillDifference = meanDifference(still, m_barsStill);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -227,9 +228,73 @@ private slots:
             CodecJob::threadsFor(1, 0, 0, cores(), CodecJob::maxRunning(), { 100, 30, 10 }));
         QCOMPARE(memory.held(), 0);
 
-        // Work that would need more than the whole budget is refused, not waited for.
-        CodecJob::Bytes tooMuch = [](CodecJob::Threads) { return qint64(101); };
+        // Work that needs more than the whole budget with one thread each runs alone, once nothing
+        // else holds memory: with one encoder thread, and slice threads, one a core, where its
+        // decoder may work with them.
+        CodecJob::Bytes beyond
+            = [](CodecJob::Threads threads) { return 100 + qint64(threads.decoder.count); };
+        other = std::make_unique<MediaBudget::Share>(
+            TaskRunner::run(memory.take(10, MediaBudget::Turn::background)));
+        std::atomic<qint64> heldAlone { 0 };
+        auto alone = [&](CodecJob::Threads threads) {
+            heldAlone = memory.held();
+            return threads;
+        };
+        QCoro::Task<CodecJob::Threads> waitingAlone = job.run(std::move(alone), beyond, {}, true);
+        QTest::qWait(50);
+        QCOMPARE(heldAlone.load(), 0);
+        other.reset();
+        QCOMPARE(TaskRunner::run(std::move(waitingAlone)), CodecJob::alone(cores(), true));
+        QCOMPARE(heldAlone.load(), 100 + cores());
+        QCOMPARE(memory.held(), 0);
+
+        // Work beyond the machine's memory is refused, not waited for.
+        CodecJob::Bytes tooMuch = [](CodecJob::Threads) { return std::numeric_limits<qint64>::max() / 2; };
         QVERIFY_THROWS_EXCEPTION(MediaError, threadsGiven(job, tooMuch));
+    }
+
+    // A job whose decoder's frame threads would hold more memory than is free works with slice
+    // threads where its stream allows them, else with fewer frame threads; never beyond the
+    // budget.
+    void aJobWhoseFrameThreadsDoNotFitTakesFewer_data()
+    {
+        QTest::addColumn<bool>("slices");
+        QTest::addColumn<qint64>("elsewhere"); // held by other work
+        QTest::newRow("slice threads") << true << qint64(0);
+        QTest::newRow("fewer frame threads") << false << qint64(40);
+    }
+    void aJobWhoseFrameThreadsDoNotFitTakesFewer()
+    {
+        QFETCH(bool, slices);
+        QFETCH(qint64, elsewhere);
+        if (cores() < 4)
+            QSKIP("a few cores give few threads whatever the memory");
+        MediaPool media(100);
+        const MediaBudget::Share other
+            = TaskRunner::run(media.memory().take(elsewhere, MediaBudget::Turn::background));
+        const CodecJob job(media);
+        // 30 with one thread each, 5 a further encoder thread; a further frame thread of the
+        // decoder 30, a further slice thread 1.
+        CodecJob::Bytes bytes = [](CodecJob::Threads threads) {
+            const qint64 decoder = threads.decoder.count - 1;
+            return 25 + 5 * qint64(threads.encoder) + (threads.decoder.slices ? decoder : 30 * decoder);
+        };
+        const CodecJob::Threads wanted = CodecJob::threadsFor(
+            1, 0, 0, cores(), CodecJob::maxRunning(), CodecJob::memoryFor(100, bytes, slices));
+        QVERIFY(bytes(wanted) > 100 - elsewhere);
+        std::atomic<qint64> held { 0 };
+        auto work = [&](CodecJob::Threads threads) {
+            held = media.memory().held();
+            return threads;
+        };
+        const CodecJob::Threads given = TaskRunner::run(job.run(std::move(work), bytes, {}, slices));
+        QCOMPARE(held.load(), elsewhere + bytes(given));
+        QVERIFY(held <= 100);
+        QCOMPARE(given.decoder.slices, slices);
+        if (slices)
+            QCOMPARE(given.decoder.count, wanted.decoder.count);
+        else
+            QVERIFY(given.decoder.count < wanted.decoder.count);
     }
 
     // Freed memory goes back once the pool has been idle for a while, not after every piece of

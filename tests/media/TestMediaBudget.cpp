@@ -1,8 +1,10 @@
 // The media budget: bytes handed out as they are free, a person's share before the background
-// ones, a smaller background share past a larger one that does not fit; a wait ends when it is
-// called off or the budget is closed, and the bytes of every share come back, in part or whole.
+// ones, a smaller background share past a larger one that does not fit, a share beyond the budget
+// alone; a wait ends when it is called off or the budget is closed, and the bytes of every share
+// come back, in part or whole. The turns of the media work: handed out in order.
 #include "media/MediaBudget.h"
 #include "media/MediaError.h"
+#include "media/MediaTurns.h"
 #include "support/TaskRunner.h"
 
 #include <QTest>
@@ -77,6 +79,10 @@ private slots:
         take(budget, 2, Turn::person, "movie", {}, takes);
         take(budget, 1, Turn::background, "more work", {}, takes);
         QCOMPARE(takes->granted, (QStringList { "work", "movie" }));
+        // Room for the background share, not yet for the person's.
+        takes->shares.at("work").shrink(6);
+        QTest::qWait(20);
+        QCOMPARE(takes->granted, (QStringList { "work", "movie" }));
         takes->shares.erase("work");
         QTRY_COMPARE(takes->granted, (QStringList { "work", "movie", "photo", "more work" }));
         QCOMPARE(budget.held(), 8);
@@ -132,9 +138,76 @@ private slots:
         QCOMPARE(takes->granted, QStringList { "whole" });
         takes->shares.clear();
         QCOMPARE(budget.held(), 0);
+    }
 
-        // More than the whole budget is never granted: such work is refused, not waited for.
-        QVERIFY_THROWS_EXCEPTION(MediaError, TaskRunner::run(MediaBudget(100).take(101, Turn::background)));
+    // Work that needs more than the whole budget runs alone: once nothing else holds memory, and
+    // nothing asked after it goes first; a person's share asked before it still goes. More than
+    // the machine's memory is refused at once, with why.
+    void aShareBeyondTheBudgetRunsAlone()
+    {
+        const MediaBudget budget(100, 1000);
+        auto takes = std::make_shared<Takes>();
+        take(budget, 30, Turn::background, "running", {}, takes);
+        take(budget, 150, Turn::background, "large", {}, takes);
+        take(budget, 10, Turn::background, "after it", {}, takes); // would fit
+        take(budget, 10, Turn::person, "still", {}, takes);
+        QCOMPARE(takes->granted, (QStringList { "running", "still" }));
+        takes->shares.erase("running");
+        QCOMPARE(takes->granted, (QStringList { "running", "still" }));
+        takes->shares.erase("still");
+        QTRY_COMPARE(takes->granted, (QStringList { "running", "still", "large" }));
+        QCOMPARE(budget.held(), 150);
+        // Alone, it grows no further, and what comes meanwhile waits.
+        QVERIFY(!takes->shares.at("large").grow(1));
+        take(budget, 1, Turn::person, "another still", {}, takes);
+        QCOMPARE(takes->granted.size(), 3);
+        takes->shares.erase("large");
+        QTRY_COMPARE(
+            takes->granted, (QStringList { "running", "still", "large", "another still", "after it" }));
+
+        try {
+            TaskRunner::run(MediaBudget(100'000'000, 1'000'000'000).take(1'500'000'000, Turn::background));
+            QFAIL("more than the machine's memory was granted");
+        } catch (const MediaError& error) {
+            QCOMPARE(error.description(),
+                QStringLiteral("too large: the work would hold 1500 MB, more than the 1000 MB of this "
+                               "machine's memory"));
+        }
+    }
+
+    void turnsAreHandedOutInOrder()
+    {
+        const MediaTurns turns(2);
+        QStringList granted;
+        std::map<QString, MediaTurns::Turn> held;
+        QStringList refused;
+        auto take = [&](QString name, Cancellation calledOff = {}) -> QCoro::Task<> {
+            try {
+                MediaTurns::Turn turn = co_await turns.take(calledOff);
+                granted << name;
+                held.emplace(name, std::move(turn));
+            } catch (const Cancellation::Cancelled&) {
+                refused << name;
+            }
+        };
+        const Cancellation calledOff;
+        for (const QString name : { "a", "b", "c" })
+            take(name);
+        take("called off", calledOff);
+        take("d");
+        take("closed");
+        QCOMPARE(granted, (QStringList { "a", "b" }));
+        calledOff.cancel();
+        QTRY_COMPARE(refused, QStringList { "called off" });
+        held.erase("a");
+        QTRY_COMPARE(granted, (QStringList { "a", "b", "c" }));
+        held.at("b").release();
+        QTRY_COMPARE(granted, (QStringList { "a", "b", "c", "d" }));
+        QCOMPARE(turns.taken(), 2);
+        turns.close();
+        QTRY_COMPARE(refused, (QStringList { "called off", "closed" }));
+        held.clear();
+        QCOMPARE(turns.taken(), 0);
     }
 };
 

@@ -94,7 +94,9 @@ ImageFile::Need StillCache::movieNeed(const QString& path, QSize box)
 {
     try {
         const MemoryCost::Video video = MemoryCost::videoAt(path);
-        return { MemoryCost::decoder(video, 1) + MemoryCost::image(fittedSize(video.size, box)), {} };
+        const QSize still = fittedSize(video.size, box);
+        return { MemoryCost::decoder(video, 1) + MemoryCost::image(still) + MemoryCost::drawing(video, still),
+            {} };
     } catch (const DomainError& error) {
         return { 0, error.description() };
     } catch (const std::exception& error) {

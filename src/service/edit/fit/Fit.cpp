@@ -13,6 +13,7 @@
 #include "media/InputFile.h"
 #include "media/MediaError.h"
 #include "media/MediaPool.h"
+#include "media/MediaTurns.h"
 #include "media/MemoryCost.h"
 #include "media/PhotoReader.h"
 #include "media/Scaler.h"
@@ -68,14 +69,14 @@ struct VideoSource {
 // Opens the source once to learn what it holds; a file without pictures is refused here.
 VideoSource inspectVideo(const QString& inputPath)
 {
-    const InputFile input(inputPath, InputFile::Probe::quick);
+    InputFile input(inputPath, InputFile::Probe::quick);
     const int video = input.bestStream(AVMEDIA_TYPE_VIDEO);
     if (video < 0)
         throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
     const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
-    return { input.durationSeconds(),
-        sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id),
-        MemoryCost::videoOf(*input.stream(video)->codecpar) };
+    const double duration = input.durationSeconds();
+    const bool hasSound = sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id);
+    return { duration, hasSound, MemoryCost::videoIn(input, video) };
 }
 
 // One export attempt: the first 1.5 s of the source, fitted, in the clip format.
@@ -162,8 +163,9 @@ QCoro::Task<Fit::Result> Fit::batchFit(
     Progress progress;
     progress.total = static_cast<int>(sources.size());
     m_logger.logInfo(FIT, QStringLiteral("开始处理，总任务数: %1").arg(progress.total));
-    // Every item starts at once; results are entered as the items finish. Their codec work runs
-    // a few at a time (CodecJob), each with its share of the cores.
+    // Every item starts at once; results are entered as the items finish. Their clips are made a
+    // few at a time, each with its share of the cores: the videos' in codec jobs (CodecJob), the
+    // photos' in picture turns.
     std::vector<QCoro::Task<>> tasks;
     tasks.reserve(sources.size());
     for (const MediaItem& source : sources)
@@ -202,52 +204,47 @@ QCoro::Task<> Fit::fitItem(
 QCoro::Task<FitItem> Fit::fitImage(
     QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
 {
-    // Counted from the start, so that the batch's first jobs know how many share the cores.
-    const CodecJob job(m_media);
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     auto clear = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
     };
     co_await m_media.run(std::move(clear));
-    // The picture is made on the media pool, apart from its encoding: it holds no encoder, so a
-    // batch's photos are decoded while the codec jobs encode, and only its frame waits for one.
-    // Each is made in a picture turn and keeps the memory it holds until the clip is written: so
-    // however many photos a batch has, the frames waiting for an encoder hold little memory.
-    const MediaBudget pictureTurns = m_media.pictureTurns();
-    const MediaBudget::Share pictureTurn
-        = co_await pictureTurns.take(1, MediaBudget::Turn::background, cancellation);
+    // A photo's clip is made on the media pool, in a picture turn of its own, apart from the codec
+    // jobs: a batch's photos are decoded and their still clips encoded while the codec jobs
+    // encode the videos. The turn comes first; then the memory of the whole clip's making, taken
+    // at once with the decode's and kept until the clip is written: the decode, the picture drawn
+    // on the canvas, and the frame with its encoder of one thread. So a photo that holds memory
+    // waits for nothing more, and however many photos a batch has, no more than the turns hold
+    // memory at once.
+    const MediaTurns pictureTurns = m_media.pictureTurns();
+    const MediaTurns::Turn pictureTurn = co_await pictureTurns.take(cancellation);
     // Decoded straight to the size it is drawn at, then drawn on the canvas and made a frame.
     const ImageFile::SizeFor drawnSize
         = [](QSize upright) { return FitGeometry::fitRect(upright, fitSize()).size(); };
     const qint64 frameBytes = MemoryCost::frame(ClipFormat::size());
     const qint64 composing = 2 * MemoryCost::image(fitSize()) + frameBytes;
-    PhotoReader::Photo photo
-        = co_await PhotoReader::read(m_media, inputPath, drawnSize, cancellation, composing);
+    const qint64 encoding = frameBytes + MemoryCost::clipEncoder(1);
+    PhotoReader::Photo photo = co_await PhotoReader::read(
+        m_media, inputPath, drawnSize, cancellation, std::max(composing, encoding));
     if (photo.image.isNull())
         throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
     const std::shared_ptr<MediaBudget::Share> held = photo.held;
-    auto compose = [=, image = std::move(photo.image)] {
+    auto make = [=, image = std::move(photo.image)]() mutable {
         cancellation.check();
         const QImage composed = createFitImage(image, fitSize());
+        image = QImage();
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
-        std::shared_ptr<AVFrame> frame = clipFrame(composed);
-        // Of the pictures only the frame is left.
+        const std::shared_ptr<AVFrame> frame = clipFrame(composed);
+        // Of the pictures only the frame is left, beside the encoder.
         if (held)
-            held->shrink(frameBytes);
-        return frame;
-    };
-    const std::shared_ptr<AVFrame> frame = co_await m_media.run(std::move(compose));
-    cancellation.check();
-    auto encode = [=](CodecJob::Threads threads) {
+            held->shrink(encoding);
         cancellation.check();
-        return createFitVideo(*frame, photoSeconds, outputPath, threads.encoder, cancellation);
+        return createFitVideo(*frame, photoSeconds, outputPath, 1, cancellation);
     };
-    CodecJob::Bytes encoder
-        = [](CodecJob::Threads threads) { return MemoryCost::clipEncoder(threads.encoder); };
-    const QUrl clip = co_await job.run(std::move(encode), std::move(encoder), cancellation);
+    const QUrl clip = co_await m_media.run(std::move(make));
     cancellation.check();
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("FIT处理成功: ") + outputPath);
     co_return FitItem(projId, QUrl::fromLocalFile(inputPath), clip, 0.0, 0, photoSeconds);
@@ -339,6 +336,7 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
         return inspectVideo(inputPath);
     };
     const VideoSource source = co_await m_media.run(std::move(inspect));
+    const bool slices = source.picture.sliceThreads;
 
     // A video that no attempt could export fails with the first attempt's error: that one names
     // the cause (a full disk, a damaged source); the later attempts only fail after it, the last
@@ -362,7 +360,7 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
                 return MemoryCost::videoFit(
                     source.picture, source.hasSound, threads.encoder, threads.decoder);
             };
-            co_await job.run(std::move(attempt), std::move(held), cancellation);
+            co_await job.run(std::move(attempt), std::move(held), cancellation, slices);
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();

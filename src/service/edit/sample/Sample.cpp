@@ -8,6 +8,7 @@
 #include "media/MediaPool.h"
 #include "media/MemoryCost.h"
 #include "media/PhotoReader.h"
+#include "media/StreamDecoder.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/MediaBatch.h"
@@ -252,17 +253,29 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     // What a grab holds, told by the video's headers: its decoder with the pictures it keeps, and
-    // the frame it makes.
-    auto measure = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+    // the frame it makes. A decoder whose usual threads would hold more than the whole budget works
+    // with fewer (or with slice threads); one that needs more even then is grabbed alone.
+    const MediaBudget memory = m_media.memory();
+    struct Grab {
+        StreamDecoder::Threads threads;
+        qint64 bytes = 0;
+    };
+    auto measure = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff, room = memory.total()] {
         calledOff.check();
         if (cancelled)
             throw Batch::Cancelled {};
-        return MemoryCost::decoder(MemoryCost::videoAt(inputPath), threads)
-            + MemoryCost::image(QSize(SampleConfig::SAMPLE_PIXEL, SampleConfig::SAMPLE_PIXEL));
+        const MemoryCost::Video video = MemoryCost::videoAt(inputPath);
+        const QSize most(SampleConfig::SAMPLE_PIXEL, SampleConfig::SAMPLE_PIXEL);
+        const qint64 frame = MemoryCost::image(most) + MemoryCost::drawing(video, most);
+        const auto bytes = [&video, frame](StreamDecoder::Threads threads) {
+            return MemoryCost::decoder(video, threads) + frame;
+        };
+        const StreamDecoder::Threads chosen = MemoryCost::decoderThreads(video, threads, room, bytes);
+        return Grab { chosen, bytes(chosen) };
     };
-    const qint64 grabBytes = co_await m_media.run(std::move(measure));
-    const MediaBudget memory = m_media.memory();
-    auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, threads);
+    const Grab grab = co_await m_media.run(std::move(measure));
+    const qint64 grabBytes = grab.bytes;
+    auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, grab.threads);
     Samples samples;
     for (bool more = true; more;) {
         batch.check();
@@ -276,7 +289,7 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
             batch.check(); // failed, or called off
             throw;
         }
-        auto grab = [frames, share, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
+        auto next = [frames, share, &cancelled = batch.cancelled, calledOff = batch.calledOff] {
             calledOff.check();
             if (cancelled)
                 throw Batch::Cancelled {};
@@ -284,7 +297,7 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
             share->release();
             return step;
         };
-        const VideoFrames::Step step = co_await m_media.run(std::move(grab));
+        const VideoFrames::Step step = co_await m_media.run(std::move(next));
         more = step.more;
         for (const QString& position : step.invalid)
             m_logger.logError(SMPL_DETAIL, QStringLiteral("无效的采样位置: ") + position);

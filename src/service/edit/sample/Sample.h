@@ -86,7 +86,8 @@ private:
     // description give.
     QCoro::Task<Samples> sampleImage(QString projId, QString inputPath, QString outputPath, Batch& batch);
     // The video's frames in `folder`, named after `fileName`; only those both uploaded and
-    // described are kept. `threads`: the decoder's own.
+    // described are kept. `threads`: the decoder's usual own, fewer when their pictures would
+    // not fit in the memory budget.
     QCoro::Task<Samples> sampleVideo(
         QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch);
     // Stores the frame file under projId/<its name>; sets objectURL and yields true on success.

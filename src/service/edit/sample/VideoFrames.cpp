@@ -9,7 +9,7 @@
 #include <QDir>
 #include <optional>
 
-VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, int threads)
+VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads)
     : m_inputPath(std::move(inputPath))
     , m_folder(std::move(folder))
     , m_fileName(std::move(fileName))

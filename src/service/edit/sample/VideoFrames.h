@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "media/StreamDecoder.h"
 
 #include <QSize>
 #include <QString>
@@ -26,7 +27,7 @@ public:
 
     // Frames of the video at `inputPath`, named after `fileName`, go into `folder`. `threads`:
     // the decoder's own.
-    VideoFrames(QString inputPath, QString folder, QString fileName, int threads);
+    VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads);
 
     // Grabs and writes the frame of the next position. Throws what opening, grabbing or writing
     // throws, and a DomainError of domain "Sample" when the video tells no usable length; throws
@@ -37,7 +38,7 @@ private:
     QString m_inputPath;
     QString m_folder;
     QString m_fileName;
-    int m_threads;
+    StreamDecoder::Threads m_threads;
     double m_duration = 0.0;
     double m_frameRate = 0.0;
     QSize m_size;

@@ -1,12 +1,15 @@
 #include "client/MemorySecretStore.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "media/CodecJob.h"
 #include "media/FrameGrabber.h"
+#include "media/ImageFile.h"
 #include "media/InputFile.h"
 #include "media/MediaPool.h"
 #include "media/OutputFile.h"
 #include "media/PendingFile.h"
 #include "service/edit/MediaItem.h"
+#include "service/edit/StillCache.h"
 #include "service/edit/fit/Fit.h"
 #include "support/FileSizeLimit.h"
 #include "support/HeldMediaPool.h"
@@ -19,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -245,6 +249,88 @@ private slots:
         // each), the output files' buffers, the batch's own records.
         constexpr double SLACK = 80.0;
         QVERIFY2(rise < BUDGET / 1e6 + SLACK, qPrintable(QStringLiteral("%1 MB more at the peak").arg(rise)));
+    }
+
+    // Work that needs more than the whole memory budget even with one thread each runs alone,
+    // once nothing else holds memory, rather than failing: in a budget of 40 MiB, less than a
+    // clip's encoder holds, two videos and a photo are each fitted in turn.
+    void workBeyondTheBudgetRunsAlone()
+    {
+        QTemporaryDir documents;
+        Logger logger(Logger::LogType::biz, documents.path());
+        MediaPool pool(40LL * 1024 * 1024);
+        Fit fit(pool, documents.path(), logger);
+        const QList<MediaItem> items { item(media("landscape.mp4")), item(media("portrait.jpg")),
+            item(media("short.mov")) };
+        const Fit::Result result = TaskRunner::run(fit.batchFit("user", "PROJ_1", items));
+        for (const MediaItem& fitted : items)
+            QVERIFY2(result.value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
+        QCOMPARE(pool.memory().held(), 0);
+    }
+
+    // No piece of media work waits while it holds what another needs: in a budget of 64 MiB, with
+    // a still for the screen that takes all but a megabyte or two of it, asked for while more
+    // photos than there are cores, and two videos, are being fitted, every clip is made and the
+    // still shown. (Photos that held their frames while they waited for an encoder's memory would
+    // leave too little for any encoder, and wait for good.)
+    void nothingWaitsOnItselfWhenAStillTakesAlmostAllTheMemory()
+    {
+        constexpr qint64 BUDGET = 64LL * 1024 * 1024;
+        QTemporaryDir dir;
+        // The still's photo: a progressive JPEG whose decode needs all but 1 to 3 MB of the budget.
+        const QString still = dir.filePath("still.jpg");
+        const QSize box(150, 0);
+        const ImageFile::SizeFor stillSize
+            = [box](QSize upright) { return StillCache::fittedSize(upright, box); };
+        int low = 500;
+        int high = 20000;
+        qint64 need = 0;
+        while (low < high) {
+            const int width = (low + high + 1) / 2;
+            QVERIFY(MediaFixtures::writeFile(still, MediaFixtures::jpegClaiming(width, 4000, true)));
+            const ImageFile::Need told = ImageFile::need(still, stillSize, BUDGET);
+            if (told.problem.isEmpty() && told.bytes <= BUDGET - 1'000'000) {
+                low = width;
+                need = told.bytes;
+            } else {
+                high = width - 1;
+            }
+        }
+        QVERIFY(MediaFixtures::writeFile(still, MediaFixtures::jpegClaiming(low, 4000, true)));
+        QVERIFY2(need > BUDGET - 3'000'000, qPrintable(QString::number(BUDGET - need)));
+
+        QList<MediaItem> items;
+        const QByteArray photo = MediaFixtures::noisyPhoto(QSize(1200, 900), "jpg");
+        for (int i = 0; i < CodecJob::maxRunning() + 2; ++i) {
+            items << item(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)));
+            QVERIFY(MediaFixtures::writeFile(items.last().path, photo));
+        }
+        for (int i = 0; i < 2; ++i) {
+            items << item(dir.filePath(QStringLiteral("clip%1.mp4").arg(i)));
+            QVERIFY(QFile::copy(media("landscape.mp4"), items.last().path));
+        }
+        QTemporaryDir documents;
+        Logger logger(Logger::LogType::biz, documents.path());
+        MediaPool pool(BUDGET);
+        Fit fit(pool, documents.path(), logger);
+        StillCache stills(pool.memory(), StillCache::DEFAULT_BYTE_LIMIT, 1);
+        std::optional<Fit::Result> result;
+        auto batch = [&]() -> QCoro::Task<> { result = co_await fit.batchFit("user", "PROJ_1", items); };
+        QCoro::Task<> running = batch();
+        // Asked for as soon as the batch's work holds memory.
+        QElapsedTimer waited;
+        waited.start();
+        while (pool.memory().held() == 0 && !result && waited.elapsed() < 30'000)
+            QTest::qWait(1);
+        QVERIFY(!result);
+        std::optional<StillCache::Still> shown;
+        stills.request(
+            still, box, nullptr, [&shown](const StillCache::Still& delivered) { shown = delivered; });
+        QTRY_VERIFY_WITH_TIMEOUT(result && shown, 120'000);
+        QVERIFY2(!shown->image.isNull(), qPrintable(shown->error));
+        for (const MediaItem& fitted : std::as_const(items))
+            QVERIFY2(result->value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
+        QCOMPARE(pool.memory().held(), 0);
     }
 
     void emptyBatch()

@@ -9,9 +9,11 @@
 #include "library/Logger.h"
 #include "media/FrameGrabber.h"
 #include "media/MediaPool.h"
+#include "media/MemoryCost.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"
+#include "service/edit/sample/SampleConfig.h"
 #include "support/FileSizeLimit.h"
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
@@ -759,6 +761,30 @@ private slots:
         QVERIFY2(
             peak - before < 300, qPrintable(QStringLiteral("%1 MB more at the peak").arg(peak - before)));
 #endif
+    }
+
+    // A video whose decoder, with the threads a batch usually gives it, would hold more than the
+    // whole memory budget is sampled with fewer: in a budget that its grab fits with one thread
+    // only, while all but that much of it is held by other work.
+    void aVideoWhoseUsualThreadsDoNotFitIsSampledWithFewer()
+    {
+        if (MediaPool::threadsPerJob(1) < 2)
+            QSKIP("one core gives one thread whatever the memory");
+        const QString path = media("video.mp4");
+        const MemoryCost::Video video = MemoryCost::videoAt(path);
+        const qint64 frame = MemoryCost::image(QSize(SampleConfig::SAMPLE_PIXEL, SampleConfig::SAMPLE_PIXEL));
+        const qint64 oneThread = MemoryCost::decoder(video, 1) + frame;
+        Harness h;
+        MediaPool pool(MemoryCost::decoder(video, 2) + frame - 1);
+        Sample sample(pool, h.oss, h.narvo, h.documents.path(), h.logger);
+        const MediaBudget memory = pool.memory();
+        const MediaBudget::Share elsewhere
+            = TaskRunner::run(memory.take(memory.total() - oneThread, MediaBudget::Turn::background));
+        QList<ClipItem> items = clips({ path });
+        items = TaskRunner::run(sample.batchSample("user", "PROJ_1", items, h.recorder()));
+        QCOMPARE(items.first().smplItems.size(), 1);
+        QCOMPARE(h.lines().filter("ERROR "), QStringList());
+        QCOMPARE(memory.held(), elsewhere.bytes());
     }
 
     // A photo that waits for memory holds no media thread: with one thread and the budget taken
