@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <atomic>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 std::atomic<int> jobsAlive { 0 };
 
@@ -133,17 +129,4 @@ CodecJob::Claim::~Claim()
     const QMutexLocker locker(&claimLock);
     --jobsRunning;
     threadsClaimed -= threads.encoder;
-}
-
-void CodecJob::giveMemoryBack(const MediaBudget& memory)
-{
-    if (memory.isWaitedFor())
-        giveFreedMemoryBack();
-}
-
-void CodecJob::giveFreedMemoryBack()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }

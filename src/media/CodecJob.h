@@ -121,14 +121,6 @@ private:
         Threads threads;
     };
 
-    // When work waits for memory, hands what the job's work freed back to the system at once: the
-    // allocator would keep it for the thread that freed it, beside the memory the waiting work
-    // is about to take. Otherwise it stays for the next job (the pool hands it back once idle).
-    static void giveMemoryBack(const MediaBudget& memory);
-    // Hands what earlier work freed back to the system: before a job that runs alone, whose peak
-    // is the process's, so that nothing the allocator kept lies beside it.
-    static void giveFreedMemoryBack();
-
     // Not a member's coroutine: it holds nothing of the job, which may go before it ends.
     template <typename Work>
     static QCoro::Task<std::invoke_result_t<std::decay_t<Work>, Threads>> runInTurn(
@@ -150,22 +142,21 @@ private:
         // the pool drop it unrun.
         const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
         const auto turn = std::make_shared<MediaTurns::Turn>(std::move(turnTaken));
-        auto started = [work = std::move(work), bytes = std::move(bytes), planned, slices, lone, share, turn,
-                           memory]() mutable {
+        auto started = [work = std::move(work), bytes = std::move(bytes), planned, slices, lone, share,
+                           turn]() mutable {
             struct GiveBack {
-                const MediaBudget& memory;
                 MediaBudget::Share& share;
                 MediaTurns::Turn& turn;
                 ~GiveBack()
                 {
-                    giveMemoryBack(memory);
                     share.release();
                     turn.release();
                 }
             };
-            const GiveBack giveBack { memory, *share, *turn };
+            const GiveBack giveBack { *share, *turn };
+            // Its peak is the process's: nothing earlier work freed may lie beside it.
             if (lone)
-                giveFreedMemoryBack();
+                MediaBudget::handBackFreedMemory();
             const Claim claim(planned, bytes, slices, *share, lone);
             return work(claim.threads);
         };

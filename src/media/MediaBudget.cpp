@@ -1,13 +1,20 @@
 #include "media/MediaBudget.h"
 
 #include "media/MediaError.h"
+#include "media/QueueWait.h"
 
 extern "C" {
 #include <libavutil/error.h>
 }
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <list>
@@ -16,6 +23,14 @@ extern "C" {
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+namespace {
+bool onMainThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+} // namespace
 
 struct MediaBudget::Share::State {
     struct Waiter {
@@ -99,6 +114,17 @@ struct MediaBudget::Share::State {
 
     void give(qint64 bytes)
     {
+        // Work waits for these bytes: what the work that held them freed goes back to the system
+        // first, or the process would hold it beside what the waiting work is about to take. Not
+        // on the main thread, which the person's screen needs: there the pool's idle hand-back
+        // takes it.
+        bool waited = false;
+        {
+            const std::lock_guard lock(mutex);
+            waited = !waiting.empty();
+        }
+        if (waited && !onMainThread())
+            handBackFreedMemory();
         Waiters due;
         {
             const std::lock_guard lock(mutex);
@@ -266,17 +292,7 @@ QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cance
     if (!waiter)
         co_return Share(state, bytes);
 
-    const QFuture<void> turnCome = waiter->promise.future();
-    {
-        const Cancellation::Subscription leave
-            = calledOff.whenCancelled([state, waiter] { state->drop(waiter); });
-        co_await qCoro(turnCome).waitForFinished();
-    }
-    bool granted = false;
-    {
-        const std::lock_guard lock(state->mutex);
-        granted = waiter->granted;
-    }
+    const bool granted = co_await QueueWait::granted(state, waiter, std::move(calledOff));
     // Made first, so that bytes granted just as the wait was called off go back.
     Share share(state, granted ? bytes : 0);
     if (!granted)
@@ -286,12 +302,12 @@ QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cance
 
 void MediaBudget::close() const
 {
-    Share::State::Waiters due;
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->closed = true;
-        due.assign(m_state->waiting.begin(), m_state->waiting.end());
-        m_state->waiting.clear();
-    }
-    Share::State::wake(due);
+    QueueWait::close(*m_state);
+}
+
+void MediaBudget::handBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

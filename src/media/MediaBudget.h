@@ -64,6 +64,10 @@ public:
 
     // The machine's memory, as its system tells (0 when it does not).
     static qint64 physicalMemory();
+    // Hands what finished work freed back to the system: the allocator keeps freed memory in the
+    // arenas of the threads that freed it, where other threads' work does not reuse it, so the
+    // process would hold it beside what later work takes.
+    static void handBackFreedMemory();
 
     qint64 total() const;
     qint64 machine() const;

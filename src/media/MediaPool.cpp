@@ -6,10 +6,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 struct MediaPool::State {
     // Work handed over and not yet ended.
     std::atomic<int> busy { 0 };
@@ -18,17 +14,6 @@ struct MediaPool::State {
     QTimer* idle = nullptr;
     std::function<void()> hook;
 };
-
-namespace {
-void giveMemoryBack()
-{
-#ifdef __GLIBC__
-    // What the work freed in smaller blocks (packets, tables, images' pieces) is still kept in
-    // the arenas of the threads that freed it; trimming hands their free pages back.
-    malloc_trim(0);
-#endif
-}
-} // namespace
 
 MediaPool::MediaPool(qint64 memoryBytes)
     : m_memory(memoryBytes)
@@ -55,7 +40,7 @@ MediaPool::MediaPool(qint64 memoryBytes)
             if (hook)
                 hook();
             else
-                giveMemoryBack();
+                MediaBudget::handBackFreedMemory();
         });
     });
     const QMutexLocker locker(&m_state->lock);

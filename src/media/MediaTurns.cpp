@@ -1,5 +1,7 @@
 #include "media/MediaTurns.h"
 
+#include "media/QueueWait.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <algorithm>
@@ -132,17 +134,7 @@ QCoro::Task<MediaTurns::Turn> MediaTurns::take(Cancellation calledOff) const
     if (!waiter)
         co_return Turn(state);
 
-    const QFuture<void> turnCome = waiter->promise.future();
-    {
-        const Cancellation::Subscription leave
-            = calledOff.whenCancelled([state, waiter] { state->drop(waiter); });
-        co_await qCoro(turnCome).waitForFinished();
-    }
-    bool granted = false;
-    {
-        const std::lock_guard lock(state->mutex);
-        granted = waiter->granted;
-    }
+    const bool granted = co_await QueueWait::granted(state, waiter, std::move(calledOff));
     // Made first, so that a turn granted just as the wait was called off goes back.
     Turn turn = granted ? Turn(state) : Turn();
     if (!granted)
@@ -152,12 +144,5 @@ QCoro::Task<MediaTurns::Turn> MediaTurns::take(Cancellation calledOff) const
 
 void MediaTurns::close() const
 {
-    Turn::State::Waiters due;
-    {
-        const std::lock_guard lock(m_state->mutex);
-        m_state->closed = true;
-        due.assign(m_state->waiting.begin(), m_state->waiting.end());
-        m_state->waiting.clear();
-    }
-    Turn::State::wake(due);
+    QueueWait::close(*m_state);
 }

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -238,7 +239,12 @@ QCoro::Task<FitItem> Fit::fitImage(
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
         const std::shared_ptr<AVFrame> frame = clipFrame(composed);
-        // Of the pictures only the frame is left, beside the encoder.
+        // Of the pictures only the frame is left, beside the encoder; all of it goes back here, on
+        // the pool, as soon as the clip is written or has failed.
+        const auto giveBack = qScopeGuard([&held] {
+            if (held)
+                held->release();
+        });
         if (held)
             held->shrink(encoding);
         cancellation.check();
