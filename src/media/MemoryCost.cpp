@@ -175,7 +175,15 @@ qint64 MemoryCost::clipSound()
 
 qint64 MemoryCost::colourConversion(QSize size)
 {
-    return frame(size, SdrConversion::inputFormat) + CONVERSION_TABLE_BYTES;
+    if (size.isEmpty())
+        return 0;
+    // The conversion's own picture, allocated as a frame's buffer is: rows aligned to 64 bytes,
+    // the height to 32 rows, without the border a decoder's pictures carry.
+    constexpr int ROW_ALIGN = 64;
+    constexpr int HEIGHT_ALIGN = 32;
+    const int height = (size.height() + HEIGHT_ALIGN - 1) / HEIGHT_ALIGN * HEIGHT_ALIGN;
+    const int bytes = av_image_get_buffer_size(SdrConversion::inputFormat, size.width(), height, ROW_ALIGN);
+    return std::max(0, bytes) + CONVERSION_TABLE_BYTES;
 }
 
 qint64 MemoryCost::drawing(const Video& video, QSize size)
