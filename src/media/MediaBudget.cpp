@@ -19,6 +19,7 @@ extern "C" {
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <qcoro/qcorofuture.h>
 #include <unistd.h>
 #include <utility>
@@ -55,26 +56,22 @@ struct MediaBudget::Share::State {
     bool fits(qint64 bytes) const { return alone(bytes) ? held == 0 : held + bytes <= total; }
 
     // Under the lock: whether a new ask of `bytes` goes at once: it fits, and nothing in line
-    // before it holds it back: for background work, a person's share; for any, a share that is
+    // before it holds it back: a share of an earlier turn; for any, a share of its turn that is
     // to run alone (a waiting one that fits would have gone already).
     bool goesAtOnce(qint64 bytes, Turn turn) const
     {
         const bool heldBack
             = std::any_of(waiting.begin(), waiting.end(), [&](const std::shared_ptr<Waiter>& waiter) {
-                  return (waiter->turn == Turn::person && turn == Turn::background)
-                      || (waiter->turn == turn && alone(waiter->bytes));
+                  return waiter->turn < turn || (waiter->turn == turn && alone(waiter->bytes));
               });
         return !heldBack && fits(bytes);
     }
 
-    // Under the lock: queues `waiter` behind the others of its turn.
+    // Under the lock: queues `waiter` behind the others of its turn, before those of later turns.
     void queue(const std::shared_ptr<Waiter>& waiter)
     {
-        auto place = waiting.end();
-        if (waiter->turn == Turn::person) {
-            place = std::find_if(waiting.begin(), waiting.end(),
-                [](const std::shared_ptr<Waiter>& other) { return other->turn == Turn::background; });
-        }
+        const auto place = std::find_if(waiting.begin(), waiting.end(),
+            [&](const std::shared_ptr<Waiter>& other) { return other->turn > waiter->turn; });
         waiting.insert(place, waiter);
     }
 
@@ -82,13 +79,15 @@ struct MediaBudget::Share::State {
     Waiters grant()
     {
         Waiters due;
-        bool personWaits = false;
+        bool earlierWaits = false;
+        std::optional<Turn> current;
         for (auto it = waiting.begin(); it != waiting.end();) {
             const std::shared_ptr<Waiter>& waiter = *it;
-            // Nothing of the background goes before a person's share (those come first in line);
-            // a smaller share of a person's may.
-            if (waiter->turn == Turn::background && personWaits)
+            // Nothing goes before a share of an earlier turn that still waits (those come first
+            // in line); a smaller share of its own turn may.
+            if (current && waiter->turn != *current && earlierWaits)
                 break;
+            current = waiter->turn;
             if (fits(waiter->bytes)) {
                 held += waiter->bytes;
                 waiter->granted = true;
@@ -100,7 +99,7 @@ struct MediaBudget::Share::State {
             // it goes first, or it might wait for ever.
             if (alone(waiter->bytes))
                 break;
-            personWaits = personWaits || waiter->turn == Turn::person;
+            earlierWaits = true;
             ++it;
         }
         return due;

@@ -25,9 +25,11 @@ public:
     // camera being fitted at once, one encoder thread each.
     static constexpr qint64 DEFAULT_BYTES = 800LL * 1024 * 1024;
 
-    // Whose work it is: a person's (a still on the screen) goes before every waiting background
-    // one (sampling, fitting).
-    enum class Turn { person, background };
+    // Whose work it is, in the order their waiting shares go: a person's (a still on the screen)
+    // before every waiting background one (sampling, fitting a video), and those before every
+    // waiting share of the last turn: short work of one thread (a photo's still clip), so that a
+    // batch's long work does not start behind it and then run on while the cores stand idle.
+    enum class Turn { person, background, last };
 
     // Bytes taken from a budget, given back when it goes (or at release()). Moved, never copied.
     class Share {
@@ -77,13 +79,13 @@ public:
     bool isWaitedFor() const;
 
     // `bytes` of the budget, once they are free. Those of the person's turn are handed out first,
-    // then those of the background, each in the order asked; a share that does not fit lets a
-    // later, smaller one of its turn go first, but no background share goes before a person's
-    // share still waiting. A share larger than the whole budget (work that needs more even with
-    // one thread) is handed out once nothing else holds memory, and nothing after it in line goes
-    // before it, so its work runs alone. Throws Cancellation::Cancelled when the budget is closed
-    // or `calledOff` is cancelled before the bytes are free, and MediaError ("too large: …") for
-    // more bytes than the machine's memory, which no wait would free.
+    // then those of the background, then those of the last turn, each in the order asked; a share
+    // that does not fit lets a later, smaller one of its turn go first, but no share goes before
+    // one of an earlier turn still waiting. A share larger than the whole budget (work that needs more even
+    // with one thread) is handed out once nothing else holds memory, and nothing after it in line goes before
+    // it, so its work runs alone. Throws Cancellation::Cancelled when the budget is closed or `calledOff` is
+    // cancelled before the bytes are free, and MediaError ("too large: …") for more bytes than the machine's
+    // memory, which no wait would free.
     QCoro::Task<Share> take(qint64 bytes, Turn turn, Cancellation calledOff = {}) const;
 
     // Ends every wait (with Cancellation::Cancelled), refuses every later take, and tells the

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-QCoro::Task<PhotoReader::Photo> PhotoReader::read(
-    MediaPool& media, QString path, ImageFile::SizeFor sizeFor, Cancellation calledOff, qint64 keep)
+QCoro::Task<PhotoReader::Photo> PhotoReader::read(MediaPool& media, QString path, ImageFile::SizeFor sizeFor,
+    Cancellation calledOff, qint64 keep, MediaBudget::Turn turn)
 {
     const MediaBudget budget = media.memory();
     const qint64 whole = budget.total();
@@ -20,8 +20,7 @@ QCoro::Task<PhotoReader::Photo> PhotoReader::read(
         Photo refused { {}, need.problem, nullptr };
         co_return refused;
     }
-    MediaBudget::Share taken
-        = co_await budget.take(std::max(need.bytes, keep), MediaBudget::Turn::background, calledOff);
+    MediaBudget::Share taken = co_await budget.take(std::max(need.bytes, keep), turn, calledOff);
     // Given back as soon as the decode ends, or with the work should the pool drop it unrun.
     const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
     auto decode = [=] {

@@ -28,9 +28,9 @@ public:
     };
 
     // ImageFile::read of `path` at the size `sizeFor` gives. Of the decode's share, `keep` bytes
-    // stay held by the photo once it is decoded (the rest goes back at once). Throws
-    // Cancellation::Cancelled once `calledOff` is cancelled or the pool is closed: the wait for
-    // memory ends, and a decode under way stops at its next row of blocks.
-    static QCoro::Task<Photo> read(
-        MediaPool& media, QString path, ImageFile::SizeFor sizeFor, Cancellation calledOff, qint64 keep = 0);
+    // stay held by the photo once it is decoded (the rest goes back at once); the share is taken
+    // in `turn`. Throws Cancellation::Cancelled once `calledOff` is cancelled or the pool is
+    // closed: the wait for memory ends, and a decode under way stops at its next row of blocks.
+    static QCoro::Task<Photo> read(MediaPool& media, QString path, ImageFile::SizeFor sizeFor,
+        Cancellation calledOff, qint64 keep = 0, MediaBudget::Turn turn = MediaBudget::Turn::background);
 };

@@ -88,6 +88,25 @@ private slots:
         QCOMPARE(budget.held(), 8);
     }
 
+    // Shares of the last turn wait while a background one waits, even where they would fit; a
+    // background share asked later goes before them.
+    void theLastTurnGoesAfterWaitingBackgroundShares()
+    {
+        const MediaBudget budget(10);
+        auto takes = std::make_shared<Takes>();
+        take(budget, 6, Turn::background, "video", {}, takes);
+        take(budget, 2, Turn::last, "photo", {}, takes);
+        take(budget, 4, Turn::background, "later video", {}, takes);
+        take(budget, 2, Turn::last, "later photo", {}, takes);
+        QCOMPARE(takes->granted, (QStringList { "video", "photo" }));
+        takes->shares.erase("photo");
+        QTRY_COMPARE(takes->granted, (QStringList { "video", "photo", "later video" }));
+        QCOMPARE(budget.held(), 10);
+        takes->shares.erase("video");
+        QTRY_COMPARE(takes->granted, (QStringList { "video", "photo", "later video", "later photo" }));
+        QCOMPARE(budget.held(), 6);
+    }
+
     // A share gives part of its bytes back as its work needs less, and grows only from bytes that
     // are free and that nothing waits for.
     void sharesShrinkAndGrow()

@@ -217,7 +217,9 @@ QCoro::Task<FitItem> Fit::fitImage(
     // at once with the decode's and kept until the clip is written: the decode, the picture drawn
     // on the canvas, and the frame with its encoder of one thread. So a photo that holds memory
     // waits for nothing more, and however many photos a batch has, no more than the turns hold
-    // memory at once.
+    // memory at once. Its memory comes in the last turn, after the videos' waiting for theirs: a
+    // video's fitting is the long work of a batch, and started behind the photos it would run on
+    // alone, with the threads it took while they waited.
     const MediaTurns pictureTurns = m_media.pictureTurns();
     const MediaTurns::Turn pictureTurn = co_await pictureTurns.take(cancellation);
     // Decoded straight to the size it is drawn at, then drawn on the canvas and made a frame.
@@ -227,7 +229,7 @@ QCoro::Task<FitItem> Fit::fitImage(
     const qint64 composing = 2 * MemoryCost::image(fitSize()) + frameBytes;
     const qint64 encoding = frameBytes + MemoryCost::clipEncoder(1);
     PhotoReader::Photo photo = co_await PhotoReader::read(
-        m_media, inputPath, drawnSize, cancellation, std::max(composing, encoding));
+        m_media, inputPath, drawnSize, cancellation, std::max(composing, encoding), MediaBudget::Turn::last);
     if (photo.image.isNull())
         throw DomainError(QStringLiteral("Fit"), 1, QStringLiteral("Failed to load image: ") + photo.problem);
     const std::shared_ptr<MediaBudget::Share> held = photo.held;
