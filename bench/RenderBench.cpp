@@ -4,8 +4,8 @@
 // generated inputs and kept under the build folder. Prints the medians and their ratios.
 #include "library/Logger.h"
 #include "library/ProcessSettings.h"
-#include "media/ClipJoiner.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
+#include "media/join/ClipJoiner.h"
 #include "service/edit/FitStep.h"
 #include "service/edit/RoughCut.h"
 #include "support/FittedClips.h"

@@ -1,9 +1,9 @@
 #include "preview/PreviewSampleMedia.h"
 
-#include "media/AvPtr.h"
-#include "media/ClipWriter.h"
-#include "media/ImageFile.h"
-#include "media/Scaler.h"
+#include "media/av/AvPtr.h"
+#include "media/colour/Scaler.h"
+#include "media/photos/ImageFile.h"
+#include "media/write/ClipWriter.h"
 
 #include <QDir>
 #include <QFont>

@@ -3,7 +3,7 @@
 #include "client/ServiceRegister.h"
 #include "client/SessionManager.h"
 #include "library/Logger.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/StillCache.h"
 #include "service/edit/fit/Fit.h"

@@ -2,10 +2,10 @@
 // 3GP from phones) are read like the same streams in MP4: the frame on screen at each time is
 // grabbed exactly, wherever the stream's timestamps start and wherever its key frames are, and
 // fitting shows every frame in its place, with the sound.
-#include "media/ClipAudio.h"
-#include "media/ClipFormat.h"
-#include "media/FittedVideo.h"
-#include "media/FrameGrabber.h"
+#include "media/fit/ClipAudio.h"
+#include "media/fit/FittedVideo.h"
+#include "media/read/FrameGrabber.h"
+#include "media/write/ClipFormat.h"
 #include "support/MediaFixtures.h"
 
 #include <QTemporaryDir>

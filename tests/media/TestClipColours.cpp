@@ -2,9 +2,9 @@
 // grabber (stills, sample frames) and the fitting. Each is made from colour bars in SDR and must
 // come out near them with their white kept; 10-bit clips in BT.709 or without tags come out as the
 // bars are. A PQ ramp keeps rising past reference white, up to the content's peak.
-#include "media/FittedVideo.h"
-#include "media/FrameGrabber.h"
-#include "media/MemoryCost.h"
+#include "media/budget/MemoryCost.h"
+#include "media/fit/FittedVideo.h"
+#include "media/read/FrameGrabber.h"
 #include "support/MediaFixtures.h"
 
 #include <QTemporaryDir>

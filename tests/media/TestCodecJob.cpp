@@ -1,6 +1,6 @@
-#include "media/CodecJob.h"
-#include "media/MediaError.h"
-#include "media/MediaPool.h"
+#include "media/av/MediaError.h"
+#include "media/budget/CodecJob.h"
+#include "media/budget/MediaPool.h"
 #include "support/TaskRunner.h"
 
 #include <QSemaphore>

@@ -1,7 +1,7 @@
 // What a video's decoder will hold, told before it starts: the pictures its stream's parameter
 // sets say it keeps and whether slice threads can share its pictures (read from MP4 and MPEG-TS
 // files alike), and the threads it works with where its usual ones would hold too much.
-#include "media/MemoryCost.h"
+#include "media/budget/MemoryCost.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

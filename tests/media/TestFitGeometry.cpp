@@ -1,4 +1,4 @@
-#include "media/FitGeometry.h"
+#include "media/fit/FitGeometry.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The frame grabber finds the exact frame on screen while decoding only what that frame needs,
 // in streams with B-frames (some of which nothing refers to), with and without decoder threads;
 // and reads a video's facts without decoding from containers that tell them.
-#include "media/FrameGrabber.h"
-#include "media/InputFile.h"
+#include "media/read/FrameGrabber.h"
+#include "media/read/InputFile.h"
 #include "support/MediaFixtures.h"
 
 #include <QTemporaryDir>

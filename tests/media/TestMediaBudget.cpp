@@ -2,9 +2,9 @@
 // ones, a smaller background share past a larger one that does not fit, a share beyond the budget
 // alone; a wait ends when it is called off or the budget is closed, and the bytes of every share
 // come back, in part or whole. The turns of the media work: handed out in order.
-#include "media/MediaBudget.h"
-#include "media/MediaError.h"
-#include "media/MediaTurns.h"
+#include "media/av/MediaError.h"
+#include "media/budget/MediaBudget.h"
+#include "media/budget/MediaTurns.h"
 #include "support/TaskRunner.h"
 
 #include <QTest>

@@ -2,10 +2,10 @@
 // playlist, a concatenation script or a picture under a movie's name is not, whichever reader
 // asks (the stream reader, the stills' frame grabber, the fitter's decoder), and no reader opens
 // the neighbouring clip such a file names.
-#include "media/FittedVideo.h"
-#include "media/FrameGrabber.h"
-#include "media/InputFile.h"
-#include "media/MediaError.h"
+#include "media/av/MediaError.h"
+#include "media/fit/FittedVideo.h"
+#include "media/read/FrameGrabber.h"
+#include "media/read/InputFile.h"
 #include "support/MediaFixtures.h"
 #include "support/OpenWatch.h"
 #include "support/ReferringFiles.h"

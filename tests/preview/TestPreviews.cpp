@@ -2,7 +2,7 @@
 // seeded and every delay shortened: what each shows once its scripted start has run, what its
 // buttons do, and the faults mended in them (tile buttons that moved no tile, a replayed
 // conversation that listed messages twice, delayed steps that outlived their screen).
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "preview/PreviewCatalog.h"
 #include "preview/PreviewConversation.h"
 #include "preview/PreviewEnvironment.h"

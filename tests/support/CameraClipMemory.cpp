@@ -1,7 +1,7 @@
 #include "support/CameraClipMemory.h"
 
-#include "media/MediaBudget.h"
-#include "media/MemoryCost.h"
+#include "media/budget/MediaBudget.h"
+#include "media/budget/MemoryCost.h"
 
 CodecJob::Memory CameraClipMemory::of(QSize clipSize)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/CodecJob.h"
+#include "media/budget/CodecJob.h"
 
 #include <QSize>
 

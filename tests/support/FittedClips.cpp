@@ -1,7 +1,7 @@
 #include "support/FittedClips.h"
 
 #include "library/Logger.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/Fit.h"
 #include "support/TaskRunner.h"

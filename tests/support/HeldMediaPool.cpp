@@ -1,6 +1,6 @@
 #include "support/HeldMediaPool.h"
 
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 
 HeldMediaPool::HeldMediaPool(MediaPool& media)
     : m_media(media)

@@ -7,7 +7,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/ProjectClient.h"
 #include "library/Logger.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "service/edit/Rehearsal.h"
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"

@@ -4,7 +4,7 @@
 //   zelox-gallery NAME [--media DIR] [--grab FILE.png [--after SECONDS]]
 //
 // Without --media, small sample movies and a photo are made in a temporary folder first.
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "preview/PreviewCatalog.h"
 #include "preview/PreviewEnvironment.h"
 #include "preview/PreviewSampleMedia.h"

@@ -1,7 +1,7 @@
 #include "service/edit/FileSystem.h"
 
 #include "library/DomainError.h"
-#include "media/SourceFile.h"
+#include "media/read/SourceFile.h"
 
 #include <QFile>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "service/edit/MediaBatch.h"
 
-#include "media/PendingFile.h"
+#include "media/write/PendingFile.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/FileSystem.h"
 #include "service/edit/PathName.h"

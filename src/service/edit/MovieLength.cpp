@@ -1,7 +1,7 @@
 #include "service/edit/MovieLength.h"
 
 #include "library/DomainError.h"
-#include "media/InputFile.h"
+#include "media/read/InputFile.h"
 
 MovieLength::Result MovieLength::read(const QString& path)
 {

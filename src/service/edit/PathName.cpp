@@ -1,6 +1,6 @@
 #include "service/edit/PathName.h"
 
-#include "media/PendingFile.h"
+#include "media/write/PendingFile.h"
 
 #include <QCryptographicHash>
 #include <QList>

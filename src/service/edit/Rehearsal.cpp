@@ -3,7 +3,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "service/edit/DecimalText.h"
 #include "service/edit/ErrorText.h"
 #include "service/edit/MediaItem.h"

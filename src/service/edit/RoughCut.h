@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
-#include "media/PendingFile.h"
+#include "media/write/PendingFile.h"
 #include "service/edit/FitStep.h"
 
 #include <QDateTime>

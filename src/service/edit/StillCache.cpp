@@ -2,9 +2,9 @@
 
 #include "library/DomainError.h"
 #include "library/OffThread.h"
-#include "media/FrameGrabber.h"
-#include "media/ImageFile.h"
-#include "media/MemoryCost.h"
+#include "media/budget/MemoryCost.h"
+#include "media/photos/ImageFile.h"
+#include "media/read/FrameGrabber.h"
 #include "service/edit/MediaType.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/Cancellation.h"
-#include "media/ImageFile.h"
-#include "media/MediaBudget.h"
+#include "media/budget/MediaBudget.h"
+#include "media/photos/ImageFile.h"
 
 #include <QDateTime>
 #include <QHash>

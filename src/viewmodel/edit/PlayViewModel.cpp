@@ -3,8 +3,8 @@
 #include "library/DomainError.h"
 #include "library/Logger.h"
 #include "library/OffThread.h"
-#include "media/InputFile.h"
-#include "media/SourceFile.h"
+#include "media/read/InputFile.h"
+#include "media/read/SourceFile.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

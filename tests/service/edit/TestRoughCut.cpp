@@ -3,9 +3,9 @@
 // another movie, and failed renders that leave nothing behind.
 #include "library/DomainError.h"
 #include "library/Logger.h"
-#include "media/ClipJoiner.h"
-#include "media/FrameGrabber.h"
-#include "media/PendingFile.h"
+#include "media/join/ClipJoiner.h"
+#include "media/read/FrameGrabber.h"
+#include "media/write/PendingFile.h"
 #include "service/edit/RoughCut.h"
 #include "support/FittedClips.h"
 #include "support/LogLines.h"

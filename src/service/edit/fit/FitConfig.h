@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/ClipFormat.h"
+#include "media/write/ClipFormat.h"
 
 #include <QString>
 #include <array>

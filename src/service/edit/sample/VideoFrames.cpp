@@ -1,8 +1,8 @@
 #include "service/edit/sample/VideoFrames.h"
 
 #include "library/DomainError.h"
-#include "media/FrameGrabber.h"
-#include "media/ImageFile.h"
+#include "media/photos/ImageFile.h"
+#include "media/read/FrameGrabber.h"
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
 

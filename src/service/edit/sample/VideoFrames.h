@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
-#include "media/StreamDecoder.h"
+#include "media/read/StreamDecoder.h"
 
 #include <QSize>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "client/narvo/NarvoClient.h"
 #include "client/zelo/OssClient.h"
 #include "library/Logger.h"
-#include "media/MediaPool.h"
+#include "media/budget/MediaPool.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/sample/Sample.h"

@@ -1,0 +1,82 @@
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "media/av/MediaError.h"
+
+#include <QString>
+#include <memory>
+
+// A media file opened for reading (demuxing). The path is always read as a local file: FFmpeg's
+// other protocols are not allowed, so a path never acts as a URL. Only that one file is read:
+// it must be a media file (a container such as MP4/MOV, Matroska/WebM, AVI, MPEG-TS/PS, FLV, Ogg,
+// or a raw video stream), never a manifest, playlist, concatenation script or image sequence
+// that names other files, and the demuxer may open no further file.
+class InputFile {
+public:
+    // How opening learns what the streams hold: `full` decodes the first pictures (among other
+    // things for their pixel format, which comparing streams for joining needs); `quick` decodes
+    // none where the container's headers tell the picture sizes, for a reader that decodes the
+    // pictures it needs itself (the decoder then tells their pixel format).
+    enum class Probe { full, quick };
+    // What read() makes of a file that cannot be read whole: a read error, a packet the demuxer
+    // marks as damaged, or an end that comes before the data the file's own index lists (a file
+    // cut short). `tolerate` ends the file there, so what was read before stays usable (a
+    // damaged source still gives the pictures it has); `refuse` throws MediaError, code -1 (a
+    // clip copied into a movie must be whole).
+    enum class Damage { tolerate, refuse };
+
+    // Opens the file and reads its stream information; throws MediaError when it is no regular
+    // file (SourceFile), no media file FFmpeg can read, or of another kind than a movie ("open
+    // <path>: not a movie: <kind>", e.g. "Apple HTTP Live Streaming"). With `only` given, the
+    // streams of other kinds that the headers list are discarded before anything is read, so that
+    // reading the stream information neither reads nor holds their packets (a reader of the sound
+    // alone would otherwise keep seconds of pictures buffered).
+    explicit InputFile(const QString& path, Probe probe = Probe::full, Damage damage = Damage::tolerate,
+        AVMediaType only = AVMEDIA_TYPE_UNKNOWN);
+
+    AVFormatContext* context() const { return m_context.get(); }
+    AVStream* stream(int index) const { return m_context->streams[index]; }
+    const QString& path() const { return m_path; }
+    Damage damage() const { return m_damage; }
+    // The index of the best stream of `type`, or -1 when the file has none. A picture attached
+    // to the file (the cover art of a song) is no video stream.
+    int bestStream(AVMediaType type) const;
+    // Length in seconds from the container (or, failing that, its longest stream); NaN when
+    // the file does not tell.
+    double durationSeconds() const;
+    // The container's start time in seconds: the origin of every stream's timeline.
+    double startSeconds() const;
+    // Reads the next packet of a stream that is not discarded; false at the end of the file, and
+    // where the file can be read no further unless damage is refused (see Damage).
+    bool read(AVPacket* packet);
+    // The error read() throws for damage: MediaError code -1, "read <path>: <reason>".
+    MediaError damaged(const QString& reason) const;
+    // Moves to the last key frame of `streamIndex` at or before `timestamp` (that stream's time
+    // base).
+    void seek(int streamIndex, int64_t timestamp);
+
+private:
+    // Opens the file (again); streams not of `m_only`'s kind are discarded.
+    void open();
+    bool cutShort() const;
+
+    QString m_path;
+    Damage m_damage;
+    AVMediaType m_only;
+    struct CloseIo {
+        void operator()(AVIOContext* io) const { avio_closep(&io); }
+    };
+    // The file was opened by open() itself, so closing the demuxer leaves it open.
+    struct Close {
+        void operator()(AVFormatContext* context) const
+        {
+            AVIOContext* io = context->pb;
+            avformat_close_input(&context);
+            avio_closep(&io);
+        }
+    };
+    std::unique_ptr<AVFormatContext, Close> m_context;
+};
