@@ -123,36 +123,46 @@ void registerAttributeType()
     Q_UNUSED(registered);
 }
 
-// After a read found nothing: why the entry cannot be said to be missing, or none when it is.
-// The secret service reads an entry in a locked keyring whose unlock prompt was dismissed (or could
-// not be shown) as "not found"; its search still tells the entries it holds locked. QtKeychain files
-// an entry under the attributes "user" (the key) and "server" (the service).
-QCoro::Task<std::optional<QString>> whyNotMissing(QString service, QString key)
+// What the secret service tells of an entry a read did not find.
+struct LockedSearch {
+    // The entry is held in a locked keyring: the read's "not found" was an unlock refused.
+    bool locked = false;
+    // Why the search could not tell, when it failed: the read's "not found" then stands.
+    QString failure;
+};
+
+// After a read found nothing: whether the secret service holds the entry in a locked keyring. It
+// reads an entry in a locked keyring whose unlock prompt was dismissed (or could not be shown) as
+// "not found"; its search still tells the entries it holds locked. QtKeychain files an entry under the
+// attributes "user" (the key) and "server" (the service). Only a positive answer counts: a search
+// that fails cannot tell, and a secret service that is not running (one that the bus could start, as
+// a GNOME keyring on a KDE desktop whose keychain is KWallet) holds nothing locked, so the question
+// never starts one.
+QCoro::Task<LockedSearch> searchLocked(QString service, QString key)
 {
     registerAttributeType();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return std::nullopt;
+        co_return LockedSearch {};
     QDBusMessage search
         = QDBusMessage::createMethodCall(SECRETS_NAME, QStringLiteral("/org/freedesktop/secrets"),
             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search.setAutoStartService(false);
     const QMap<QString, QString> attributes { { QStringLiteral("user"), key },
         { QStringLiteral("server"), service } };
     search << QVariant::fromValue(attributes);
     QDBusPendingCall searched = bus.asyncCall(search, BUS_TIMEOUT_MS);
     const QDBusMessage found = co_await answer(std::move(searched));
     if (found.type() != QDBusMessage::ReplyMessage) {
-        // The answer came from a keychain other than the secret service: it is the word.
+        // No secret service running is the usual case where another keychain answered.
         const QString name = found.errorName();
         if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
             || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-            co_return std::nullopt;
-        co_return QStringLiteral("the secret service could not be searched: ") + found.errorMessage();
+            co_return LockedSearch {};
+        co_return LockedSearch { false, name + QStringLiteral(": ") + found.errorMessage() };
     }
     const auto locked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().value(1));
-    if (!locked.isEmpty())
-        co_return QStringLiteral("the secret is in a locked keyring");
-    co_return std::nullopt;
+    co_return LockedSearch { !locked.isEmpty(), QString() };
 }
 } // namespace
 
@@ -248,13 +258,20 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
     }
     const QString reason = job->errorString();
     if (error == QKeychain::EntryNotFound) {
-        const std::optional<QString> locked = co_await whyNotMissing(service, key);
+        const LockedSearch held = co_await searchLocked(service, key);
         if (alive.expired())
             throw ReadError(closed);
-        if (locked) {
+        if (held.locked) {
             // The unlock prompt the read brought was dismissed, or could not show.
-            noteRefusal(*locked);
-            throw ReadError(*locked);
+            const QString locked = QStringLiteral("the secret is in a locked keyring");
+            noteRefusal(locked);
+            throw ReadError(locked);
+        }
+        if (!held.failure.isEmpty()) {
+            m_log.logInfo(QStringLiteral("KEYCHAIN"),
+                QStringLiteral("the secret service could not be searched for a locked entry, the keychain's "
+                               "\"not found\" stands: ")
+                    + held.failure);
         }
         m_unreachable = false;
         co_return std::nullopt;

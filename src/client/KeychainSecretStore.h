@@ -15,7 +15,10 @@
 // QtKeychain could use on this desktop) mean nothing is stored; without a keychain a secret lives in
 // memory for this process only and the client log says so once. A keychain that is there but does
 // not give the secret (a locked keyring whose unlock was refused, access denied, a failure, a
-// time-out) makes read() throw SecretStore::ReadError: the secret may be stored all the same.
+// time-out) makes read() throw SecretStore::ReadError: the secret may be stored all the same. An
+// entry the keychain does not find is missing unless a running Secret Service tells that it holds it
+// in a locked keyring (the unlock prompt dismissed); a search that fails cannot tell, and leaves it
+// missing.
 //
 // A refusal (an unlock prompt dismissed, access denied) is remembered until mayAskAgain(): until then
 // the keychain is not asked at all, since every question would prompt the person again. Reads throw
