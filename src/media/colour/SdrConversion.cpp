@@ -175,26 +175,34 @@ Matrix rgbToXyz(const AVColorPrimariesDesc& primaries)
     return result;
 }
 
-// Desaturates colours outside 0 to 1 towards their own luminance until they fit: the hue stays,
-// where clipping each channel would shift it.
-void fitGamut(Floats& red, Floats& green, Floats& blue)
-{
-    const Floats low = minOf(red, minOf(green, blue));
-    const Floats high = maxOf(red, maxOf(green, blue));
-    const Ints outside = (low < 0.0f) | (high > 1.0f);
-    if (!(outside[0] | outside[1] | outside[2] | outside[3]))
-        return;
-    const Floats luminance
-        = minOf(maxOf(BT709_RED * red + BT709_GREEN * green + BT709_BLUE * blue, splat(0.0f)), splat(1.0f));
-    // Both quotients are computed in every lane; the guard keeps the unused ones finite.
-    const Floats guard = splat(1e-9f);
-    const Floats toZero = low < 0.0f ? luminance / maxOf(luminance - low, guard) : splat(1.0f);
-    const Floats toOne = high > 1.0f ? (1.0f - luminance) / maxOf(high - luminance, guard) : splat(1.0f);
-    const Floats kept = minOf(toZero, toOne);
-    red = luminance + kept * (red - luminance);
-    green = luminance + kept * (green - luminance);
-    blue = luminance + kept * (blue - luminance);
-}
+// The steps of the conversion, in the order run() takes them. Each is inlined there (fitGamut too),
+// where the compiler sees that the chunk's arrays are run()'s own and overlap no table: called, the
+// steps' loops were not all vectorised, and a conversion took up to 6 % more instructions.
+
+// A chunk's columns: `count` pixels from `left`, worked in `padded`, whole groups of lanes. The
+// lanes past the row's end read the line's padding; their values go nowhere.
+struct Span {
+    int left;
+    int count;
+    int padded;
+
+    Span(int left, int width)
+        : left(left)
+        , count(std::min(CHUNK, width - left))
+        , padded((count + LANES - 1) / LANES * LANES)
+    {
+    }
+};
+
+// A step's values for a chunk of a row, channel by channel (red, green, blue).
+template <typename Value> struct alignas(16) Channels {
+    Value values[3][CHUNK];
+
+    Value* operator[](int channel) { return values[channel]; }
+    const Value* operator[](int channel) const { return values[channel]; }
+};
+// Entries of the table the next step looks up.
+using Entries = Channels<int32_t>;
 
 // 16-bit limited range: 8-bit's levels times 256.
 constexpr float LUMA_BLACK = 16.0f * 256.0f;
@@ -215,9 +223,166 @@ const uint16_t* line(const AVFrame& picture, int plane, int row)
         picture.data[plane] + static_cast<ptrdiff_t>(row) * picture.linesize[plane]);
 }
 
+// Row `y` of `picture` in `span`, YCbCr, as R'G'B' signal: entries of the signal's table. `toRgb`
+// holds the matrix's factors (Cr to R', Cb and Cr to G', Cb to B').
+[[gnu::always_inline]] inline void readSignal(
+    const AVFrame& picture, int y, Span span, const std::array<float, 4>& toRgb, Entries& entries)
+{
+    const uint16_t* lumaIn = line(picture, 0, y) + span.left;
+    const uint16_t* blueIn = line(picture, 1, y) + span.left;
+    const uint16_t* redIn = line(picture, 2, y) + span.left;
+    for (int x = 0; x < span.padded; x += LANES) {
+        const Floats lumaSignal = (load(lumaIn + x) - LUMA_BLACK) * LUMA_SCALE;
+        const Floats blueDifference = (load(blueIn + x) - CHROMA_ZERO) * CHROMA_SCALE;
+        const Floats redDifference = (load(redIn + x) - CHROMA_ZERO) * CHROMA_SCALE;
+        store(entries[0] + x, signalIndex(lumaSignal + toRgb[0] * redDifference));
+        store(entries[1] + x, signalIndex(lumaSignal + toRgb[1] * blueDifference + toRgb[2] * redDifference));
+        store(entries[2] + x, signalIndex(lumaSignal + toRgb[3] * blueDifference));
+    }
+    // The padding's lanes go on as black, whatever the padding holds.
+    for (int x = span.count; x < span.padded; ++x)
+        entries[0][x] = entries[1][x] = entries[2][x] = 0;
+}
+
+// The first `count` values of `table` at `entries`, one at a time.
+[[gnu::always_inline]] inline void lookUp(
+    const float* table, const Entries& entries, int count, Channels<float>& values)
+{
+    for (int x = 0; x < count; ++x) {
+        values[0][x] = table[entries[0][x]];
+        values[1][x] = table[entries[1][x]];
+        values[2][x] = table[entries[2][x]];
+    }
+}
+
+// HLG's scene light as its display shows it: scaled by the system gain of its luminance (the
+// source primaries' shares in `luminance`, the gain by light in `gain`).
+[[gnu::always_inline]] inline void showOnHlgDisplay(const std::array<float, 3>& luminance, const float* gain,
+    int padded, Entries& entries, Channels<float>& lit)
+{
+    for (int x = 0; x < padded; x += LANES) {
+        store(entries[0] + x,
+            lightIndex(luminance[0] * load(lit[0] + x) + luminance[1] * load(lit[1] + x)
+                + luminance[2] * load(lit[2] + x)));
+    }
+    for (int x = 0; x < padded; ++x) {
+        const float scale = gain[entries[0][x]];
+        lit[0][x] *= scale;
+        lit[1][x] *= scale;
+        lit[2][x] *= scale;
+    }
+}
+
+// The tone curve on a colour's largest channel, in light where reference white is 1: the identity
+// up to the knee, then a rational curve with `slope` there (in its own units) that reaches 1 at the
+// content's peak, 1 / `span` above the knee.
+struct ToneCurve {
+    float knee;
+    float slope;
+    float span;
+
+    // Scales each colour by what the curve makes of its largest channel: its hue and saturation stay.
+    [[gnu::always_inline]] void apply(Floats& red, Floats& green, Floats& blue) const
+    {
+        const Floats top = maxOf(red, maxOf(green, blue));
+        const Floats t = (top - knee) * span;
+        const Floats curve
+            = minOf(knee + (1.0f - knee) * slope * t / (1.0f + (slope - 1.0f) * t), splat(1.0f));
+        const Floats gain = top > knee ? curve / maxOf(top, splat(knee)) : splat(1.0f);
+        red *= gain;
+        green *= gain;
+        blue *= gain;
+    }
+};
+
+// Desaturates colours outside 0 to 1 towards their own luminance until they fit: the hue stays,
+// where clipping each channel would shift it.
+[[gnu::always_inline]] inline void fitGamut(Floats& red, Floats& green, Floats& blue)
+{
+    const Floats low = minOf(red, minOf(green, blue));
+    const Floats high = maxOf(red, maxOf(green, blue));
+    const Ints outside = (low < 0.0f) | (high > 1.0f);
+    if (!(outside[0] | outside[1] | outside[2] | outside[3]))
+        return;
+    const Floats luminance
+        = minOf(maxOf(BT709_RED * red + BT709_GREEN * green + BT709_BLUE * blue, splat(0.0f)), splat(1.0f));
+    // Both quotients are computed in every lane; the guard keeps the unused ones finite.
+    const Floats guard = splat(1e-9f);
+    const Floats toZero = low < 0.0f ? luminance / maxOf(luminance - low, guard) : splat(1.0f);
+    const Floats toOne = high > 1.0f ? (1.0f - luminance) / maxOf(high - luminance, guard) : splat(1.0f);
+    const Floats kept = minOf(toZero, toOne);
+    red = luminance + kept * (red - luminance);
+    green = luminance + kept * (green - luminance);
+    blue = luminance + kept * (blue - luminance);
+}
+
+// Light in the source's primaries (`m`, row by row, takes it to BT.709's) as BT.709's light within
+// its gamut, HDR's through the tone curve: entries of the tables by light.
+template <bool toneMapped>
+[[gnu::always_inline]] inline void toBt709Light(
+    const std::array<float, 9>& m, ToneCurve tone, const Channels<float>& lit, int padded, Entries& entries)
+{
+    for (int x = 0; x < padded; x += LANES) {
+        const Floats r0 = load(lit[0] + x);
+        const Floats g0 = load(lit[1] + x);
+        const Floats b0 = load(lit[2] + x);
+        Floats red = m[0] * r0 + m[1] * g0 + m[2] * b0;
+        Floats green = m[3] * r0 + m[4] * g0 + m[5] * b0;
+        Floats blue = m[6] * r0 + m[7] * g0 + m[8] * b0;
+        if constexpr (toneMapped)
+            tone.apply(red, green, blue);
+        fitGamut(red, green, blue);
+        store(entries[0] + x, lightIndex(red));
+        store(entries[1] + x, lightIndex(green));
+        store(entries[2] + x, lightIndex(blue));
+    }
+}
+
 uint8_t toByte(float value)
 {
     return static_cast<uint8_t>(value + 0.5f);
+}
+
+uint8_t* outputLine(uint8_t* const planes[], const int strides[], int plane, int row)
+{
+    return planes[plane] + static_cast<ptrdiff_t>(row) * strides[plane];
+}
+
+// BT.709's signal as 8-bit limited-range luma.
+[[gnu::always_inline]] inline void putLuma(const Channels<float>& signal, int count, uint8_t* luma)
+{
+    for (int x = 0; x < count; ++x)
+        luma[x] = toByte(16.0f
+            + 219.0f * (BT709_RED * signal[0][x] + BT709_GREEN * signal[1][x] + BT709_BLUE * signal[2][x]));
+}
+
+// BT.709's signal as RGB24.
+[[gnu::always_inline]] inline void putRgb(const Channels<float>& signal, int count, uint8_t* rgb)
+{
+    for (int x = 0; x < count; ++x) {
+        rgb[3 * x] = toByte(255.0f * signal[0][x]);
+        rgb[3 * x + 1] = toByte(255.0f * signal[1][x]);
+        rgb[3 * x + 2] = toByte(255.0f * signal[2][x]);
+    }
+}
+
+// BT.709's signal of a pair of rows (`upper` and `lower`, the same at an odd height's end) as 8-bit
+// limited-range 4:2:0 chroma: each of its pixels from the mean colour of two by two.
+[[gnu::always_inline]] inline void putChroma(const Channels<float>& upper, const Channels<float>& lower,
+    int count, uint8_t* blueDifference, uint8_t* redDifference)
+{
+    for (int x = 0; x < count; x += 2) {
+        const int next = std::min(x + 1, count - 1);
+        const auto mean = [&](int channel) {
+            return 0.25f
+                * (upper[channel][x] + upper[channel][next] + lower[channel][x] + lower[channel][next]);
+        };
+        const float red = mean(0);
+        const float blue = mean(2);
+        const float luma = BT709_RED * red + BT709_GREEN * mean(1) + BT709_BLUE * blue;
+        blueDifference[x / 2] = toByte(128.0f + 224.0f * (blue - luma) / 1.8556f);
+        redDifference[x / 2] = toByte(128.0f + 224.0f * (red - luma) / 1.5748f);
+    }
 }
 } // namespace
 
@@ -315,115 +480,30 @@ void SdrConversion::run(const AVFrame& picture, uint8_t* const planes[], const i
 {
     // Each step runs over a chunk of a row before the next: the table look-ups one at a time, the
     // arithmetic four lanes at a time. Rows go in pairs, whose mean colours give 4:2:0's chroma.
-    alignas(16) float lit[3][CHUNK];
-    alignas(16) int32_t entries[3][CHUNK];
-    alignas(16) float signal[2][3][CHUNK];
-    const float* toLight = m_toLight.data();
-    const float* toSignal = m_toSignal.data();
-    const float* hlgGain = m_hlgGain.data();
-    const auto& m = m_toBt709;
+    Entries entries;
+    Channels<float> lit;
+    Channels<float> signal[2];
+    const ToneCurve tone { m_knee, m_slope, m_span };
     for (int row = 0; row < picture.height; row += 2) {
         const int rows = std::min(2, picture.height - row);
         for (int left = 0; left < picture.width; left += CHUNK) {
-            const int count = std::min(CHUNK, picture.width - left);
-            const int padded = (count + LANES - 1) / LANES * LANES;
+            const Span span(left, picture.width);
             for (int r = 0; r < rows; ++r) {
-                const int y = row + r;
-                const uint16_t* lumaIn = line(picture, 0, y) + left;
-                const uint16_t* blueIn = line(picture, 1, y) + left;
-                const uint16_t* redIn = line(picture, 2, y) + left;
-                // The lanes past the row's end read the line's padding; their values go nowhere.
-                for (int x = 0; x < padded; x += LANES) {
-                    const Floats lumaSignal = (load(lumaIn + x) - LUMA_BLACK) * LUMA_SCALE;
-                    const Floats blueDifference = (load(blueIn + x) - CHROMA_ZERO) * CHROMA_SCALE;
-                    const Floats redDifference = (load(redIn + x) - CHROMA_ZERO) * CHROMA_SCALE;
-                    store(entries[0] + x, signalIndex(lumaSignal + m_toRgb[0] * redDifference));
-                    store(entries[1] + x,
-                        signalIndex(lumaSignal + m_toRgb[1] * blueDifference + m_toRgb[2] * redDifference));
-                    store(entries[2] + x, signalIndex(lumaSignal + m_toRgb[3] * blueDifference));
-                }
-                for (int x = count; x < padded; ++x)
-                    entries[0][x] = entries[1][x] = entries[2][x] = 0;
-                for (int x = 0; x < padded; ++x) {
-                    lit[0][x] = toLight[entries[0][x]];
-                    lit[1][x] = toLight[entries[1][x]];
-                    lit[2][x] = toLight[entries[2][x]];
-                }
-                if constexpr (light == Light::hlg) {
-                    for (int x = 0; x < padded; x += LANES) {
-                        store(entries[0] + x,
-                            lightIndex(m_luminance[0] * load(lit[0] + x) + m_luminance[1] * load(lit[1] + x)
-                                + m_luminance[2] * load(lit[2] + x)));
-                    }
-                    for (int x = 0; x < padded; ++x) {
-                        const float gain = hlgGain[entries[0][x]];
-                        lit[0][x] *= gain;
-                        lit[1][x] *= gain;
-                        lit[2][x] *= gain;
-                    }
-                }
-                for (int x = 0; x < padded; x += LANES) {
-                    const Floats r0 = load(lit[0] + x);
-                    const Floats g0 = load(lit[1] + x);
-                    const Floats b0 = load(lit[2] + x);
-                    Floats red = m[0] * r0 + m[1] * g0 + m[2] * b0;
-                    Floats green = m[3] * r0 + m[4] * g0 + m[5] * b0;
-                    Floats blue = m[6] * r0 + m[7] * g0 + m[8] * b0;
-                    if constexpr (light != Light::sdr) {
-                        const Floats top = maxOf(red, maxOf(green, blue));
-                        const Floats t = (top - m_knee) * m_span;
-                        const Floats curve
-                            = minOf(m_knee + (1.0f - m_knee) * m_slope * t / (1.0f + (m_slope - 1.0f) * t),
-                                splat(1.0f));
-                        const Floats gain = top > m_knee ? curve / maxOf(top, splat(m_knee)) : splat(1.0f);
-                        red *= gain;
-                        green *= gain;
-                        blue *= gain;
-                    }
-                    fitGamut(red, green, blue);
-                    store(entries[0] + x, lightIndex(red));
-                    store(entries[1] + x, lightIndex(green));
-                    store(entries[2] + x, lightIndex(blue));
-                }
-                float(&out)[3][CHUNK] = signal[r];
-                for (int x = 0; x < count; ++x) {
-                    out[0][x] = toSignal[entries[0][x]];
-                    out[1][x] = toSignal[entries[1][x]];
-                    out[2][x] = toSignal[entries[2][x]];
-                }
-                if constexpr (yuv) {
-                    uint8_t* luma = planes[0] + static_cast<ptrdiff_t>(y) * strides[0] + left;
-                    for (int x = 0; x < count; ++x)
-                        luma[x] = toByte(16.0f
-                            + 219.0f
-                                * (BT709_RED * out[0][x] + BT709_GREEN * out[1][x] + BT709_BLUE * out[2][x]));
-                } else {
-                    uint8_t* rgb = planes[0] + static_cast<ptrdiff_t>(y) * strides[0] + 3 * left;
-                    for (int x = 0; x < count; ++x) {
-                        rgb[3 * x] = toByte(255.0f * out[0][x]);
-                        rgb[3 * x + 1] = toByte(255.0f * out[1][x]);
-                        rgb[3 * x + 2] = toByte(255.0f * out[2][x]);
-                    }
-                }
+                readSignal(picture, row + r, span, m_toRgb, entries);
+                lookUp(m_toLight.data(), entries, span.padded, lit);
+                if constexpr (light == Light::hlg)
+                    showOnHlgDisplay(m_luminance, m_hlgGain.data(), span.padded, entries, lit);
+                toBt709Light<light != Light::sdr>(m_toBt709, tone, lit, span.padded, entries);
+                lookUp(m_toSignal.data(), entries, span.count, signal[r]);
+                if constexpr (yuv)
+                    putLuma(signal[r], span.count, outputLine(planes, strides, 0, row + r) + left);
+                else
+                    putRgb(signal[r], span.count, outputLine(planes, strides, 0, row + r) + 3 * left);
             }
             if constexpr (yuv) {
-                const auto& upper = signal[0];
-                const auto& lower = signal[rows - 1];
-                uint8_t* blueDifference = planes[1] + static_cast<ptrdiff_t>(row / 2) * strides[1] + left / 2;
-                uint8_t* redDifference = planes[2] + static_cast<ptrdiff_t>(row / 2) * strides[2] + left / 2;
-                for (int x = 0; x < count; x += 2) {
-                    const int next = std::min(x + 1, count - 1);
-                    const auto mean = [&](int channel) {
-                        return 0.25f
-                            * (upper[channel][x] + upper[channel][next] + lower[channel][x]
-                                + lower[channel][next]);
-                    };
-                    const float red = mean(0);
-                    const float blue = mean(2);
-                    const float luma = BT709_RED * red + BT709_GREEN * mean(1) + BT709_BLUE * blue;
-                    blueDifference[x / 2] = toByte(128.0f + 224.0f * (blue - luma) / 1.8556f);
-                    redDifference[x / 2] = toByte(128.0f + 224.0f * (red - luma) / 1.5748f);
-                }
+                putChroma(signal[0], signal[rows - 1], span.count,
+                    outputLine(planes, strides, 1, row / 2) + left / 2,
+                    outputLine(planes, strides, 2, row / 2) + left / 2);
             }
         }
     }
