@@ -12,9 +12,10 @@
 // clips' time against 8's, and the peak memory of a mixed batch (four progressive photos of
 // 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together). Then the
 // cost of HDR: 16 clips of 1080p 10-bit HEVC tagged HLG fitted against the same stream tagged
-// BT.709 SDR. Last, one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than the
+// BT.709 SDR. Then one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than the
 // whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
-// one decoder thread.
+// one decoder thread. Last, the sampling of a 10-minute 1080p recording written live (Matroska
+// with neither a duration nor cues) against the same stream remuxed with both.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -24,6 +25,7 @@
 #include "library/ProcessSettings.h"
 #include "media/budget/CodecJob.h"
 #include "media/budget/MediaPool.h"
+#include "media/budget/MemoryCost.h"
 #include "media/fit/FitGeometry.h"
 #include "media/read/FrameGrabber.h"
 #include "media/write/ClipFormat.h"
@@ -32,6 +34,7 @@
 #include "service/edit/fit/Fit.h"
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/SampleConfig.h"
+#include "service/edit/sample/VideoFrames.h"
 #include "support/BenchFolder.h"
 #include "support/CameraClipMemory.h"
 #include "support/MediaFixtures.h"
@@ -44,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QSettings>
@@ -634,6 +638,83 @@ HdrFitting measureHdrFitting(const QString& root, int rounds)
     figures.ratio = ProcessFigures::median(ratios);
     return figures;
 }
+
+// The sampling of one 10-minute 1080p H.264 recording written live (Matroska with neither a
+// duration nor cues, as a live recorder or a crash leaves it: its length is read from its last
+// cluster, and its seek reads clusters on from the start) against the same stream remuxed with
+// both. Sampling is the app's media work for one video: the decoder's memory read from the file,
+// then the sample's step (length, position, grab, scale, JPEG). Each round samples both, which
+// goes first taking turns; the ratio is the median of the rounds'.
+struct LiveSampling {
+    double ratio = 0.0;
+    double liveBest = 0.0;
+    double indexedBest = 0.0;
+    int rounds = 0;
+};
+LiveSampling measureLiveSampling(const QString& root, int rounds)
+{
+    constexpr double LIVE_SECONDS = 600.0;
+    const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
+    const QString live = QDir(inputs).filePath(QStringLiteral("live-recording.mkv"));
+    const QString indexed = QDir(inputs).filePath(QStringLiteral("indexed-recording.mkv"));
+    if (!QFile::exists(live) || !QFile::exists(indexed)) {
+        say(QStringLiteral("making the 10-minute recordings in %1 (once)").arg(inputs));
+        QFile::remove(indexed);
+        const QString pending = live + QStringLiteral(".part");
+        const QString pendingIndexed = indexed + QStringLiteral(".part");
+        runFfmpeg({ { "-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                          .arg(clipSize.width())
+                          .arg(clipSize.height())
+                          .arg(LIVE_SECONDS),
+                      "-c:v", "libx264", "-preset", "superfast", "-g", "300", "-pix_fmt", "yuv420p", "-live",
+                      "1", "-f", "matroska", pending } },
+            1);
+        runFfmpeg(
+            { { "-v", "error", "-y", "-i", pending, "-c", "copy", "-f", "matroska", pendingIndexed } }, 1);
+        if (!QFile::rename(pending, live) || !QFile::rename(pendingIndexed, indexed))
+            throw std::runtime_error("could not make the recordings");
+    }
+    const QString folder = QDir(root).filePath(QStringLiteral("documents/live-samples"));
+    QDir().mkpath(folder);
+    const auto sample = [&](const QString& path) {
+        QElapsedTimer timer;
+        timer.start();
+        const MemoryCost::Video video = MemoryCost::videoAt(path);
+        VideoFrames frames(path, folder, QFileInfo(path).fileName(), MediaPool::threadsPerJob(1));
+        const VideoFrames::Step step = frames.next();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!step.frame || video.size.isEmpty())
+            throw std::runtime_error("a recording was not sampled");
+        return seconds;
+    };
+    // Once each before timing: both files in the page cache.
+    sample(live);
+    sample(indexed);
+    LiveSampling figures;
+    figures.rounds = std::max(rounds, SHORT_TASK_ROUNDS);
+    QList<double> ratios;
+    for (int round = 0; round < figures.rounds; ++round) {
+        double withoutIndex = 0.0;
+        double withIndex = 0.0;
+        if (round % 2 == 0) {
+            withIndex = sample(indexed);
+            withoutIndex = sample(live);
+        } else {
+            withoutIndex = sample(live);
+            withIndex = sample(indexed);
+        }
+        say(QStringLiteral("  round %1 10-minute recording: with duration and cues %2 s, written live %3 s")
+                .arg(round + 1)
+                .arg(withIndex, 0, 'f', 3)
+                .arg(withoutIndex, 0, 'f', 3));
+        figures.indexedBest = round == 0 ? withIndex : std::min(figures.indexedBest, withIndex);
+        figures.liveBest = round == 0 ? withoutIndex : std::min(figures.liveBest, withoutIndex);
+        ratios << withoutIndex / withIndex;
+    }
+    figures.ratio = ProcessFigures::median(ratios);
+    return figures;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -775,6 +856,23 @@ int main(int argc, char** argv)
                 .arg(alone.ffmpeg, 0, 'f', 2)
                 .arg(aloneGoal, 0, 'f', 2)
                 .arg(verdict(alone.ratio <= aloneGoal)));
+
+        const QString loadBeforeLive = ProcessFigures::loadAverage();
+        const LiveSampling live = measureLiveSampling(root, rounds);
+        constexpr double liveGoal = 1.5;
+        say(QStringLiteral(
+            "sample a 10-minute %1×%2 H.264 recording written live (no duration, no cues): %3 × the "
+            "time of the same stream with both (median of %4 rounds; best times %5 s, %6 s; load "
+            "before %7, after %8; goal ≤ %9 ×): %10")
+                .arg(clipSize.width())
+                .arg(clipSize.height())
+                .arg(live.ratio, 0, 'f', 2)
+                .arg(live.rounds)
+                .arg(live.liveBest, 0, 'f', 3)
+                .arg(live.indexedBest, 0, 'f', 3)
+                .arg(loadBeforeLive, ProcessFigures::loadAverage())
+                .arg(liveGoal, 0, 'f', 2)
+                .arg(verdict(live.ratio <= liveGoal)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MediaBench failed: %s\n", error.what());
         return 1;

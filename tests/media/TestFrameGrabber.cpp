@@ -1,8 +1,11 @@
 // The frame grabber finds the exact frame on screen while decoding only what that frame needs,
 // in streams with B-frames (some of which nothing refers to), with and without decoder threads;
 // and reads a video's facts without decoding from containers that tell them.
+#include "media/av/AvPtr.h"
+#include "media/av/MediaError.h"
 #include "media/read/FrameGrabber.h"
 #include "media/read/InputFile.h"
+#include "media/read/StreamDecoder.h"
 #include "support/MediaFixtures.h"
 
 #include <QTemporaryDir>
@@ -24,6 +27,7 @@ class TestFrameGrabber : public QObject {
 private:
     QTemporaryDir m_dir;
     QString m_counter;
+    QString m_keys;
 
 private slots:
     void initTestCase()
@@ -31,6 +35,9 @@ private slots:
         m_counter = m_dir.filePath("counter.mp4");
         QVERIFY(MediaFixtures::makeVideo(m_counter,
             { .size = QSize(64, 48), .seconds = 1.0, .keyInterval = 30, .bFrames = 3, .countFrames = true }));
+        m_keys = m_dir.filePath("keys.flv");
+        QVERIFY(MediaFixtures::makeVideo(m_keys,
+            { .size = QSize(64, 48), .seconds = 1.0, .keyInterval = 15, .bFrames = 3, .countFrames = true }));
     }
 
     void grabsTheExactFrame_data()
@@ -63,6 +70,36 @@ private slots:
         QCOMPARE(shownFrame(grabber.grab(10.2 / 30, QSize(32, 24))), 10);
     }
 
+    // FLV lists its key frames by their decoding time, and with B-frames each is on screen a
+    // little later: a time just before a key frame's lands on it, and the reading steps back.
+    // (m_keys: a key frame every half second, B-frames between.) A step back to before the first
+    // key frame, which the demuxer refuses, starts from the stream's start instead: every frame
+    // is grabbed.
+    void aRefusedStepBackStartsFromTheStreamsStart()
+    {
+        FrameGrabber grabber(m_keys);
+        for (int frame = 0; frame < 30; ++frame) {
+            const double seconds = (frame + 0.5) / 30;
+            try {
+                QCOMPARE(shownFrame(grabber.grab(seconds, QSize(32, 24))), frame);
+            } catch (const MediaError& error) {
+                QFAIL(qPrintable(QStringLiteral("at %1 s: %2").arg(seconds).arg(error.text())));
+            }
+        }
+    }
+
+    // After a step back the decoding starts at the last key frame on screen at or before the time
+    // (15, at 0.5 s), not at the first one after where the step landed (0): no group of pictures
+    // is decoded for nothing.
+    void aStepBackStartsAtTheLastKeyFrameBeforeTheTime()
+    {
+        StreamDecoder decoder(m_keys, AVMEDIA_TYPE_VIDEO, 1);
+        decoder.seek(29.5 / 30);
+        const AvFramePtr first = makeFrame();
+        QVERIFY(decoder.read(first.get()));
+        QCOMPARE(std::lround(decoder.seconds(first.get()) * 30), 15L);
+    }
+
     // Headers that tell the sizes spare the decoding; streams whose sizes only decoding tells
     // are read fully.
     void quickOpeningKnowsTheSameFacts_data()
@@ -77,8 +114,8 @@ private slots:
         QFETCH(QString, name);
         const QString path = m_dir.filePath(name);
         QVERIFY(MediaFixtures::makeVideo(path, { .size = QSize(64, 48), .seconds = 1.0 }));
-        const InputFile full(path);
-        const InputFile quick(path, InputFile::Probe::quick);
+        InputFile full(path);
+        InputFile quick(path, InputFile::Probe::quick);
         const AVStream* fullVideo = full.stream(full.bestStream(AVMEDIA_TYPE_VIDEO));
         const AVStream* quickVideo = quick.stream(quick.bestStream(AVMEDIA_TYPE_VIDEO));
         QCOMPARE(quickVideo->codecpar->width, 64);
@@ -86,10 +123,7 @@ private slots:
         QCOMPARE(quickVideo->avg_frame_rate.num, fullVideo->avg_frame_rate.num);
         QCOMPARE(quickVideo->avg_frame_rate.den, fullVideo->avg_frame_rate.den);
         QCOMPARE(quick.startSeconds(), full.startSeconds());
-        QCOMPARE(std::isnan(quick.durationSeconds()), std::isnan(full.durationSeconds()));
-        // A raw stream tells no length and cannot seek: there is nothing more to grab there.
-        if (std::isnan(full.durationSeconds()))
-            return;
+        // A raw stream's length is counted from its frames, whichever way it was opened.
         QCOMPARE(quick.durationSeconds(), full.durationSeconds());
         FrameGrabber grabber(path);
         QVERIFY(MediaFixtures::near(

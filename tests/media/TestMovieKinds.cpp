@@ -19,10 +19,12 @@ namespace {
 // Makes the file under test at `path`; `neighbour` is a real clip beside it.
 using Make = std::function<bool(const QString& path, const QString& neighbour)>;
 
-Make movie()
+// A clip (H.264 unless `options` choose another codec).
+Make movie(QStringList options = {})
 {
-    return [](const QString& path, const QString&) {
-        return MediaFixtures::makeVideo(path, { .size = QSize(64, 48), .seconds = 0.5 });
+    return [options](const QString& path, const QString&) {
+        return MediaFixtures::makeVideo(
+            path, { .size = QSize(64, 48), .seconds = 0.5, .outputOptions = options });
     };
 }
 
@@ -53,6 +55,14 @@ private slots:
         QTest::newRow("MPEG transport stream") << "clip.ts" << movie() << "";
         QTest::newRow("MPEG program stream") << "clip.mpg" << movie() << "";
         QTest::newRow("FLV") << "clip.flv" << movie() << "";
+        QTest::newRow("raw H.264") << "clip.h264" << movie() << "";
+        QTest::newRow("raw HEVC") << "clip.hevc"
+                                  << movie({ "-c:v", "libx265", "-x265-params", "log-level=error" }) << "";
+        QTest::newRow("raw MPEG-1 video")
+            << "clip.m1v" << movie({ "-c:v", "mpeg1video", "-f", "mpeg1video" }) << "";
+        QTest::newRow("raw MPEG-2 video") << "clip.m2v" << movie({ "-c:v", "mpeg2video" }) << "";
+        QTest::newRow("raw MPEG-4 video") << "clip.m4v" << movie({ "-c:v", "mpeg4", "-f", "m4v" }) << "";
+        QTest::newRow("YUV4MPEG") << "clip.y4m" << movie({ "-c:v", "wrapped_avframe" }) << "";
 
         const QString notAMovie = QStringLiteral("not a movie: ");
         QTest::newRow("HLS playlist naming the clip by its full path")

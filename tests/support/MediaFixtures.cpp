@@ -80,6 +80,17 @@ QColor MediaFixtures::markerColour(int second)
     return colours.at(second % colours.size());
 }
 
+int MediaFixtures::frameNumber(const QImage& image)
+{
+    int number = 0;
+    for (int bit = 0; bit < 10; ++bit) {
+        const int x = static_cast<int>((bit + 0.5) * image.width() / 10);
+        if (qGray(image.pixel(x, image.height() / 2)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
 int MediaFixtures::whiteCorner(const QImage& image)
 {
     const int inset = std::min(image.width(), image.height()) / 16;
@@ -113,6 +124,10 @@ bool MediaFixtures::makeVideo(const QString& path, const Video& video)
     filters << QStringLiteral("drawbox=x=0:y=0:w=%1:h=%1:color=white:t=fill").arg(square);
     if (video.countFrames)
         filters = QStringList { "geq=lum='16+7*N':cb=128:cr=128" };
+    if (video.frameNumbers)
+        filters
+            = QStringList { R"(geq=lum='if(mod(floor(N/pow(2\,floor(X*10/W)))\,2)\,235\,16)':cb=128:cr=128)",
+                  "noise=alls=12:allf=t" };
 
     QStringList arguments { "-v", "error", "-y", "-f", "lavfi", "-i",
         QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4")

@@ -31,6 +31,10 @@ public:
         int bFrames = 0;
         // Instead of the markers, frame n is a flat grey of luma 16 + 7n (n below 32).
         bool countFrames = false;
+        // Instead of the markers, frame n shows its number (below 1024) in ten upright stripes,
+        // bit k in the k-th from the left: white for 1, black for 0 (see frameNumber()), under a
+        // light grain that changes every frame, as a camera's does (so the file is not tiny).
+        bool frameNumbers = false;
         // Further output options of the `ffmpeg` program, after the codec settings, which they
         // may override (another codec, a container's timing).
         QStringList outputOptions {};
@@ -103,6 +107,8 @@ public:
     static bool writeFile(const QString& path, const QByteArray& bytes);
 
     static QColor markerColour(int second);
+    // The number a picture of a frameNumbers fixture shows, read across its middle row.
+    static int frameNumber(const QImage& image);
     // Where the white corner square of a fixture picture is: 0 top-left, 1 top-right, 2
     // bottom-right, 3 bottom-left; -1 when no corner is white.
     static int whiteCorner(const QImage& image);

@@ -9,9 +9,9 @@
 #include "viz/LeftVideoFace.h"
 #include "viz/RightBar.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLayout>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,15 +133,19 @@ private slots:
 
     void unknownLengthShowsZeroAfterItsLine()
     {
-        // A raw H.264 stream tells no length.
-        const QString source = m_dir.filePath("source.mp4");
-        const QString raw = m_dir.filePath("raw.h264");
-        QVERIFY(MediaFixtures::makeVideo(source, { .seconds = 1.0 }));
-        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                     { "-v", "error", "-y", "-i", source, "-c", "copy", "-f", "h264", raw }),
-            0);
+        // A recording written live and cut off inside its first frame tells no length: neither its
+        // header nor any frame does.
+        const QString source = m_dir.filePath("live.mkv");
+        const QString cut = m_dir.filePath("cut-live.mkv");
+        QVERIFY(MediaFixtures::makeVideo(source, { .seconds = 1.0, .outputOptions = { "-live", "1" } }));
+        QFile recording(source);
+        QVERIFY(recording.open(QIODevice::ReadOnly));
+        const QByteArray bytes = recording.readAll();
+        const qsizetype firstCluster = bytes.indexOf("\x1f\x43\xb6\x75");
+        QVERIFY(firstCluster > 0);
+        QVERIFY(MediaFixtures::writeFile(cut, bytes.left(firstCluster + 40)));
         StdoutCapture capture;
-        FinVideoItem card(raw, 0.8, m_stills);
+        FinVideoItem card(cut, 0.8, m_stills);
         card.show();
         QTRY_VERIFY_WITH_TIMEOUT(capture.sofar().contains("Error loading duration: "), 30'000);
         const QByteArray printed = capture.finish();

@@ -22,8 +22,9 @@ public:
     // tens of megabytes for a large video.
     static int openCount();
 
-    // The file's length in seconds (NaN when it does not tell), the video's nominal frame rate
-    // (0 when unknown) and its upright picture size.
+    // The file's length in seconds (InputFile::durationSeconds(): measured from the video stream
+    // where the header tells none; MediaError when not even the stream tells it), the video's
+    // nominal frame rate (0 when unknown) and its upright picture size.
     double duration();
     double frameRate() const { return m_video.frameRate(); }
     QSize displaySize() const { return m_video.displaySize(); }

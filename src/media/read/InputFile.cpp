@@ -1,13 +1,17 @@
 #include "media/read/InputFile.h"
 
 #include "media/av/AvLog.h"
+#include "media/av/AvPtr.h"
 #include "media/av/MediaError.h"
+#include "media/read/MatroskaTail.h"
 #include "media/read/SourceFile.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
 }
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,10 +26,45 @@ namespace {
 constexpr const char* MOVIE_DEMUXERS
     = "mov,matroska,avi,mpegts,mpeg,flv,ogg,asf,mxf,h264,hevc,mpegvideo,m4v,yuv4mpegpipe";
 
-bool isMovieDemuxer(const AVInputFormat* format)
+// The raw video streams among them: their demuxers give the packets no presentation times (at
+// most a parser's guess of the decoding times, for MPEG-1/2).
+constexpr const char* RAW_DEMUXERS = "h264,hevc,mpegvideo,m4v";
+
+bool isDemuxer(const AVInputFormat* format, const char* names)
 {
     // A demuxer's name may list several ("mov,mp4,m4a,3gp,3g2,mj2"): any of them counts.
-    return av_match_list(format->name, MOVIE_DEMUXERS, ',') > 0;
+    return av_match_list(format->name, names, ',') > 0;
+}
+
+bool isMovieDemuxer(const AVInputFormat* format)
+{
+    return isDemuxer(format, MOVIE_DEMUXERS);
+}
+
+AVRational nominalRate(const AVStream* stream)
+{
+    for (const AVRational rate : { stream->avg_frame_rate, stream->r_frame_rate }) {
+        if (rate.num > 0 && rate.den > 0)
+            return rate;
+    }
+    return { 0, 1 };
+}
+
+// How long a frame of `stream` lasts, in its time base, for a frame whose container tells no
+// duration: a video frame at the stream's nominal rate, a sound frame of the codec's fixed size;
+// 0 when neither is known.
+int64_t frameTicks(const AVStream* stream)
+{
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const AVRational rate = nominalRate(stream);
+        return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
+    }
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->frame_size > 0
+        && parameters->sample_rate > 0)
+        return av_rescale_q(
+            parameters->frame_size, AVRational { 1, parameters->sample_rate }, stream->time_base);
+    return 0;
 }
 
 // The demuxer's way to open another file (a playlist's pieces, a movie's external references):
@@ -125,6 +164,8 @@ void InputFile::open()
         throw MediaError::fromAv(result, step);
     m_context.reset(context);
     ownedIo.release(); // closed with the context now
+    m_untimed = isDemuxer(context->iformat, RAW_DEMUXERS);
+    m_measured.reset();
     if (m_only != AVMEDIA_TYPE_UNKNOWN) {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             if (context->streams[i]->codecpar->codec_type != m_only)
@@ -150,7 +191,7 @@ int InputFile::bestStream(AVMediaType type) const
     return -1;
 }
 
-double InputFile::durationSeconds() const
+double InputFile::headerSeconds() const
 {
     if (m_context->duration != AV_NOPTS_VALUE && m_context->duration > 0)
         return static_cast<double>(m_context->duration) / AV_TIME_BASE;
@@ -163,6 +204,132 @@ double InputFile::durationSeconds() const
         }
     }
     return longest;
+}
+
+double InputFile::durationSeconds()
+{
+    // A raw stream's header length could only be a guess from its bit rate: it is counted.
+    if (!m_untimed) {
+        const double header = headerSeconds();
+        if (!std::isnan(header))
+            return header;
+    }
+    if (!m_measured) {
+        const std::optional<double> tail = tailSeconds();
+        m_measured = tail ? *tail : readSeconds();
+    }
+    return *m_measured;
+}
+
+AVRational InputFile::untimedRate() const
+{
+    const int video = bestStream(AVMEDIA_TYPE_VIDEO);
+    const AVRational rate = video >= 0 ? nominalRate(stream(video)) : AVRational { 0, 1 };
+    return rate.num > 0 ? rate : AVRational { 25, 1 };
+}
+
+std::optional<double> InputFile::tailSeconds()
+{
+    if (m_untimed || !isDemuxer(m_context->iformat, "matroska"))
+        return std::nullopt;
+    // FFmpeg 5.1 keeps no track number: its streams are the tracks of the kinds it reads, in the
+    // file's order. Each kind's tracks are paired with its streams; where their counts differ (a
+    // track FFmpeg left out), the tail tells nothing sure.
+    const QList<MatroskaTail::Track> listed = MatroskaTail::tracks(m_context->pb);
+    QHash<uint64_t, const AVStream*> byTrack;
+    QSet<uint64_t> tracks;
+    for (const auto& [trackType, mediaType] : { std::pair<uint64_t, AVMediaType> { 1, AVMEDIA_TYPE_VIDEO },
+             { 2, AVMEDIA_TYPE_AUDIO }, { 0x11, AVMEDIA_TYPE_SUBTITLE } }) {
+        QList<uint64_t> numbers;
+        for (const MatroskaTail::Track& track : listed) {
+            if (track.type == trackType)
+                numbers.append(track.number);
+        }
+        QList<const AVStream*> streams;
+        for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+            const AVStream* stream = m_context->streams[i];
+            if (stream->codecpar->codec_type == mediaType
+                && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                streams.append(stream);
+        }
+        if (numbers.size() != streams.size())
+            return std::nullopt;
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            if (streams[i]->discard < AVDISCARD_ALL) {
+                byTrack.insert(numbers[i], streams[i]);
+                tracks.insert(numbers[i]);
+            }
+        }
+    }
+    if (tracks.isEmpty())
+        return std::nullopt;
+    std::optional<double> end;
+    for (const MatroskaTail::Block& block : MatroskaTail::lastBlocks(m_context->pb, tracks)) {
+        const AVStream* stream = byTrack.value(block.track);
+        if (!stream)
+            continue;
+        // The demuxer gives a block's time as the stream's timestamp: in the ticks of the file's
+        // TimestampScale, which is the stream's time base.
+        const int64_t duration = block.duration >= 0 ? block.duration : block.frames * frameTicks(stream);
+        const double seconds = static_cast<double>(block.time + duration) * av_q2d(stream->time_base);
+        end = end ? std::max(*end, seconds) : seconds;
+    }
+    if (!end)
+        return std::nullopt;
+    return *end - startSeconds();
+}
+
+double InputFile::readSeconds()
+{
+    const QString step = QStringLiteral("find length");
+    AvPacketPtr packet = makePacket();
+    int64_t frames = 0;
+    std::optional<double> end;
+    while (av_read_frame(m_context.get(), packet.get()) >= 0) {
+        const AVStream* stream = m_context->streams[packet->stream_index];
+        // A frame whose data the file does not hold whole (a file cut off) is not shown.
+        const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT) && stream->discard < AVDISCARD_ALL;
+        if (whole && m_untimed) {
+            frames += stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        } else if (whole) {
+            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (time != AV_NOPTS_VALUE) {
+                const int64_t duration = packet->duration > 0 ? packet->duration : frameTicks(stream);
+                const double seconds = static_cast<double>(time + duration) * av_q2d(stream->time_base);
+                end = end ? std::max(*end, seconds) : seconds;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+
+    if (m_untimed && frames == 0)
+        throw MediaError(AVERROR_INVALIDDATA, step + QStringLiteral(": the stream holds no frame"));
+    if (!m_untimed && !end)
+        throw MediaError(AVERROR_INVALIDDATA, step + QStringLiteral(": no frame of the file tells its time"));
+
+    // Back to the start, where reading begins.
+    if (m_untimed) {
+        rewind();
+        return static_cast<double>(frames) / av_q2d(untimedRate());
+    }
+    int index = bestStream(AVMEDIA_TYPE_VIDEO);
+    if (index >= 0 && m_context->streams[index]->discard >= AVDISCARD_ALL)
+        index = -1;
+    for (unsigned i = 0; index < 0 && i < m_context->nb_streams; ++i) {
+        if (m_context->streams[i]->discard < AVDISCARD_ALL)
+            index = static_cast<int>(i);
+    }
+    if (index >= 0) {
+        const AVStream* stream = m_context->streams[index];
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE
+            ? stream->start_time
+            : av_rescale_q(m_context->start_time != AV_NOPTS_VALUE ? m_context->start_time : 0,
+                AV_TIME_BASE_Q, stream->time_base);
+        if (!trySeek(index, start))
+            throw MediaError(
+                AVERROR(EIO), step + QStringLiteral(": the file cannot be read again from its start"));
+    }
+    return std::max(0.0, *end - startSeconds());
 }
 
 double InputFile::startSeconds() const
@@ -222,4 +389,14 @@ bool InputFile::cutShort() const
 void InputFile::seek(int streamIndex, int64_t timestamp)
 {
     MediaError::check(av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD), "seek");
+}
+
+bool InputFile::trySeek(int streamIndex, int64_t timestamp)
+{
+    return av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+void InputFile::rewind()
+{
+    MediaError::check(av_seek_frame(m_context.get(), -1, 0, AVSEEK_FLAG_BYTE), "seek");
 }

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A media file opened for reading (demuxing). The path is always read as a local file: FFmpeg's
 // other protocols are not allowed, so a path never acts as a URL. Only that one file is read:
@@ -44,9 +45,22 @@ public:
     // The index of the best stream of `type`, or -1 when the file has none. A picture attached
     // to the file (the cover art of a song) is no video stream.
     int bestStream(AVMediaType type) const;
-    // Length in seconds from the container (or, failing that, its longest stream); NaN when
-    // the file does not tell.
-    double durationSeconds() const;
+    // The length in seconds: the container's (or, failing that, its longest stream's), as its
+    // header tells it. Where the header tells none (a WebM or Matroska file written live, as a
+    // browser records, or cut off; a raw video stream), it is measured from the streams read, once,
+    // on the first call, which comes before reading: the end of their last whole frame. A Matroska
+    // file's last clusters tell it, read from the file's end without moving the reading; any other
+    // file is read through, packet by packet, and read again from its start afterwards (a raw
+    // stream is counted, frame by frame). Throws MediaError ("find length: …") when not even the
+    // streams tell it.
+    double durationSeconds();
+    // Whether the file's packets carry no time of their own: a raw video stream (H.264, HEVC,
+    // MPEG-1/2 or MPEG-4, whose parser at most guesses decoding times). Its frames are timed by
+    // their place in it, one frame of untimedRate() each.
+    bool untimed() const { return m_untimed; }
+    // The rate of an untimed stream's frames: the one its headers tell, else FFmpeg's default for
+    // raw streams (the raw demuxers' `framerate` option, 25).
+    AVRational untimedRate() const;
     // The container's start time in seconds: the origin of every stream's timeline.
     double startSeconds() const;
     // Reads the next packet of a stream that is not discarded; false at the end of the file, and
@@ -55,17 +69,29 @@ public:
     // The error read() throws for damage: MediaError code -1, "read <path>: <reason>".
     MediaError damaged(const QString& reason) const;
     // Moves to the last key frame of `streamIndex` at or before `timestamp` (that stream's time
-    // base).
+    // base). Throws MediaError when the demuxer refuses; trySeek() yields false instead.
     void seek(int streamIndex, int64_t timestamp);
+    bool trySeek(int streamIndex, int64_t timestamp);
+    // Moves back to the file's first packet (by its place in the file: the way back in a raw
+    // stream, whose demuxer knows no times).
+    void rewind();
 
 private:
     // Opens the file (again); streams not of `m_only`'s kind are discarded.
     void open();
     bool cutShort() const;
+    // The header's length; NaN when it tells none.
+    double headerSeconds() const;
+    // The streams' end from a Matroska file's last cluster; none when it does not tell.
+    std::optional<double> tailSeconds();
+    // The streams' end, every packet read; reading starts again from the beginning afterwards.
+    double readSeconds();
 
     QString m_path;
     Damage m_damage;
     AVMediaType m_only;
+    bool m_untimed = false;
+    std::optional<double> m_measured;
     struct CloseIo {
         void operator()(AVIOContext* io) const { avio_closep(&io); }
     };

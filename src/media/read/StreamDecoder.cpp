@@ -49,6 +49,8 @@ StreamDecoder::StreamDecoder(
     // Given both, the decoder takes frame threads where it has them.
     m_codec->thread_type = threads.slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     MediaError::check(avcodec_open2(m_codec.get(), decoder, nullptr), "open decoder");
+    if (m_input.untimed())
+        m_untimedFrame = av_inv_q(m_input.untimedRate());
 }
 
 bool StreamDecoder::read(AVFrame* frame)
@@ -60,6 +62,11 @@ bool StreamDecoder::read(AVFrame* frame)
         if (received >= 0) {
             if (refuseDamage && (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)))
                 throw m_input.damaged(QStringLiteral("damaged picture"));
+            if (m_input.untimed()) {
+                // Frames come out in the order they are shown, each one frame of the rate later.
+                frame->pts = av_rescale_q(m_framesOut++, m_untimedFrame, m_stream->time_base);
+                frame->best_effort_timestamp = frame->pts;
+            }
             return true;
         }
         if (received == AVERROR_EOF)
@@ -98,33 +105,14 @@ bool StreamDecoder::read(AVFrame* frame)
 
 void StreamDecoder::seek(double seconds)
 {
-    const AVRational timeBase = m_stream->time_base;
-    const double fromStart = seconds + m_input.startSeconds();
-    const int64_t target = static_cast<int64_t>(std::floor(fromStart / av_q2d(timeBase)));
-    // The stream's first frame is on screen for any earlier time: its key frame serves them all.
-    const int64_t first = m_stream->start_time != AV_NOPTS_VALUE
-        ? m_stream->start_time
-        : static_cast<int64_t>(std::floor(m_input.startSeconds() / av_q2d(timeBase)));
-    const int64_t shown = std::max(target, first);
     av_packet_unref(m_pending.get());
     m_hasPending = false;
-    // A demuxer with an index lands on a key frame. One without (MPEG transport and program
-    // streams) searches the packets' decoding times and lands on whichever frame is near; with
-    // B-frames the first key frame is decoded before the stream's first time, so even a seek to
-    // the start lands after it. The decoder cannot make those frames without the ones before:
-    // the reading moves back a second, then two, four…, until a key frame on screen at or before
-    // the time comes first. A stream that shows none even from before its start (no frame marked
-    // key) is read from where the demuxer lands, as it is.
-    const int64_t oneSecond = std::max<int64_t>(1, av_rescale_q(1, AVRational { 1, 1 }, timeBase));
-    for (int64_t back = 0;; back = back == 0 ? oneSecond : back * 2) {
-        const int64_t from = target - back;
-        m_input.seek(m_stream->index, from);
-        if (findKeyFrame(shown))
-            break;
-        if (from <= first - oneSecond) {
-            m_input.seek(m_stream->index, target);
-            break;
-        }
+    if (m_input.untimed()) {
+        m_input.rewind();
+        m_framesOut = 0;
+    } else {
+        const double fromStart = seconds + m_input.startSeconds();
+        moveTo(static_cast<int64_t>(std::floor(fromStart / av_q2d(m_stream->time_base))));
     }
     avcodec_flush_buffers(m_codec.get());
     m_draining = false;
@@ -132,15 +120,78 @@ void StreamDecoder::seek(double seconds)
     m_codec->skip_frame = AVDISCARD_DEFAULT;
 }
 
+void StreamDecoder::moveTo(int64_t target)
+{
+    const AVRational timeBase = m_stream->time_base;
+    const int index = m_stream->index;
+    // The stream's first frame is on screen for any earlier time: its key frame serves them all.
+    const int64_t first = m_stream->start_time != AV_NOPTS_VALUE
+        ? m_stream->start_time
+        : static_cast<int64_t>(std::floor(m_input.startSeconds() / av_q2d(timeBase)));
+    const int64_t shown = std::max(target, first);
+    // A demuxer with an index lands on a key frame, but the index may list it by its decoding
+    // time (B-frames put its time on screen later), so that it comes after the time. One without
+    // an index (MPEG transport and program streams) searches the packets' decoding times and lands
+    // on whichever frame is near; with B-frames the first key frame is decoded before the stream's
+    // first time, so even a seek to the start lands after it. The decoder cannot make those frames
+    // without the ones before: the reading moves back a second, then two, four…, until a key frame
+    // on screen at or before the time comes after where it lands, and takes the last such one, so
+    // that no more than the frames since it are decoded. A step back the demuxer refuses (a
+    // generic index knows nothing before its first entry) goes to the stream's start instead. A
+    // stream that shows none even from before its start (no frame marked key) is read from where
+    // the demuxer lands, as it is.
+    const int64_t oneSecond = std::max<int64_t>(1, av_rescale_q(1, AVRational { 1, 1 }, timeBase));
+    for (int64_t back = 0;; back = back == 0 ? oneSecond : back * 2) {
+        int64_t landing = target - back;
+        bool furthest = landing <= first - oneSecond;
+        if (!m_input.trySeek(index, landing)) {
+            landing = first;
+            furthest = true;
+            if (!m_input.trySeek(index, first)) {
+                m_input.seek(index, target);
+                return;
+            }
+        }
+        if (landing == target ? findKeyFrame(shown) : findLastKeyFrame(landing, shown))
+            return;
+        if (furthest) {
+            m_input.seek(index, target);
+            return;
+        }
+    }
+}
+
 void StreamDecoder::seekToShow(double seconds)
 {
+    // A raw stream's packets tell no time to aim with: it is read plainly. Past the end the frame
+    // on screen is the last one, which only decoding everything finds. A time within the first
+    // frame's length is never past the end, and asks for no length, which a file whose header
+    // tells none would have to measure (a still at the start costs nothing more).
+    bool within = false;
+    if (!m_input.untimed()) {
+        const double rate = frameRate();
+        within = rate > 0 && seconds < 1.0 / rate;
+        if (!within) {
+            try {
+                within = seconds < m_input.durationSeconds();
+            } catch (const MediaError&) {
+                within = false;
+            }
+        }
+    }
     seek(seconds);
-    // Past the end the frame on screen is the last one, which only decoding everything finds.
-    if (seconds < m_input.durationSeconds())
+    if (within)
         m_shown = seconds;
 }
 
-bool StreamDecoder::findKeyFrame(int64_t target)
+bool StreamDecoder::Place::before(const Place& other) const
+{
+    if (pos >= 0 && other.pos >= 0)
+        return pos < other.pos;
+    return decoded != AV_NOPTS_VALUE && other.decoded != AV_NOPTS_VALUE && decoded < other.decoded;
+}
+
+bool StreamDecoder::findKeyFrame(int64_t target, std::optional<Place> from)
 {
     AVPacket* packet = m_pending.get();
     while (m_input.read(packet)) {
@@ -150,7 +201,7 @@ bool StreamDecoder::findKeyFrame(int64_t target)
         }
         const int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         const int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (packet->flags & AV_PKT_FLAG_KEY) {
+        if ((packet->flags & AV_PKT_FLAG_KEY) && !(from && Place { packet->pos, decoded }.before(*from))) {
             // A key frame without any time is taken where it is: nothing tells a better place.
             m_hasPending = shown == AV_NOPTS_VALUE || shown <= target;
             if (!m_hasPending)
@@ -163,6 +214,35 @@ bool StreamDecoder::findKeyFrame(int64_t target)
             return false;
     }
     return false;
+}
+
+bool StreamDecoder::findLastKeyFrame(int64_t landing, int64_t target)
+{
+    // The packets are only read here, not decoded: reading them twice costs little beside
+    // decoding the frames of a group of pictures more.
+    std::optional<Place> last;
+    AvPacketPtr packet = makePacket();
+    while (m_input.read(packet.get())) {
+        const bool ours = packet->stream_index == m_stream->index;
+        const int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        const int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        const Place place { packet->pos, decoded };
+        av_packet_unref(packet.get());
+        if (!ours)
+            continue;
+        if (key && shown != AV_NOPTS_VALUE && shown > target)
+            break;
+        if (key)
+            last = place;
+        else if (decoded != AV_NOPTS_VALUE && decoded > target)
+            break;
+    }
+    if (!last)
+        return false;
+    // The same step lands where it landed: the key frame found lies ahead.
+    m_input.seek(m_stream->index, landing);
+    return findKeyFrame(target, last);
 }
 
 bool StreamDecoder::aim(const AVPacket& packet)

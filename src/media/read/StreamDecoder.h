@@ -48,16 +48,20 @@ public:
     bool read(AVFrame* frame);
     // Moves to the last key frame at or before `seconds` (the first frame for a time before it)
     // and drops what the decoder holds. Containers without an index (MPEG transport and program
-    // streams) land on whichever packet comes near the time; then the reading goes further back
-    // until a key frame at or before the time comes first.
+    // streams) land on whichever packet comes near the time, and a key frame's place in an index
+    // may come before its time on screen; then the reading goes further back (a second, two,
+    // four…, or to the stream's start where the demuxer refuses a step) and moves on to the last
+    // key frame on screen at or before the time. A raw stream, whose frames are known only by
+    // their place, is read again from its start.
     void seek(double seconds);
     // seek(), then decodes only what the frame on screen at `seconds` needs: until the next seek,
     // frames no other frame refers to are skipped unless they are on screen then (as far as the
     // packets' timing tells), and the input ends right after the frame on screen, so that the
     // decoder gives out what it holds without decoding further. A time past the file's length
-    // (or in a file that tells none) is a plain seek.
+    // (or in a file whose length cannot be found, or in a raw stream) is a plain seek.
     void seekToShow(double seconds);
-    // Seconds from the file's start of a frame (its best-effort timestamp); NaN when it has none.
+    // Seconds from the file's start of a frame (its best-effort timestamp; in a raw stream, its
+    // place at the stream's rate); NaN when it has none.
     double seconds(const AVFrame* frame) const;
 
     // Video only: quarter turns clockwise that show the picture upright (from the stream's
@@ -79,11 +83,27 @@ private:
     bool m_draining = false;
     // The time seekToShow() aims at.
     std::optional<double> m_shown;
+    // A raw stream's frames given out since the reading started at its first, and the length of
+    // one.
+    int64_t m_framesOut = 0;
+    AVRational m_untimedFrame { 1, 25 };
 
-    // Reads on, from where the input was moved, to the stream's first key frame and keeps it in
-    // m_pending when it is on screen at or before `target` (the stream's time base); false when a
-    // packet decoded after `target`, or the end, comes first.
-    bool findKeyFrame(int64_t target);
+    // Where a packet lies: its place in the file, else its decoding time.
+    struct Place {
+        int64_t pos = -1;
+        int64_t decoded = AV_NOPTS_VALUE;
+        bool before(const Place& other) const;
+    };
+    // Moves the input to the last key frame at or before `target` (the stream's time base).
+    void moveTo(int64_t target);
+    // Reads on, from where the input was moved, to the stream's first key frame (not before
+    // `from`, when given) and keeps it in m_pending when it is on screen at or before `target`
+    // (the stream's time base); false when a packet decoded after `target`, or the end, comes first.
+    bool findKeyFrame(int64_t target, std::optional<Place> from = std::nullopt);
+    // After the input was moved to `landing`, reads on to find the last key frame on screen at or
+    // before `target`, then moves there again and on to that key frame, which m_pending keeps;
+    // false when there is none.
+    bool findLastKeyFrame(int64_t landing, int64_t target);
     // Before `packet` goes to the decoder while aiming: tells the decoder whether it may skip it,
     // and yields whether it is the frame on screen.
     bool aim(const AVPacket& packet);

@@ -64,15 +64,27 @@ bool isMovieType(const QMimeType& type)
     return name.startsWith(QLatin1String("video/")) || others.contains(name);
 }
 
-// Whether the database files a name of this extension (lower case) under a movie type. A name
-// may be filed under several types (.ts: a Qt Linguist file and an MPEG transport stream): one
-// movie type among them makes it a movie. Rows of the conversation ask again at every layout:
-// the answer for each extension is kept (a lookup in the database costs some microseconds and
-// takes its lock, a kept answer a fraction of that).
+// The usual names of the raw video streams the movie reader opens (H.264, HEVC, MPEG-1/2 video,
+// YUV4MPEG), which the database has no pattern for. MPEG-4 video's .m4v the database files as video.
+const QStringList& rawStreamExtensions()
+{
+    static const QStringList raw { QStringLiteral("264"), QStringLiteral("265"), QStringLiteral("h264"),
+        QStringLiteral("h265"), QStringLiteral("hevc"), QStringLiteral("m1v"), QStringLiteral("m2v"),
+        QStringLiteral("y4m") };
+    return raw;
+}
+
+// Whether the database files a name of this extension (lower case) under a movie type, or it is a
+// raw stream's. A name may be filed under several types (.ts: a Qt Linguist file and an MPEG
+// transport stream): one movie type among them makes it a movie. Rows of the conversation ask
+// again at every layout: the answer for each extension is kept (a lookup in the database costs
+// some microseconds and takes its lock, a kept answer a fraction of that).
 bool isMovieExtension(const QString& extension)
 {
     if (extension.isEmpty())
         return false;
+    if (rawStreamExtensions().contains(extension))
+        return true;
     static QMutex mutex;
     static QHash<QString, bool> known;
     {
@@ -97,7 +109,7 @@ const QStringList& photoExtensions()
 QStringList movieExtensions()
 {
     static const QRegularExpression plain(QStringLiteral(R"(^\*\.([^*?\[\]]+)$)"));
-    QStringList extensions;
+    QStringList extensions = rawStreamExtensions();
     const QList<QMimeType> types = QMimeDatabase().allMimeTypes();
     for (const QMimeType& type : types) {
         if (!isMovieType(type))

@@ -104,6 +104,15 @@ private slots:
         QTest::newRow("MXF, filed as application/mxf") << "/m/C0001.MXF" << MediaType::video;
         QTest::newRow("ASF, filed as application/vnd.ms-asf") << "/m/a.asf" << MediaType::video;
         QTest::newRow("ogv") << "/m/a.ogv" << MediaType::video;
+        // Raw video streams, which the MIME database has no name for.
+        QTest::newRow("raw H.264 h264") << "/m/cam.h264" << MediaType::video;
+        QTest::newRow("raw H.264 264") << "/m/cam.264" << MediaType::video;
+        QTest::newRow("raw HEVC h265") << "/m/cam.H265" << MediaType::video;
+        QTest::newRow("raw HEVC 265") << "/m/cam.265" << MediaType::video;
+        QTest::newRow("raw HEVC hevc") << "/m/cam.hevc" << MediaType::video;
+        QTest::newRow("raw MPEG-1 video") << "/m/a.m1v" << MediaType::video;
+        QTest::newRow("raw MPEG-2 video") << "/m/a.M2V" << MediaType::video;
+        QTest::newRow("YUV4MPEG") << "/m/a.y4m" << MediaType::video;
         QTest::newRow("png") << "/m/a.Png" << MediaType::image;
         QTest::newRow("jpe: photos stay jpg, jpeg and png") << "/m/a.jpe" << MediaType::unknown;
         QTest::newRow("heic") << "/m/a.heic" << MediaType::unknown;

@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -62,7 +63,7 @@ const std::array<Preset, 3>& presets()
 }
 
 struct VideoSource {
-    double duration = 0.0; // NaN when the file does not tell
+    double duration = 0.0; // NaN when neither the file nor its streams tell
     bool hasSound = false;
     MemoryCost::Video picture;
 };
@@ -75,7 +76,13 @@ VideoSource inspectVideo(const QString& inputPath)
     if (video < 0)
         throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
     const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
-    const double duration = input.durationSeconds();
+    // Measured from the streams where the header tells none. Where not even they tell it, the
+    // export still says what is wrong with the file, and a clip made gives its own length.
+    double duration = std::numeric_limits<double>::quiet_NaN();
+    try {
+        duration = input.durationSeconds();
+    } catch (const MediaError&) {
+    }
     const bool hasSound = sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id);
     return { duration, hasSound, MemoryCost::videoIn(input, video) };
 }

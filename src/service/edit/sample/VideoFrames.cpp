@@ -1,6 +1,7 @@
 #include "service/edit/sample/VideoFrames.h"
 
 #include "library/DomainError.h"
+#include "media/av/MediaError.h"
 #include "media/photos/ImageFile.h"
 #include "media/read/FrameGrabber.h"
 #include "service/edit/sample/Sample.h"
@@ -22,7 +23,12 @@ VideoFrames::Step VideoFrames::next(const Cancellation& calledOff)
     std::optional<FrameGrabber> grabber;
     if (m_index == 0) {
         grabber.emplace(m_inputPath, m_threads);
-        m_duration = grabber->duration();
+        try {
+            m_duration = grabber->duration();
+        } catch (const MediaError& error) {
+            // A file that plays but whose length cannot be found says why.
+            throw DomainError(QStringLiteral("Sample"), 3, error.description());
+        }
         m_frameRate = grabber->frameRate();
         m_size = Sample::scaledSize(grabber->displaySize(), SampleConfig::SAMPLE_PIXEL / 2);
         m_positions = Sample::videoSamplePos(m_duration);

@@ -30,7 +30,8 @@ public:
     VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads);
 
     // Grabs and writes the frame of the next position. Throws what opening, grabbing or writing
-    // throws, and a DomainError of domain "Sample" when the video tells no usable length; throws
+    // throws, and a DomainError of domain "Sample", code 3, when the video's length cannot be
+    // found (its text the cause) or is no usable number; throws
     // Cancellation::Cancelled, writing nothing, once `calledOff` is set before the frame is written.
     Step next(const Cancellation& calledOff = {});
 

@@ -585,19 +585,32 @@ private slots:
         QVERIFY2(frames > 0 && frames < 45, qPrintable(QString::number(frames)));
     }
 
-    // A source whose headers tell no length (a raw stream) gets its clip's length in the record.
-    void aSourceOfUnknownLengthGetsItsClips()
+    // A source whose header tells no length (a recording written live, as browsers write WebM; a
+    // raw stream) gets its own length in the record, measured from its stream, not its clip's.
+    void aSourceWithoutAHeaderLengthGetsItsOwn_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("WebM written live")
+            << "live.webm"
+            << QStringList { "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-live", "1" };
+        QTest::newRow("raw H.264") << "raw.h264" << QStringList();
+    }
+    void aSourceWithoutAHeaderLengthGetsItsOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
         QTemporaryDir dir;
-        const QString raw = dir.filePath("raw.h264");
-        QVERIFY(MediaFixtures::makeVideo(raw, { .size = QSize(90, 160), .seconds = 1.0 }));
-        QVERIFY(std::isnan(InputFile(raw, InputFile::Probe::quick).durationSeconds()));
+        const QString source = dir.filePath(name);
+        QVERIFY(MediaFixtures::makeVideo(
+            source, { .size = QSize(90, 160), .seconds = 3.0, .outputOptions = options }));
+        QVERIFY(!MediaFixtures::probe(source).value("format").toObject().contains("duration"));
 
         Worker worker;
-        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(raw) }));
-        const std::optional<FitItem> clip = result.value(raw);
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(source) }));
+        const std::optional<FitItem> clip = result.value(source);
         QVERIFY(clip);
-        QVERIFY2(qAbs(clip->duration - 1.0) < 0.05, qPrintable(QString::number(clip->duration)));
+        QVERIFY2(qAbs(clip->duration - 3.0) < 0.05, qPrintable(QString::number(clip->duration)));
     }
 
     // A batch called off while its media work waits in the queue runs none of it: no clip, no

@@ -249,7 +249,8 @@ private slots:
         QVERIFY(MediaFixtures::makeCameraVideo(media("noisy.mp4"), QSize(448, 336), 1.0));
         QVERIFY(MediaFixtures::makeAudio(media("tone.m4a"), 1.0));
         QVERIFY(MediaFixtures::makeAudio(media("song.m4a"), 1.0, true));
-        QVERIFY(MediaFixtures::makeVideo(media("raw.h264"), { .size = QSize(64, 48), .seconds = 0.5 }));
+        QVERIFY(MediaFixtures::makeVideo(
+            media("live.mkv"), { .size = QSize(64, 48), .seconds = 0.5, .outputOptions = { "-live", "1" } }));
     }
 
     void videoSamplePositions_data()
@@ -855,9 +856,14 @@ private slots:
         QTest::newRow("zero-length video") << "empty.mp4" << QByteArray() << "" << media;
         QTest::newRow("text named .mov") << "notes.mov" << QByteArray("just some text\n") << "" << media;
         QTest::newRow("truncated video") << "cut.mp4" << QByteArray() << "video.mp4" << media;
-        QTest::newRow("raw stream that tells no length")
-            << "raw.h264" << QByteArray() << "raw.h264"
-            << "Error Domain=Sample Code=3 \"Failed to load the video's duration\"";
+        // A live recording cut off inside its first frame: its header tells no length, and no
+        // frame tells one either.
+        QFile live(m_media.filePath("live.mkv"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        const QByteArray recording = live.readAll();
+        QTest::newRow("recording without a whole frame")
+            << "cut.mkv" << recording.left(recording.indexOf("\x1f\x43\xb6\x75") + 40) << ""
+            << "Error Domain=Sample Code=3 \"find length: no frame of the file tells its time\"";
         QTest::newRow("link to a system file") << "system.jpg" << QByteArray() << "/etc/passwd" << notAPhoto;
         QTest::newRow("huge video") << "huge.y4m"
                                     << QByteArray(

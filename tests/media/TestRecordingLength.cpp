@@ -1,0 +1,249 @@
+// Recordings whose header tells no length, as browsers (MediaRecorder's WebM), live recorders and
+// crashes leave them, and raw video streams, are read like files that tell it: the length comes
+// from the stream itself, to within a frame, also for a file cut off inside a frame; the frame on
+// screen at a time is grabbed exactly; sampling takes its moment from that length; and fitting
+// shows every frame in its place.
+#include "media/av/AvPtr.h"
+#include "media/fit/FitGeometry.h"
+#include "media/fit/FittedVideo.h"
+#include "media/read/FrameGrabber.h"
+#include "media/read/InputFile.h"
+#include "media/write/ClipFormat.h"
+#include "service/edit/sample/Sample.h"
+#include "service/edit/sample/VideoFrames.h"
+#include "support/MediaFixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+enum class Change { none, cutInAFrame, clustersOfUnknownSize };
+
+// Cuts the Matroska file at `path` a few bytes into the frame that starts three quarters of the
+// way through it; yields the length of what is left whole (the end of the last frame before the
+// cut), in seconds from the file's start.
+double cutInAFrame(const QString& path)
+{
+    struct Packet {
+        int64_t pos;
+        double end;
+    };
+    QList<Packet> packets;
+    double start = 0.0;
+    {
+        InputFile input(path);
+        start = input.startSeconds();
+        const AvPacketPtr packet = makePacket();
+        while (input.read(packet.get())) {
+            const AVStream* stream = input.stream(packet->stream_index);
+            packets.append({ packet->pos,
+                static_cast<double>(packet->pts + packet->duration) * av_q2d(stream->time_base) });
+            av_packet_unref(packet.get());
+        }
+    }
+    const int64_t cut = packets.at(packets.size() * 3 / 4).pos + 20;
+    double end = 0.0;
+    for (const Packet& packet : packets) {
+        if (packet.pos < cut - 20)
+            end = std::max(end, packet.end);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(cut))
+        return std::numeric_limits<double>::quiet_NaN();
+    return end - start;
+}
+
+// The length of the EBML number at `at`, told by its first byte's leading zeros.
+int vintLength(const QByteArray& bytes, qsizetype at)
+{
+    const auto first = static_cast<quint8>(bytes.at(at));
+    int length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1))))
+        ++length;
+    return length;
+}
+// The EBML number of `length` bytes at `at` (an ID keeps its marker bit, a size loses it).
+quint64 vint(const QByteArray& bytes, qsizetype at, int length, bool keepMarker)
+{
+    quint64 value = static_cast<quint8>(bytes.at(at));
+    if (!keepMarker)
+        value &= 0xFF >> length;
+    for (int i = 1; i < length; ++i)
+        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
+    return value;
+}
+
+// Rewrites every cluster's size as unknown (all ones), as a browser's live WebM leaves them: the
+// segment's elements are walked one after another from the start.
+bool unknownClusterSizes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    qsizetype at = 0;
+    bool inSegment = false;
+    while (at < bytes.size()) {
+        const int idLength = vintLength(bytes, at);
+        const quint64 id = vint(bytes, at, idLength, true);
+        const qsizetype sizeAt = at + idLength;
+        const int sizeLength = vintLength(bytes, sizeAt);
+        const quint64 size = vint(bytes, sizeAt, sizeLength, false);
+        const qsizetype data = sizeAt + sizeLength;
+        if (id == 0x18538067) { // the segment: its elements follow
+            inSegment = true;
+            at = data;
+            continue;
+        }
+        if (id == 0x1F43B675 && inSegment) {
+            bytes[sizeAt] = static_cast<char>(0xFF >> (sizeLength - 1));
+            for (int i = 1; i < sizeLength; ++i)
+                bytes[sizeAt + i] = static_cast<char>(0xFF);
+        }
+        at = data + static_cast<qsizetype>(size);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The frame number a fitted canvas shows, read from its luma where the picture was fitted.
+int fittedFrame(const AVFrame* canvas, QSize source)
+{
+    const QRect rect = FitGeometry::fitRect(source, ClipFormat::size());
+    const QImage luma(canvas->data[0] + rect.y() * canvas->linesize[0] + rect.x(), rect.width(),
+        rect.height(), canvas->linesize[0], QImage::Format_Grayscale8);
+    return MediaFixtures::frameNumber(luma);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(MediaFixtures::Video)
+
+class TestRecordingLength : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void measuredGrabbedSampledAndFitted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("seconds"); // as recorded
+        QTest::addColumn<int>("fps"); // as the file is read
+        QTest::addColumn<MediaFixtures::Video>("video");
+        QTest::addColumn<Change>("change");
+        const QSize size(320, 48);
+        const QStringList vp8 { "-c:v", "libvpx", "-b:v", "1M", "-deadline", "realtime", "-cpu-used", "8",
+            "-live", "1", "-f", "webm" };
+        const QStringList vp9 { "-c:v", "libvpx-vp9", "-b:v", "1M", "-deadline", "realtime", "-cpu-used", "8",
+            "-c:a", "libopus", "-ar", "48000", "-live", "1", "-f", "webm" };
+        const QStringList liveMatroska { "-live", "1", "-f", "matroska" };
+        const auto video = [&](double seconds, int keyInterval, int bFrames, QStringList options) {
+            return MediaFixtures::Video { .size = size,
+                .seconds = seconds,
+                .keyInterval = keyInterval,
+                .bFrames = bFrames,
+                .frameNumbers = true,
+                .outputOptions = options };
+        };
+        MediaFixtures::Video withSound = video(8.0, 150, 0, vp9);
+        withSound.sound = true;
+        QTest::newRow("VP8 WebM written live")
+            << "vp8.webm" << 12.0 << 30 << video(12.0, 150, 0, vp8) << Change::none;
+        QTest::newRow("VP8 WebM written live, clusters of unknown size (as a browser writes)")
+            << "browser.webm" << 12.0 << 30 << video(12.0, 150, 0, vp8) << Change::clustersOfUnknownSize;
+        QTest::newRow("VP9 and Opus WebM written live")
+            << "vp9.webm" << 8.0 << 30 << withSound << Change::none;
+        QTest::newRow("H.264 Matroska written live")
+            << "live.mkv" << 12.0 << 30 << video(12.0, 300, 3, liveMatroska) << Change::none;
+        QTest::newRow("H.264 Matroska written live, cut off inside a frame")
+            << "cut.mkv" << 12.0 << 30 << video(12.0, 300, 3, liveMatroska) << Change::cutInAFrame;
+        QTest::newRow("raw H.264") << "raw.h264" << 12.0 << 30 << video(12.0, 90, 3, {}) << Change::none;
+        QTest::newRow("raw HEVC, open groups of pictures")
+            << "raw.hevc" << 4.0 << 30
+            << video(
+                   4.0, 30, 0, { "-c:v", "libx265", "-x265-params", "log-level=error:open-gop=1:bframes=3" })
+            << Change::none;
+        QTest::newRow("raw HEVC without timing, read at FFmpeg's 25 fps")
+            << "untimed.265" << 4.0 << 25
+            << video(4.0, 30, 0,
+                   { "-c:v", "libx265", "-x265-params", "log-level=error:vui-timing-info=0", "-f", "hevc" })
+            << Change::none;
+        QTest::newRow("raw MPEG-2 video")
+            << "raw.m2v" << 4.0 << 30 << video(4.0, 15, 0, { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2" })
+            << Change::none;
+        QTest::newRow("raw MPEG-4 video")
+            << "raw.m4v" << 4.0 << 30
+            << video(4.0, 15, 0, { "-c:v", "mpeg4", "-bf", "2", "-q:v", "2", "-f", "m4v" }) << Change::none;
+    }
+    void measuredGrabbedSampledAndFitted()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, seconds);
+        QFETCH(int, fps);
+        QFETCH(MediaFixtures::Video, video);
+        QFETCH(Change, change);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(MediaFixtures::makeVideo(path, video));
+        // The recording's frames at the rate it is read.
+        double length = std::floor(seconds * video.fps) / fps;
+        if (change == Change::cutInAFrame)
+            length = cutInAFrame(path);
+        if (change == Change::clustersOfUnknownSize)
+            QVERIFY(unknownClusterSizes(path));
+        QVERIFY(!std::isnan(length));
+        const QJsonObject probe = MediaFixtures::probe(path);
+        QVERIFY2(!probe.value("format").toObject().contains("duration"), "the header tells a length");
+        const double frame = 1.0 / fps;
+
+        // The length, from the video stream (sampling, stills) and from all streams (fitting).
+        FrameGrabber grabber(path);
+        QVERIFY2(std::abs(grabber.duration() - length) <= frame,
+            qPrintable(QStringLiteral("%1 s, not %2 s").arg(grabber.duration()).arg(length)));
+        InputFile whole(path, InputFile::Probe::quick);
+        const int64_t readBefore = whole.context()->pb->bytes_read;
+        QVERIFY2(std::abs(whole.durationSeconds() - length) <= frame,
+            qPrintable(QStringLiteral("%1 s, not %2 s").arg(whole.durationSeconds()).arg(length)));
+        // A Matroska or WebM file's length comes from its last cluster: it is not read through.
+        const int64_t measured = whole.context()->pb->bytes_read - readBefore;
+        const int64_t size = QFileInfo(path).size();
+        if (name.endsWith(".mkv") || name.endsWith(".webm"))
+            QVERIFY2(measured < size / 4,
+                qPrintable(QStringLiteral("%1 of %2 bytes read").arg(measured).arg(size)));
+
+        // The frame on screen: at the start, inside a group of pictures, at the last frame.
+        const int frames = static_cast<int>(std::lround(length * fps));
+        for (const double at :
+            { 0.0, std::floor(length * 0.61 * fps) / fps + 0.4 * frame, (frames - 0.5) * frame, 0.05 }) {
+            const int shown = MediaFixtures::frameNumber(grabber.grab(at, QSize(160, 24)));
+            QVERIFY2(shown == static_cast<int>(std::floor(at * fps + 1e-6)),
+                qPrintable(QStringLiteral("at %1 s: frame %2").arg(at).arg(shown)));
+        }
+
+        // Sampling takes its moment from the length.
+        VideoFrames samples(path, m_dir.path(), name, 1);
+        const VideoFrames::Step step = samples.next();
+        QVERIFY(step.frame);
+        const double position = Sample::videoSamplePos(length).first().toDouble();
+        QVERIFY2(std::abs(step.frame->seconds - length * position) <= frame,
+            qPrintable(QString::number(step.frame->seconds)));
+
+        // Fitted frame by frame: each clip frame shows the last source frame nearest to it or
+        // before it.
+        FittedVideo fitted(path, 2);
+        const int clipFrames = std::min(45, frames * ClipFormat::frameRate / fps);
+        int source = 0;
+        for (int index = 0; index < clipFrames; ++index) {
+            const AVFrame* canvas = fitted.next(45);
+            QVERIFY2(canvas, qPrintable(QStringLiteral("clip frame %1 missing").arg(index)));
+            while (std::lround((source + 1) * double(ClipFormat::frameRate) / fps) <= index)
+                ++source;
+            QCOMPARE(fittedFrame(canvas, video.size), source);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingLength)
+#include "TestRecordingLength.moc"
