@@ -12,8 +12,9 @@
 // clips' time against 8's, and the peak memory of a mixed batch (four progressive photos of
 // 12000 × 9000, whose decodes hold 324 MB each, and six of the clips, fitted together). Then the
 // cost of HDR: 16 clips of 1080p 10-bit HEVC tagged HLG fitted against the same stream tagged
-// BT.709 SDR. Then one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than the
-// whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
+// BT.709 SDR. Then 4 of the clips and 16 of the photos fitted in one batch against the clips alone
+// plus the photos alone. Then one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than
+// the whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
 // one decoder thread. Last, the sampling of a 10-minute 1080p recording written live (Matroska
 // with neither a duration nor cues) against the same stream remuxed with both.
 #include "client/MemorySecretStore.h"
@@ -715,6 +716,93 @@ LiveSampling measureLiveSampling(const QString& root, int rounds)
     figures.ratio = ProcessFigures::median(ratios);
     return figures;
 }
+
+// A batch that mixes a few clips with many photos against the clips alone plus the photos alone:
+// 4 camera clips (1080p, 20 s) and 16 camera photos (4000 × 3000), in turns as a user's mixed
+// choice gives them (BenchFolder::cameraInputs). Together they should take hardly longer than the
+// two batches one after the other (at most 1.1 ×): the clips' codec jobs keep the threads they
+// start with to their end, so a job that started with one encoder thread while the photos held
+// or waited for the memory runs on with it, cores idle, once the photos are done. Each round fits
+// all three, which goes first taking turns; the ratio is the median of the rounds'.
+struct MixedFitting {
+    int clips = 0;
+    int photos = 0;
+    double ratio = 0.0;
+    double mixedBest = 0.0;
+    double clipsBest = 0.0;
+    double photosBest = 0.0;
+    double mixedPeak = 0.0;
+};
+MixedFitting measureMixedFitting(const QString& root, int rounds)
+{
+    constexpr int MIXED_FIT_CLIPS = 4;
+    constexpr int MIXED_FIT_PHOTOS = 16;
+    MixedFitting figures { MIXED_FIT_CLIPS, MIXED_FIT_PHOTOS };
+    const QStringList inputs = BenchFolder::cameraInputs(QDir(root).filePath(QStringLiteral("inputs")),
+        MIXED_FIT_CLIPS, MIXED_FIT_PHOTOS, clipSize, clipSeconds, photoSize);
+    QList<MediaItem> mixed;
+    QList<MediaItem> clips;
+    QList<MediaItem> photos;
+    for (const QString& path : inputs) {
+        const MediaItem item = MediaItem::fromUrl(QUrl::fromLocalFile(path));
+        mixed << item;
+        (item.type == MediaType::video ? clips : photos) << item;
+    }
+    const QString documents = QDir(root).filePath(QStringLiteral("documents"));
+    Logger logger(Logger::LogType::biz, documents);
+    MediaPool media;
+    Fit fit(media, documents, logger);
+    const auto fitAll = [&](const QList<MediaItem>& items, double* peak) {
+        resetPeak();
+        StdoutCapture quiet; // our log lines
+        QElapsedTimer timer;
+        timer.start();
+        const Fit::Result result = wait(fit.batchFit("bench", "PROJ_BENCH", items));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        quiet.finish();
+        for (const auto& record : result) {
+            if (!record)
+                throw std::runtime_error("a fit failed");
+        }
+        if (peak)
+            *peak = std::max(*peak, ProcessFigures::peakMegabytes());
+        return seconds;
+    };
+    QList<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double together = 0.0;
+        double clipsAlone = 0.0;
+        double photosAlone = 0.0;
+        // Which goes first takes turns, so that a burst of other work does not fall on one alone.
+        for (int task = 0; task < 3; ++task) {
+            switch ((task + round) % 3) {
+            case 0:
+                together = fitAll(mixed, &figures.mixedPeak);
+                break;
+            case 1:
+                clipsAlone = fitAll(clips, nullptr);
+                break;
+            default:
+                photosAlone = fitAll(photos, nullptr);
+                break;
+            }
+        }
+        say(QStringLiteral(
+            "  round %1 %2 clips and %3 photos: in one batch %4 s; clips alone %5 s, photos alone %6 s")
+                .arg(round + 1)
+                .arg(MIXED_FIT_CLIPS)
+                .arg(MIXED_FIT_PHOTOS)
+                .arg(together, 0, 'f', 3)
+                .arg(clipsAlone, 0, 'f', 3)
+                .arg(photosAlone, 0, 'f', 3));
+        figures.mixedBest = round == 0 ? together : std::min(figures.mixedBest, together);
+        figures.clipsBest = round == 0 ? clipsAlone : std::min(figures.clipsBest, clipsAlone);
+        figures.photosBest = round == 0 ? photosAlone : std::min(figures.photosBest, photosAlone);
+        ratios << together / (clipsAlone + photosAlone);
+    }
+    figures.ratio = ProcessFigures::median(ratios);
+    return figures;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -816,6 +904,25 @@ int main(int argc, char** argv)
                 .arg(measures[4].ours, 0, 'f', 2)
                 .arg(smallBatchGoal * 100, 0, 'f', 0)
                 .arg(verdict(smallBatch <= smallBatchGoal)));
+
+        const QString loadBeforeMixed = ProcessFigures::loadAverage();
+        const MixedFitting mixed = measureMixedFitting(root, rounds);
+        constexpr double mixedGoal = 1.1;
+        say(QStringLiteral(
+            "fitting %1 clips and %2 photos in one batch takes %3 × the time of the clips alone plus the "
+            "photos alone (median of %4 rounds; best times %5 s, %6 s + %7 s; peak %8 MB; load before %9, "
+            "after %10; goal ≤ %11 ×): %12")
+                .arg(mixed.clips)
+                .arg(mixed.photos)
+                .arg(mixed.ratio, 0, 'f', 2)
+                .arg(rounds)
+                .arg(mixed.mixedBest, 0, 'f', 2)
+                .arg(mixed.clipsBest, 0, 'f', 2)
+                .arg(mixed.photosBest, 0, 'f', 2)
+                .arg(mixed.mixedPeak, 0, 'f', 0)
+                .arg(loadBeforeMixed, ProcessFigures::loadAverage())
+                .arg(mixedGoal, 0, 'f', 2)
+                .arg(ProcessFigures::verdict(mixed.ratio <= mixedGoal)));
 
         const QString loadBeforeHdr = ProcessFigures::loadAverage();
         const HdrFitting hdr = measureHdrFitting(root, rounds);

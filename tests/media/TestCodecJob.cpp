@@ -11,6 +11,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -295,6 +296,67 @@ private slots:
             QCOMPARE(given.decoder.count, wanted.decoder.count);
         else
             QVERIFY(given.decoder.count < wanted.decoder.count);
+    }
+
+    // The threads a job tries, most wanted first, down one ladder (the one a frame's grab takes
+    // too, TestDecoderMemory): slice threads for its decoder where its stream allows them, with
+    // fewer and fewer encoder threads; then fewer encoder threads with the decoder's that keep up.
+    void aJobGivesWayDownTheLadder_data()
+    {
+        using Threads = CodecJob::Threads;
+        QTest::addColumn<bool>("slices");
+        QTest::addColumn<QList<Threads>>("ladder");
+        const auto frames = [](int encoder, int decoder) { return Threads { encoder, { decoder, false } }; };
+        const auto slices = [](int encoder, int decoder) { return Threads { encoder, { decoder, true } }; };
+        QTest::newRow("frame threads")
+            << false << QList { frames(4, 3), frames(3, 2), frames(2, 2), frames(1, 1) };
+        QTest::newRow("slice threads") << true
+                                       << QList { frames(4, 3), slices(4, 3), slices(3, 3), slices(2, 3),
+                                              slices(1, 3), frames(3, 2), frames(2, 2), frames(1, 1) };
+    }
+    void aJobGivesWayDownTheLadder()
+    {
+        QFETCH(bool, slices);
+        QFETCH(QList<CodecJob::Threads>, ladder);
+        QCOMPARE(CodecJob::choices(CodecJob::Threads::forEncoder(4), slices), ladder);
+        QCOMPARE(CodecJob::choices(CodecJob::Threads::forEncoder(1), slices), QList { CodecJob::Threads() });
+    }
+
+    // A job's further threads wait for no share that goes after it: photos' still clips waiting in
+    // the last turn for memory leave it the threads the free memory pays for; a waiting job's
+    // memory, which it could hold up, does not.
+    void aJobsFurtherThreadsWaitOnlyForEarlierShares_data()
+    {
+        QTest::addColumn<int>("waiting"); // the turn of the share that waits
+        QTest::addColumn<int>("encoder");
+        QTest::newRow("a photo's clip") << int(MediaBudget::Turn::last) << 2;
+        QTest::newRow("another job") << int(MediaBudget::Turn::background) << 1;
+    }
+    void aJobsFurtherThreadsWaitOnlyForEarlierShares()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, encoder);
+        if (cores() < 2)
+            QSKIP("one core gives one thread whatever the memory");
+        MediaPool media(100);
+        const MediaBudget memory = media.memory();
+        auto other = std::make_unique<MediaBudget::Share>(
+            TaskRunner::run(memory.take(60, MediaBudget::Turn::background)));
+        // 50 do not fit beside the other's 60: they wait.
+        auto waiter = std::make_shared<std::optional<MediaBudget::Share>>();
+        auto wait = [](MediaBudget budget, MediaBudget::Turn turn,
+                        std::shared_ptr<std::optional<MediaBudget::Share>> held) -> QCoro::Task<> {
+            held->emplace(co_await budget.take(50, turn));
+        };
+        QCoro::Task<> waited = wait(memory, MediaBudget::Turn(waiting), waiter);
+        QVERIFY(memory.isWaitedFor());
+        const CodecJob job(media);
+        // 30 with one encoder thread, 10 a further one: one further thread's memory is free.
+        CodecJob::Bytes bytes = [](CodecJob::Threads threads) { return 20 + 10 * qint64(threads.encoder); };
+        QCOMPARE(threadsGiven(job, bytes).encoder, encoder);
+        other.reset();
+        TaskRunner::run(std::move(waited));
+        QVERIFY(*waiter);
     }
 
     // Freed memory goes back once the pool has been idle for a while, not after every piece of

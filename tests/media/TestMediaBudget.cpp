@@ -3,13 +3,18 @@
 // alone; a wait ends when it is called off or the budget is closed, and the bytes of every share
 // come back, in part or whole. The turns of the media work: handed out in order.
 #include "media/av/MediaError.h"
+#include "media/budget/FreedMemory.h"
 #include "media/budget/MediaBudget.h"
 #include "media/budget/MediaTurns.h"
+#include "support/ProcessFigures.h"
 #include "support/TaskRunner.h"
 
 #include <QTest>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 using Turn = MediaBudget::Turn;
@@ -108,7 +113,7 @@ private slots:
     }
 
     // A share gives part of its bytes back as its work needs less, and grows only from bytes that
-    // are free and that nothing waits for.
+    // are free and that no waiting share needs.
     void sharesShrinkAndGrow()
     {
         const MediaBudget budget(100);
@@ -119,18 +124,63 @@ private slots:
         QCOMPARE(budget.held(), 100);
         QVERIFY(!a.grow(1));
 
-        take(budget, 40, Turn::background, "b", {}, takes);
-        a.shrink(70);
-        QCOMPARE(a.bytes(), 70);
-        // b waits, and what is free is its.
-        QVERIFY(!a.grow(10));
         a.shrink(50);
-        QTRY_COMPARE(takes->granted, (QStringList { "a", "b" }));
-        QCOMPARE(budget.held(), 90);
+        QCOMPARE(a.bytes(), 50);
+        take(budget, 30, Turn::background, "b", {}, takes);
+        take(budget, 30, Turn::background, "c", {}, takes);
+        // c waits, and what is free is its.
+        QVERIFY(!a.grow(10));
+        takes->shares.erase("b");
+        QTRY_COMPARE(takes->granted, (QStringList { "a", "b", "c" }));
+        QCOMPARE(budget.held(), 80);
         QVERIFY(a.grow(10));
-        QCOMPARE(budget.held(), 100);
+        QCOMPARE(budget.held(), 90);
         a.shrink(200); // keeps what it has
         QCOMPARE(a.bytes(), 60);
+        takes->shares.clear();
+        QCOMPARE(budget.held(), 0);
+    }
+
+    // A share grows past the waiting shares its bytes would not hold up: those of a later turn
+    // (the photos' still clips, after a video's fitting), one that could not run beside it anyway
+    // (larger than the budget it leaves, or to run alone), and one the bytes still leave room for
+    // (held back by an earlier turn's); not past a waiting share of its turn or an earlier one
+    // that could have the bytes.
+    void aShareGrowsPastWaitsItDoesNotHoldUp_data()
+    {
+        QTest::addColumn<QList<int>>("turns"); // of the shares that wait, in the order asked
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<bool>("grows");
+        const int person = int(Turn::person);
+        const int background = int(Turn::background);
+        const int last = int(Turn::last);
+        // The share holds 50 and grows by 10; another holds 30: 20 are free.
+        QTest::newRow("a photo's clip, in the last turn") << QList { last } << QList<qint64> { 30 } << true;
+        QTest::newRow("a background share") << QList { background } << QList<qint64> { 30 } << false;
+        QTest::newRow("a person's share") << QList { person } << QList<qint64> { 30 } << false;
+        QTest::newRow("too large to run beside it") << QList { background } << QList<qint64> { 60 } << true;
+        QTest::newRow("to run alone") << QList { background } << QList<qint64> { 150 } << true;
+        QTest::newRow("a share the bytes leave room for, behind a person's too large")
+            << QList { person, background } << QList<qint64> { 60, 10 } << true;
+        QTest::newRow("a share the bytes leave no room for, behind a person's too large")
+            << QList { person, background } << QList<qint64> { 60, 11 } << false;
+    }
+    void aShareGrowsPastWaitsItDoesNotHoldUp()
+    {
+        QFETCH(QList<int>, turns);
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(bool, grows);
+        const MediaBudget budget(100, 1000);
+        auto takes = std::make_shared<Takes>();
+        take(budget, 50, Turn::background, "growing", {}, takes);
+        take(budget, 30, Turn::background, "other", {}, takes);
+        for (qsizetype i = 0; i < turns.size(); ++i)
+            take(budget, sizes[i], Turn(turns[i]), QString::number(i), {}, takes);
+        QCOMPARE(takes->granted, (QStringList { "growing", "other" }));
+        QCOMPARE(takes->shares.at("growing").grow(10), grows);
+        QCOMPARE(budget.held(), grows ? 90 : 80);
+        budget.close();
+        QTRY_COMPARE(takes->refused.size(), turns.size());
         takes->shares.clear();
         QCOMPARE(budget.held(), 0);
     }
@@ -192,6 +242,34 @@ private slots:
                 QStringLiteral("too large: the work would hold 1500 MB, more than the 1000 MB of this "
                                "machine's memory"));
         }
+    }
+
+    // What finished work freed goes back to the system: memory freed among blocks still in use,
+    // which the allocator would otherwise keep for later, leaves the process.
+    void freedMemoryGoesBackToTheSystem()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps freed memory in quarantine");
+#endif
+        // 64 MiB in blocks the allocator keeps among its own (below the size it maps apart), and
+        // one after them, still in use, so that nothing of theirs is at the end of its heap.
+        constexpr int BLOCKS = 2048;
+        constexpr size_t BLOCK = 32 * 1024;
+        std::vector<void*> blocks;
+        for (int i = 0; i < BLOCKS; ++i) {
+            blocks.push_back(std::malloc(BLOCK));
+            QVERIFY(blocks.back());
+            std::memset(blocks.back(), 1, BLOCK);
+        }
+        void* inUse = std::malloc(BLOCK);
+        QVERIFY(inUse);
+        for (void* block : blocks)
+            std::free(block);
+        const double kept = ProcessFigures::rssMegabytes();
+        FreedMemory::handBack();
+        const double handedBack = kept - ProcessFigures::rssMegabytes();
+        std::free(inUse);
+        QVERIFY2(handedBack > 48, qPrintable(QStringLiteral("%1 MB handed back").arg(handedBack)));
     }
 
     void turnsAreHandedOutInOrder()

@@ -1,5 +1,7 @@
 #include "media/budget/CodecJob.h"
 
+#include "media/budget/ThreadLadder.h"
+
 #include <QMutex>
 #include <QThread>
 #include <algorithm>
@@ -46,22 +48,12 @@ CodecJob::Memory CodecJob::memoryFor(qint64 total, const Bytes& bytes, bool slic
 
 QList<CodecJob::Threads> CodecJob::choices(Threads wanted, bool slices)
 {
-    wanted.encoder = std::max(1, wanted.encoder);
-    QList<Threads> list { wanted };
-    const auto add = [&list](Threads threads) {
-        if (!list.contains(threads))
-            list << threads;
-    };
-    // Slice threads hold no more pictures than one: as many as wanted, with fewer encoder threads
-    // where even those do not fit.
-    const int decoder = std::max(1, wanted.decoder.count);
-    if (slices && decoder > 1) {
-        for (int encoder = wanted.encoder; encoder >= 1; --encoder)
-            add({ encoder, { decoder, true } });
-    }
-    for (int encoder = wanted.encoder - 1; encoder >= 1; --encoder)
-        add(Threads::forEncoder(encoder));
-    add(Threads::forEncoder(1));
+    const ThreadLadder::KeepUp keepUp
+        = [](int encoder) { return Threads::forEncoder(encoder).decoder.count; };
+    QList<Threads> list;
+    for (const ThreadLadder::Rung& rung :
+        ThreadLadder::of({ wanted.encoder, wanted.decoder }, slices, keepUp))
+        list << Threads { rung.own, rung.decoder };
     return list;
 }
 
@@ -112,8 +104,9 @@ CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, bool slices, Me
     } else {
         const Threads wanted
             = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning(), memory);
-        // Each thread beyond the first is paid for from memory nothing else waits for, or not
-        // taken; the last choice, one thread each, is what the share holds already.
+        // Each thread beyond the first is paid for from memory that no waiting share would wait
+        // longer for (MediaBudget::Share::grow), or not taken; the last choice, one thread each,
+        // is what the share holds already.
         for (const Threads& choice : choices(wanted, slices)) {
             threads = choice;
             if (share.grow(bytes(choice) - share.bytes()))

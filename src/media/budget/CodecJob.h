@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "media/budget/FreedMemory.h"
 #include "media/budget/MediaBudget.h"
 #include "media/budget/MediaPool.h"
 #include "media/read/StreamDecoder.h"
@@ -32,11 +33,12 @@
 // the jobs together then hold up to half as many encoder threads again as there are cores, since
 // a job's own thread decodes, and its encoder waits for pictures at its start and drains alone at
 // its end, so one thread a core would leave cores idle. A further thread is taken only from
-// memory that is free and that nothing waits for; otherwise the job works with fewer (choices()):
-// a decoder whose frame threads would hold too many pictures works with slice threads where its
-// stream allows them, else with fewer frame threads. So a job that starts when another ends takes
-// over that one's threads, a small batch keeps every core busy, and a clip of large pictures is
-// made with the threads its memory allows.
+// memory that is free and that no waiting share would wait longer for (MediaBudget::Share::grow:
+// a person's, another job's; not a photo's still clip, which goes after the jobs); otherwise the
+// job works with fewer (choices()): a decoder whose frame threads would hold too many pictures
+// works with slice threads where its stream allows them, else with fewer frame threads. So a job
+// that starts when another ends takes over that one's threads, a small batch keeps every core
+// busy, and a clip of large pictures is made with the threads its memory allows.
 class CodecJob {
 public:
     struct Threads {
@@ -70,9 +72,10 @@ public:
     static Memory memoryFor(qint64 total, const Bytes& bytes, bool slices = false);
 
     // The threads a job that wants `wanted` tries, most wanted first, until the memory for them
-    // is free: `wanted`; then, where the decoder may work with slice threads (`slices`), as many
-    // slice threads with fewer and fewer encoder threads; then fewer encoder threads with the
-    // decoder threads that keep up with them; last one thread each.
+    // is free (ThreadLadder, its own threads the encoder's): `wanted`; then, where the decoder may
+    // work with slice threads (`slices`), as many slice threads with fewer and fewer encoder
+    // threads; then fewer encoder threads with the decoder threads that keep up with them; last
+    // one thread each.
     static QList<Threads> choices(Threads wanted, bool slices);
     // The threads of a job whose work needs more than the whole budget with one thread each: it
     // runs alone, with one encoder thread, and a decoder of one slice thread a core where it may
@@ -156,7 +159,7 @@ private:
             const GiveBack giveBack { *share, *turn };
             // Its peak is the process's: nothing earlier work freed may lie beside it.
             if (lone)
-                MediaBudget::handBackFreedMemory();
+                FreedMemory::handBack();
             const Claim claim(planned, bytes, slices, *share, lone);
             return work(claim.threads);
         };

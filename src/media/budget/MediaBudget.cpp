@@ -1,29 +1,20 @@
 #include "media/budget/MediaBudget.h"
 
 #include "media/av/MediaError.h"
-#include "media/budget/QueueWait.h"
+#include "media/budget/FreedMemory.h"
+#include "media/budget/WaitQueue.h"
 
 extern "C" {
 #include <libavutil/error.h>
 }
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QCoreApplication>
-#include <QFuture>
-#include <QPromise>
 #include <QThread>
 #include <algorithm>
-#include <atomic>
-#include <list>
 #include <mutex>
 #include <optional>
-#include <qcoro/qcorofuture.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 bool onMainThread()
@@ -33,16 +24,7 @@ bool onMainThread()
 }
 } // namespace
 
-struct MediaBudget::Share::State {
-    struct Waiter {
-        qint64 bytes = 0;
-        Turn turn = Turn::background;
-        QPromise<void> promise;
-        // Set under the lock when it leaves the queue: granted, or dropped.
-        bool granted = false;
-    };
-    using Waiters = std::vector<std::shared_ptr<Waiter>>;
-
+struct MediaBudget::Share::State : WaitQueue {
     State(qint64 total, qint64 machine)
         : total(total)
         , machine(machine)
@@ -55,41 +37,22 @@ struct MediaBudget::Share::State {
     // Under the lock: whether `bytes` can be handed out now.
     bool fits(qint64 bytes) const { return alone(bytes) ? held == 0 : held + bytes <= total; }
 
-    // Under the lock: whether a new ask of `bytes` goes at once: it fits, and nothing in line
-    // before it holds it back: a share of an earlier turn; for any, a share of its turn that is
-    // to run alone (a waiting one that fits would have gone already).
-    bool goesAtOnce(qint64 bytes, Turn turn) const
-    {
-        const bool heldBack
-            = std::any_of(waiting.begin(), waiting.end(), [&](const std::shared_ptr<Waiter>& waiter) {
-                  return waiter->turn < turn || (waiter->turn == turn && alone(waiter->bytes));
-              });
-        return !heldBack && fits(bytes);
-    }
-
-    // Under the lock: queues `waiter` behind the others of its turn, before those of later turns.
-    void queue(const std::shared_ptr<Waiter>& waiter)
-    {
-        const auto place = std::find_if(waiting.begin(), waiting.end(),
-            [&](const std::shared_ptr<Waiter>& other) { return other->turn > waiter->turn; });
-        waiting.insert(place, waiter);
-    }
-
-    // Under the lock: hands the free bytes out in order; yields the waiters to wake.
-    Waiters grant()
+    // Under the lock: hands the free bytes out in order (those in line of an earlier turn first,
+    // then, within a turn, in the order asked); yields the waiters to wake.
+    Waiters grant() override
     {
         Waiters due;
         bool earlierWaits = false;
-        std::optional<Turn> current;
+        std::optional<int> current;
         for (auto it = waiting.begin(); it != waiting.end();) {
             const std::shared_ptr<Waiter>& waiter = *it;
             // Nothing goes before a share of an earlier turn that still waits (those come first
             // in line); a smaller share of its own turn may.
-            if (current && waiter->turn != *current && earlierWaits)
+            if (current && waiter->rank != *current && earlierWaits)
                 break;
-            current = waiter->turn;
-            if (fits(waiter->bytes)) {
-                held += waiter->bytes;
+            current = waiter->rank;
+            if (fits(waiter->amount)) {
+                held += waiter->amount;
                 waiter->granted = true;
                 due.push_back(waiter);
                 it = waiting.erase(it);
@@ -97,7 +60,7 @@ struct MediaBudget::Share::State {
             }
             // A share that is to run alone waits for everything held to come back: nothing after
             // it goes first, or it might wait for ever.
-            if (alone(waiter->bytes))
+            if (alone(waiter->amount))
                 break;
             earlierWaits = true;
             ++it;
@@ -105,10 +68,19 @@ struct MediaBudget::Share::State {
         return due;
     }
 
-    static void wake(Waiters& due)
+    // Under the lock: whether a share of `bytes` in `turn` may take `more` besides: they are free,
+    // and no share waits longer for them. Those that wait longer are the waiting shares of its
+    // turn or an earlier one that could be handed out beside it as it is (not to run alone, and
+    // no larger than what it leaves of the budget) and that the bytes would leave no room for.
+    bool mayGrow(qint64 bytes, Turn turn, qint64 more) const
     {
-        for (const std::shared_ptr<Waiter>& waiter : due)
-            waiter->promise.finish();
+        if (held + more > total)
+            return false;
+        const qint64 freeAfter = total - held - more;
+        return std::none_of(waiting.begin(), waiting.end(), [&](const std::shared_ptr<Waiter>& waiter) {
+            return waiter->rank <= static_cast<int>(turn) && !alone(waiter->amount)
+                && waiter->amount <= total - bytes && waiter->amount > freeAfter;
+        });
     }
 
     void give(qint64 bytes)
@@ -123,7 +95,7 @@ struct MediaBudget::Share::State {
             waited = !waiting.empty();
         }
         if (waited && !onMainThread())
-            handBackFreedMemory();
+            FreedMemory::handBack();
         Waiters due;
         {
             const std::lock_guard lock(mutex);
@@ -133,34 +105,15 @@ struct MediaBudget::Share::State {
         wake(due);
     }
 
-    void drop(const std::shared_ptr<Waiter>& waiter)
-    {
-        Waiters due;
-        {
-            const std::lock_guard lock(mutex);
-            const auto found = std::find(waiting.begin(), waiting.end(), waiter);
-            if (found == waiting.end())
-                return; // granted already, or dropped by close()
-            waiting.erase(found);
-            due.push_back(waiter);
-            // A person's share leaving may let background ones go.
-            Waiters granted = grant();
-            due.insert(due.end(), granted.begin(), granted.end());
-        }
-        wake(due);
-    }
-
     const qint64 total;
     const qint64 machine;
-    std::atomic<bool> closed = false;
-    std::mutex mutex;
     qint64 held = 0;
-    std::list<std::shared_ptr<Waiter>> waiting;
 };
 
-MediaBudget::Share::Share(std::shared_ptr<State> state, qint64 bytes)
+MediaBudget::Share::Share(std::shared_ptr<State> state, qint64 bytes, Turn turn)
     : m_state(std::move(state))
     , m_bytes(bytes)
+    , m_turn(turn)
 {
 }
 
@@ -172,6 +125,7 @@ MediaBudget::Share::~Share()
 MediaBudget::Share::Share(Share&& other) noexcept
     : m_state(std::move(other.m_state))
     , m_bytes(std::exchange(other.m_bytes, 0))
+    , m_turn(other.m_turn)
 {
 }
 
@@ -181,13 +135,14 @@ MediaBudget::Share& MediaBudget::Share::operator=(Share&& other) noexcept
         release();
         m_state = std::move(other.m_state);
         m_bytes = std::exchange(other.m_bytes, 0);
+        m_turn = other.m_turn;
     }
     return *this;
 }
 
 bool MediaBudget::Share::stopped() const
 {
-    return m_state && m_state->closed.load();
+    return m_state && m_state->isClosed();
 }
 
 void MediaBudget::Share::release()
@@ -210,8 +165,7 @@ bool MediaBudget::Share::grow(qint64 more)
     if (!m_state)
         return false;
     const std::lock_guard lock(m_state->mutex);
-    // Whatever waits needs the free bytes more than work that can do without them.
-    if (m_state->closed || !m_state->waiting.empty() || m_state->held + more > m_state->total)
+    if (m_state->isClosed() || !m_state->mayGrow(m_bytes, m_turn, more))
         return false;
     m_state->held += more;
     m_bytes += more;
@@ -254,7 +208,7 @@ bool MediaBudget::isWaitedFor() const
 
 bool MediaBudget::isClosed() const
 {
-    return m_state->closed.load();
+    return m_state->isClosed();
 }
 
 QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cancellation calledOff) const
@@ -272,28 +226,11 @@ QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cance
                 .arg(bytes / 1'000'000)
                 .arg(machine / 1'000'000));
     calledOff.check();
-    using Waiter = Share::State::Waiter;
-    std::shared_ptr<Waiter> waiter;
-    {
-        const std::lock_guard lock(state->mutex);
-        if (state->closed)
-            throw Cancellation::Cancelled();
-        if (state->goesAtOnce(bytes, turn)) {
-            state->held += bytes;
-        } else {
-            waiter = std::make_shared<Waiter>();
-            waiter->bytes = bytes;
-            waiter->turn = turn;
-            waiter->promise.start();
-            state->queue(waiter);
-        }
-    }
-    if (!waiter)
-        co_return Share(state, bytes);
-
-    const bool granted = co_await QueueWait::granted(state, waiter, std::move(calledOff));
+    const std::shared_ptr<WaitQueue::Waiter> waiter = state->ask(bytes, static_cast<int>(turn));
+    const std::shared_ptr<WaitQueue> queue = state;
+    const bool granted = co_await WaitQueue::granted(queue, waiter, std::move(calledOff));
     // Made first, so that bytes granted just as the wait was called off go back.
-    Share share(state, granted ? bytes : 0);
+    Share share(state, granted ? bytes : 0, turn);
     if (!granted)
         throw Cancellation::Cancelled();
     co_return share;
@@ -301,12 +238,5 @@ QCoro::Task<MediaBudget::Share> MediaBudget::take(qint64 bytes, Turn turn, Cance
 
 void MediaBudget::close() const
 {
-    QueueWait::close(*m_state);
-}
-
-void MediaBudget::handBackFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    m_state->close();
 }

@@ -48,17 +48,23 @@ public:
         // Gives back all but `keep` of its bytes (what the work still holds once its larger part
         // is over).
         void shrink(qint64 keep);
-        // Takes `more` bytes at once when they are free and nothing waits for the budget; false,
-        // taking nothing, otherwise (also for a share beyond the budget, whose work runs alone).
-        // For work that can do with less (fewer threads).
+        // Takes `more` bytes at once when they are free and no waiting share would wait longer
+        // for them; false, taking nothing, otherwise (also for a share beyond the budget, whose
+        // work runs alone). For work that can do with less (fewer threads): it stands behind every
+        // waiting share of its turn or an earlier one that could be handed out beside it as it
+        // is, unless the bytes still leave room for that share. Those of a later turn go after
+        // its turn anyway (a video's fitting takes its threads before the photos' still clips
+        // waiting for memory), and a share to run alone, or too large to run beside it, waits for
+        // its bytes to come back whatever it holds meanwhile.
         bool grow(qint64 more);
 
     private:
         friend class MediaBudget;
         struct State;
-        Share(std::shared_ptr<State> state, qint64 bytes);
+        Share(std::shared_ptr<State> state, qint64 bytes, Turn turn);
         std::shared_ptr<State> m_state;
         qint64 m_bytes = 0;
+        Turn m_turn = Turn::background;
     };
 
     // A budget of `bytes` in a machine of `machineBytes` of memory (physicalMemory()).
@@ -66,10 +72,6 @@ public:
 
     // The machine's memory, as its system tells (0 when it does not).
     static qint64 physicalMemory();
-    // Hands what finished work freed back to the system: the allocator keeps freed memory in the
-    // arenas of the threads that freed it, where other threads' work does not reuse it, so the
-    // process would hold it beside what later work takes.
-    static void handBackFreedMemory();
 
     qint64 total() const;
     qint64 machine() const;

@@ -1,6 +1,7 @@
 #include "media/budget/MediaPool.h"
 
 #include "media/budget/CodecJob.h"
+#include "media/budget/FreedMemory.h"
 
 #include <QMutex>
 #include <QTimer>
@@ -40,7 +41,7 @@ MediaPool::MediaPool(qint64 memoryBytes)
             if (hook)
                 hook();
             else
-                MediaBudget::handBackFreedMemory();
+                FreedMemory::handBack();
         });
     });
     const QMutexLocker locker(&m_state->lock);

@@ -23,9 +23,9 @@ class QTimer;
 // makes one; its destruction, or close(), drops the work still queued and waits for the work under way.
 //
 // Once no work handed over here is left for about a second, the memory the finished work freed
-// is given back to the system: the allocator keeps freed memory for the threads that used it,
-// hundreds of megabytes after a batch of clips, which would otherwise stay with the app for as
-// long as it runs. Made and destroyed on the main thread.
+// is given back to the system (FreedMemory): the allocator keeps freed memory for the threads that
+// used it, hundreds of megabytes after a batch of clips, which would otherwise stay with the app
+// for as long as it runs. Made and destroyed on the main thread.
 class MediaPool {
 public:
     // How long the pool stays idle before its freed memory goes back.

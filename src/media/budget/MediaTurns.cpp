@@ -1,69 +1,45 @@
 #include "media/budget/MediaTurns.h"
 
-#include "media/budget/QueueWait.h"
+#include "media/budget/WaitQueue.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <algorithm>
-#include <list>
 #include <mutex>
-#include <qcoro/qcorofuture.h>
 #include <utility>
-#include <vector>
 
-struct MediaTurns::Turn::State {
-    struct Waiter {
-        QPromise<void> promise;
-        // Set under the lock when it leaves the queue: granted, or dropped.
-        bool granted = false;
-    };
-    using Waiters = std::vector<std::shared_ptr<Waiter>>;
-
+struct MediaTurns::Turn::State : WaitQueue {
     explicit State(int count)
         : count(std::max(1, count))
     {
     }
 
-    static void wake(Waiters& due)
+    // Under the lock: hands the free turns to the first in line.
+    Waiters grant() override
     {
-        for (const std::shared_ptr<Waiter>& waiter : due)
-            waiter->promise.finish();
+        Waiters due;
+        while (taken < count && !waiting.empty()) {
+            const std::shared_ptr<Waiter> next = waiting.front();
+            waiting.pop_front();
+            next->granted = true;
+            ++taken;
+            due.push_back(next);
+        }
+        return due;
     }
 
     void give()
     {
-        std::shared_ptr<Waiter> next;
+        Waiters due;
         {
             const std::lock_guard lock(mutex);
-            if (waiting.empty()) {
-                --taken;
-                return;
-            }
+            --taken;
             // The turn passes straight to the first in line.
-            next = waiting.front();
-            waiting.pop_front();
-            next->granted = true;
+            due = grant();
         }
-        next->promise.finish();
-    }
-
-    void drop(const std::shared_ptr<Waiter>& waiter)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            const auto found = std::find(waiting.begin(), waiting.end(), waiter);
-            if (found == waiting.end())
-                return; // granted already, or dropped by close()
-            waiting.erase(found);
-        }
-        waiter->promise.finish();
+        wake(due);
     }
 
     const int count;
-    bool closed = false;
-    std::mutex mutex;
     int taken = 0;
-    std::list<std::shared_ptr<Waiter>> waiting;
 };
 
 MediaTurns::Turn::Turn(std::shared_ptr<State> state)
@@ -117,24 +93,9 @@ QCoro::Task<MediaTurns::Turn> MediaTurns::take(Cancellation calledOff) const
     // The turns' state, not this handle: the handle may go while the take waits.
     const std::shared_ptr<Turn::State> state = m_state;
     calledOff.check();
-    using Waiter = Turn::State::Waiter;
-    std::shared_ptr<Waiter> waiter;
-    {
-        const std::lock_guard lock(state->mutex);
-        if (state->closed)
-            throw Cancellation::Cancelled();
-        if (state->taken < state->count && state->waiting.empty()) {
-            ++state->taken;
-        } else {
-            waiter = std::make_shared<Waiter>();
-            waiter->promise.start();
-            state->waiting.push_back(waiter);
-        }
-    }
-    if (!waiter)
-        co_return Turn(state);
-
-    const bool granted = co_await QueueWait::granted(state, waiter, std::move(calledOff));
+    const std::shared_ptr<WaitQueue::Waiter> waiter = state->ask(1, 0);
+    const std::shared_ptr<WaitQueue> queue = state;
+    const bool granted = co_await WaitQueue::granted(queue, waiter, std::move(calledOff));
     // Made first, so that a turn granted just as the wait was called off goes back.
     Turn turn = granted ? Turn(state) : Turn();
     if (!granted)
@@ -144,5 +105,5 @@ QCoro::Task<MediaTurns::Turn> MediaTurns::take(Cancellation calledOff) const
 
 void MediaTurns::close() const
 {
-    QueueWait::close(*m_state);
+    m_state->close();
 }

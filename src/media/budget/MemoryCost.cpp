@@ -1,6 +1,7 @@
 #include "media/budget/MemoryCost.h"
 
 #include "media/av/MediaError.h"
+#include "media/budget/ThreadLadder.h"
 #include "media/colour/SdrConversion.h"
 #include "media/colour/VideoColours.h"
 #include "media/read/InputFile.h"
@@ -13,7 +14,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 constexpr qint64 MiB = 1024 * 1024;
@@ -148,19 +148,16 @@ qint64 MemoryCost::decoder(const Video& video, StreamDecoder::Threads threads)
 StreamDecoder::Threads MemoryCost::decoderThreads(
     const Video& video, int usual, qint64 room, const std::function<qint64(StreamDecoder::Threads)>& bytes)
 {
-    usual = std::max(1, usual);
-    if (bytes(usual) <= room)
-        return usual;
-    const std::optional<StreamDecoder::Threads> slices
-        = video.sliceThreads && usual > 1 ? std::optional(StreamDecoder::Threads(usual, true)) : std::nullopt;
-    if (slices && bytes(*slices) <= room)
-        return *slices;
-    for (int threads = usual - 1; threads >= 1; --threads) {
+    const QList<StreamDecoder::Threads> rungs = ThreadLadder::ofDecoder(usual, video.sliceThreads);
+    for (const StreamDecoder::Threads& threads : rungs) {
         if (bytes(threads) <= room)
             return threads;
     }
-    // It runs alone: with as many slice threads, which hold no more pictures than one.
-    return slices.value_or(1);
+    // It runs alone: with slice threads where the stream allows them (the ladder's second rung),
+    // which hold no more pictures than one, else with one.
+    const auto slices = std::find_if(
+        rungs.begin(), rungs.end(), [](const StreamDecoder::Threads& threads) { return threads.slices; });
+    return slices != rungs.end() ? *slices : StreamDecoder::Threads(1);
 }
 
 qint64 MemoryCost::clipEncoder(int threads)

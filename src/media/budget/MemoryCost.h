@@ -59,10 +59,11 @@ public:
     // each further frame thread works on and waits to give out).
     static qint64 decoder(const Video& video, StreamDecoder::Threads threads);
     // The threads a decoder of `video` works with in work that usually gives it `usual` (frame)
-    // threads and holds `bytes(threads)` with them: the usual ones when that fits in `room`; else,
-    // where the stream allows them, as many slice threads, which hold no more pictures than one
-    // thread; else fewer frame threads, down to one. Work that does not fit even then runs alone
-    // (MediaBudget), with slice threads where the stream allows them, else with one.
+    // threads and holds `bytes(threads)` with them: the first rung of its ladder
+    // (ThreadLadder::ofDecoder) that fits in `room`: the usual ones; else, where the stream allows
+    // them, as many slice threads, which hold no more pictures than one thread; else fewer frame
+    // threads, down to one. Work that does not fit even then runs alone (MediaBudget), with slice
+    // threads where the stream allows them, else with one.
     static StreamDecoder::Threads decoderThreads(const Video& video, int usual, qint64 room,
         const std::function<qint64(StreamDecoder::Threads)>& bytes);
     // The clip format's picture encoder working with `threads` threads, with the writer around it:

@@ -242,14 +242,16 @@ QCoro::Task<FitItem> Fit::fitImage(
     const std::shared_ptr<MediaBudget::Share> held = photo.held;
     auto make = [=, image = std::move(photo.image)]() mutable {
         cancellation.check();
-        const QImage composed = createFitImage(image, fitSize());
+        QImage composed = createFitImage(image, fitSize());
         image = QImage();
         if (composed.isNull())
             throw DomainError(
                 QStringLiteral("Fit"), 3, QStringLiteral("Failed to convert fit image to CIImage"));
         const std::shared_ptr<AVFrame> frame = clipFrame(composed);
-        // Of the pictures only the frame is left, beside the encoder; all of it goes back here, on
-        // the pool, as soon as the clip is written or has failed.
+        // Of the pictures only the frame is left, beside the encoder: the canvas goes before the
+        // share shrinks to what the encoding holds. All of it goes back here, on the pool, as soon
+        // as the clip is written or has failed.
+        composed = QImage();
         const auto giveBack = qScopeGuard([&held] {
             if (held)
                 held->release();

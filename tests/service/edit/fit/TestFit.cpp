@@ -1,17 +1,21 @@
 #include "client/MemorySecretStore.h"
 #include "library/DomainError.h"
 #include "library/Logger.h"
+#include "media/av/AvPtr.h"
 #include "media/budget/CodecJob.h"
 #include "media/budget/MediaPool.h"
+#include "media/budget/MemoryCost.h"
 #include "media/photos/ImageFile.h"
 #include "media/read/FrameGrabber.h"
 #include "media/read/InputFile.h"
+#include "media/write/ClipWriter.h"
 #include "media/write/OutputFile.h"
 #include "media/write/PendingFile.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/StillCache.h"
 #include "service/edit/fit/Fit.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeapPeak.h"
 #include "support/HeldMediaPool.h"
 #include "support/LogLines.h"
 #include "support/MediaFixtures.h"
@@ -32,7 +36,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // The worker's record of `path`. A name of no known kind (the app refuses those before they get
@@ -249,6 +255,63 @@ private slots:
         // each), the output files' buffers, the batch's own records.
         constexpr double SLACK = 80.0;
         QVERIFY2(rise < BUDGET / 1e6 + SLACK, qPrintable(QStringLiteral("%1 MB more at the peak").arg(rise)));
+    }
+
+    // A photo's clip is encoded from its frame alone: by the time its share shrinks to what the
+    // encoding holds (the encoder and the frame), nothing else of its pictures is alive, the
+    // canvas the frame was drawn from (8 MB at the clip size) included. What the allocator holds
+    // while a camera photo is fitted, against the same encoder writing the same frames alone,
+    // the second time round (the first loads what stays: the codecs' tables).
+    void aPhotosClipHoldsOnlyItsEncodingWhileEncoded()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps its own count");
+#endif
+        QTemporaryDir inputs;
+        const QString photo = inputs.filePath("camera.jpg");
+        QVERIFY(MediaFixtures::makeCameraPhoto(photo, QSize(4000, 3000)));
+        Worker worker;
+        const QList<MediaItem> items { item(photo) };
+        const QString alone = inputs.filePath("alone.mov");
+        qint64 beyond = 0;
+        for (int round = 0; round < 2; ++round) {
+            HeapPeak fitting;
+            const std::optional<FitItem> record
+                = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", items)).value(photo);
+            const qint64 fitted = fitting.stop();
+            QVERIFY(record);
+            QCOMPARE(worker.media.memory().held(), 0);
+
+            const int frames = static_cast<int>(std::lround(record->duration * ClipFormat::frameRate));
+            auto encode = [alone, frames] {
+                AvFramePtr frame = makeFrame([](AVFrame* picture) {
+                    picture->format = ClipFormat::pixelFormat;
+                    picture->width = ClipFormat::width;
+                    picture->height = ClipFormat::height;
+                });
+                // Black, as the canvas around a photo is.
+                const std::array<int, 3> values { 16, 128, 128 };
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int rows = plane == 0 ? ClipFormat::height : ClipFormat::height / 2;
+                    std::memset(frame->data[plane], values[plane], size_t(frame->linesize[plane]) * rows);
+                }
+                ClipWriter writer(alone, ClipFormat::Quality::highest, 1, false);
+                for (int k = 0; k < frames; ++k) {
+                    frame->pts = k;
+                    writer.writePicture(frame.get());
+                }
+                writer.finish();
+            };
+            HeapPeak encoding;
+            TaskRunner::run(worker.media.run(std::move(encode)));
+            beyond = fitted - encoding.stop();
+        }
+        // A few kilobytes either way: the log line, the clip's path and name.
+        const qint64 canvas = MemoryCost::image(ClipFormat::size());
+        QVERIFY2(beyond < canvas / 4,
+            qPrintable(
+                QStringLiteral("%1 bytes alive beyond the encoding's while the photo's clip was encoded")
+                    .arg(beyond)));
     }
 
     // Work that needs more than the whole memory budget even with one thread each runs alone,
