@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QScopeGuard>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -174,11 +175,14 @@ QCoro::Task<Fit::Result> Fit::batchFit(
     // Every item starts at once; results are entered as the items finish. Their clips are made a
     // few at a time, each with its share of the cores: the videos' in codec jobs (CodecJob), the
     // photos' in picture turns.
+    // The videos ask for their memory first: see VideosFirst.
+    const VideosFirst order(static_cast<int>(std::count_if(sources.cbegin(), sources.cend(),
+        [](const MediaItem& source) { return source.type == MediaType::video; })));
     std::vector<QCoro::Task<>> tasks;
     tasks.reserve(sources.size());
     for (const MediaItem& source : sources)
-        tasks.push_back(
-            fitItem(source, QDir(folder).filePath(names.value(source.path)), projId, cancellation, progress));
+        tasks.push_back(fitItem(
+            source, QDir(folder).filePath(names.value(source.path)), projId, cancellation, order, progress));
     for (QCoro::Task<>& task : tasks)
         co_await task;
     cancellation.check();
@@ -186,16 +190,20 @@ QCoro::Task<Fit::Result> Fit::batchFit(
     co_return progress.results;
 }
 
-QCoro::Task<> Fit::fitItem(
-    MediaItem item, QString outputPath, QString projId, Cancellation cancellation, Progress& progress)
+QCoro::Task<> Fit::fitItem(MediaItem item, QString outputPath, QString projId, Cancellation cancellation,
+    VideosFirst order, Progress& progress)
 {
+    // A video's place among those the photos wait for; it is taken whatever becomes of the video.
+    VideosFirst::Video asking;
+    if (item.type == MediaType::video)
+        asking = order.video();
     std::optional<FitItem> record;
     try {
         cancellation.check();
         if (item.type == MediaType::image)
-            record = co_await fitImage(projId, item.path, outputPath, cancellation);
+            record = co_await fitImage(projId, item.path, outputPath, cancellation, order);
         else if (item.type == MediaType::video)
-            record = co_await fitVideo(projId, item.path, outputPath, cancellation);
+            record = co_await fitVideo(projId, item.path, outputPath, cancellation, std::move(asking));
     } catch (const Cancellation::Cancelled&) {
         // The batch is called off: no failure of the item, and no result.
         co_return;
@@ -210,7 +218,7 @@ QCoro::Task<> Fit::fitItem(
 }
 
 QCoro::Task<FitItem> Fit::fitImage(
-    QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
+    QString projId, QString inputPath, QString outputPath, Cancellation cancellation, VideosFirst order)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
     auto clear = [=] {
@@ -226,7 +234,10 @@ QCoro::Task<FitItem> Fit::fitImage(
     // waits for nothing more, and however many photos a batch has, no more than the turns hold
     // memory at once. Its memory comes in the last turn, after the videos' waiting for theirs: a
     // video's fitting is the long work of a batch, and started behind the photos it would run on
-    // alone, with the threads it took while they waited.
+    // alone, with the threads it took while they waited; and a photo asks only once the batch's
+    // videos have asked, nothing held meanwhile.
+    co_await order.videosHaveAsked();
+    cancellation.check();
     const MediaTurns pictureTurns = m_media.pictureTurns();
     const MediaTurns::Turn pictureTurn = co_await pictureTurns.take(cancellation);
     // Decoded straight to the size it is drawn at, then drawn on the canvas and made a frame.
@@ -317,11 +328,11 @@ QUrl Fit::createFitVideo(
     return QUrl::fromLocalFile(outputPath);
 }
 
-QCoro::Task<FitItem> Fit::fitVideo(
-    QString projId, QString inputPath, QString outputPath, Cancellation cancellation)
+QCoro::Task<FitItem> Fit::fitVideo(QString projId, QString inputPath, QString outputPath,
+    Cancellation cancellation, VideosFirst::Video asking)
 {
     m_logger.logInfo(FIT_DETAIL, QStringLiteral("开始处理: ") + inputPath);
-    const VideoClip video = co_await exportVideo(inputPath, outputPath, cancellation);
+    const VideoClip video = co_await exportVideo(inputPath, outputPath, cancellation, std::move(asking));
     // The record carries the source's own length, read when the source was first opened; a
     // source that does not tell gets its clip's.
     double duration = video.sourceSeconds;
@@ -343,7 +354,8 @@ QCoro::Task<QUrl> Fit::processFitVideo(QString inputPath, QString outputPath, Ca
     co_return video.clip;
 }
 
-QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPath, Cancellation cancellation)
+QCoro::Task<Fit::VideoClip> Fit::exportVideo(
+    QString inputPath, QString outputPath, Cancellation cancellation, VideosFirst::Video asking)
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
     const CodecJob job(m_media);
@@ -377,7 +389,10 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(QString inputPath, QString outputPa
                 return MemoryCost::videoFit(
                     source.picture, source.hasSound, threads.encoder, threads.decoder);
             };
-            co_await job.run(std::move(attempt), std::move(held), cancellation, slices);
+            // The job asks for its turn and memory as it is made, before its first wait.
+            QCoro::Task<> running = job.run(std::move(attempt), std::move(held), cancellation, slices);
+            asking.asked();
+            co_await running;
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();

@@ -3,6 +3,7 @@
 #include "library/Cancellation.h"
 #include "service/edit/MediaItem.h"
 #include "service/edit/fit/FitItem.h"
+#include "service/edit/fit/VideosFirst.h"
 
 #include <QHash>
 #include <QImage>
@@ -51,15 +52,18 @@ private:
         double sourceSeconds = 0.0;
     };
 
-    // processFitVideo, also yielding the length the source told when it was opened.
-    QCoro::Task<VideoClip> exportVideo(QString inputPath, QString outputPath, Cancellation cancellation);
+    // processFitVideo, also yielding the length the source told when it was opened. `asking` is
+    // told as soon as the clip's memory is asked for (or its codec turn waited for).
+    QCoro::Task<VideoClip> exportVideo(
+        QString inputPath, QString outputPath, Cancellation cancellation, VideosFirst::Video asking = {});
 
-    QCoro::Task<> fitItem(
-        MediaItem item, QString outputPath, QString projId, Cancellation cancellation, Progress& progress);
+    // `order`: the batch's, whose photos ask for their memory after its videos.
+    QCoro::Task<> fitItem(MediaItem item, QString outputPath, QString projId, Cancellation cancellation,
+        VideosFirst order, Progress& progress);
     QCoro::Task<FitItem> fitImage(
-        QString projId, QString inputPath, QString outputPath, Cancellation cancellation);
-    QCoro::Task<FitItem> fitVideo(
-        QString projId, QString inputPath, QString outputPath, Cancellation cancellation);
+        QString projId, QString inputPath, QString outputPath, Cancellation cancellation, VideosFirst order);
+    QCoro::Task<FitItem> fitVideo(QString projId, QString inputPath, QString outputPath,
+        Cancellation cancellation, VideosFirst::Video asking);
     // The photo aspect-fitted and centred on a black canvas of `targetSize`.
     static QImage createFitImage(const QImage& image, QSize targetSize);
     // `image` (the clip size) as a frame of the clip format.

@@ -331,6 +331,65 @@ private slots:
         QCOMPARE(pool.memory().held(), 0);
     }
 
+    // A batch's video asks for its clip's memory before the batch's photos ask for theirs, though
+    // they come first and it opens its file first: in a budget that the photos' clips fill but for
+    // the video's with one thread, the video's clip is still made with the threads a lone clip
+    // takes. (Had the photos taken the memory first, its codec job would have started with one
+    // encoder thread and kept it.) What the encoder worked with, its own settings tell in the clip.
+    void aBatchsVideosAskForTheirMemoryBeforeItsPhotos()
+    {
+        if (CodecJob::maxRunning() < 2)
+            QSKIP("one core: every clip is made with one thread");
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("photo0.jpg");
+        QVERIFY(MediaFixtures::writeFile(photo, MediaFixtures::noisyPhoto(QSize(1600, 1200), "jpg")));
+        // What one photo's clip holds, seen from a budget of its own while the clip is made.
+        qint64 photoShare = 0;
+        {
+            QTemporaryDir documents;
+            Logger logger(Logger::LogType::biz, documents.path());
+            MediaPool pool;
+            Fit fit(pool, documents.path(), logger);
+            std::optional<Fit::Result> result;
+            const QList<MediaItem> alone { item(photo) };
+            auto batch = [&]() -> QCoro::Task<> { result = co_await fit.batchFit("user", "PROJ_1", alone); };
+            QCoro::Task<> running = batch();
+            while (!result) {
+                photoShare = std::max(photoShare, pool.memory().held());
+                QTest::qWait(1);
+            }
+            QVERIFY(result->value(photo));
+        }
+        QVERIFY(photoShare > 0);
+
+        const QString clip = dir.filePath("clip.mp4");
+        QVERIFY(MediaFixtures::makeVideo(clip, { .size = QSize(1280, 720), .seconds = 2.0 }));
+        QList<MediaItem> items;
+        const int photos = CodecJob::maxRunning();
+        for (int i = 0; i < photos; ++i) {
+            const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+            if (i > 0)
+                QVERIFY(QFile::copy(photo, path));
+            items << item(path);
+        }
+        items << item(clip);
+        const qint64 oneThread = MemoryCost::videoFit(MemoryCost::videoAt(clip), false, 1, 1);
+        QTemporaryDir documents;
+        Logger logger(Logger::LogType::biz, documents.path());
+        MediaPool pool(photos * photoShare + oneThread + 1'000'000);
+        Fit fit(pool, documents.path(), logger);
+        const Fit::Result result = TaskRunner::run(fit.batchFit("user", "PROJ_1", items));
+        for (const MediaItem& fitted : std::as_const(items))
+            QVERIFY2(result.value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
+
+        QFile made(result.value(clip)->fitURL.toLocalFile());
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch threads = QRegularExpression(QStringLiteral("threads=(\\d+) lookahead"))
+                                                    .match(QString::fromLatin1(made.readAll()));
+        QVERIFY(threads.hasMatch());
+        QVERIFY2(threads.captured(1).toInt() > 1, qPrintable(threads.captured(0)));
+    }
+
     // No piece of media work waits while it holds what another needs: in a budget of 64 MiB, with
     // a still for the screen that takes all but a megabyte or two of it, asked for while more
     // photos than there are cores, and two videos, are being fitted, every clip is made and the
