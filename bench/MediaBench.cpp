@@ -181,6 +181,41 @@ template <typename T> T wait(QCoro::Task<T>&& task)
         return std::move(*result);
 }
 
+// The media records of `paths`.
+QList<MediaItem> itemsOf(const QStringList& paths)
+{
+    QList<MediaItem> items;
+    for (const QString& path : paths)
+        items << MediaItem::fromUrl(QUrl::fromLocalFile(path));
+    return items;
+}
+
+// Throws when a fit of the batch failed.
+void check(const Fit::Result& result)
+{
+    for (const auto& record : result) {
+        if (!record)
+            throw std::runtime_error("a fit failed");
+    }
+}
+
+// Fits `items` in one batch of `fit`, our log lines kept off the console; yields its seconds and,
+// with `peak`, raises it to the process's peak memory meanwhile. Throws when a fit failed.
+double fitTimed(Fit& fit, const QList<MediaItem>& items, double* peak)
+{
+    resetPeak();
+    StdoutCapture quiet; // our log lines
+    QElapsedTimer timer;
+    timer.start();
+    const Fit::Result result = wait(fit.batchFit("bench", "PROJ_BENCH", items));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    quiet.finish();
+    check(result);
+    if (peak)
+        *peak = std::max(*peak, ProcessFigures::peakMegabytes());
+    return seconds;
+}
+
 // How ffmpeg runs a task's commands: this many processes at once, with this many threads each.
 struct Way {
     int parallel = 1;
@@ -405,12 +440,12 @@ public:
             },
         };
         const QList<std::function<void()>> ours {
-            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_clips)))); },
-            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_photos)))); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", itemsOf(m_clips)))); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", itemsOf(m_photos)))); },
             [&] { sampleAll(sample, m_clips); },
             [&] { sampleAll(sample, m_photos); },
-            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_clips.mid(0, 8))))); },
-            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", items(m_clips.mid(0, 4))))); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", itemsOf(m_clips.mid(0, 8))))); },
+            [&] { check(wait(fit.batchFit("bench", "PROJ_BENCH", itemsOf(m_clips.mid(0, 4))))); },
         };
         int allRounds = rounds;
         for (const Measure& measure : std::as_const(measures))
@@ -459,7 +494,7 @@ public:
             }
         }
         // The mixed batch: every kind of media work at once, within the one memory budget.
-        const QList<MediaItem> mixed = items(m_bigPhotos + m_clips.mid(0, MIXED_CLIPS));
+        const QList<MediaItem> mixed = itemsOf(m_bigPhotos + m_clips.mid(0, MIXED_CLIPS));
         for (int round = 0; round < MIXED_ROUNDS; ++round) {
             resetPeak();
             StdoutCapture quiet;
@@ -499,7 +534,7 @@ private:
             StdoutCapture quiet;
             QElapsedTimer timer;
             timer.start();
-            check(wait(fit.batchFit("bench", "PROJ_BENCH", items({ m_eightKClip }))));
+            check(wait(fit.batchFit("bench", "PROJ_BENCH", itemsOf({ m_eightKClip }))));
             const double ours = timer.nsecsElapsed() / 1e9;
             quiet.finish();
             const double peak = ProcessFigures::peakMegabytes();
@@ -524,26 +559,10 @@ private:
         return text;
     }
 
-    static QList<MediaItem> items(const QStringList& paths)
-    {
-        QList<MediaItem> list;
-        for (const QString& path : paths)
-            list << MediaItem::fromUrl(QUrl::fromLocalFile(path));
-        return list;
-    }
-
-    static void check(const Fit::Result& result)
-    {
-        for (const auto& record : result) {
-            if (!record)
-                throw std::runtime_error("a fit failed");
-        }
-    }
-
     static void sampleAll(Sample& sample, const QStringList& paths)
     {
         QList<ClipItem> clips;
-        for (const MediaItem& item : items(paths))
+        for (const MediaItem& item : itemsOf(paths))
             clips << ClipItem(item);
         clips = wait(sample.batchSample("bench", "PROJ_BENCH", clips));
         for (const ClipItem& clip : clips) {
@@ -598,35 +617,19 @@ HdrFitting measureHdrFitting(const QString& root, int rounds)
     Logger logger(Logger::LogType::biz, documents);
     MediaPool media;
     Fit fit(media, documents, logger);
-    const auto fitAll = [&](const QStringList& paths, double& peak) {
-        QList<MediaItem> items;
-        for (const QString& path : paths)
-            items << MediaItem::fromUrl(QUrl::fromLocalFile(path));
-        resetPeak();
-        StdoutCapture quiet; // our log lines
-        QElapsedTimer timer;
-        timer.start();
-        const Fit::Result result = wait(fit.batchFit("bench", "PROJ_BENCH", items));
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        quiet.finish();
-        for (const auto& record : result) {
-            if (!record)
-                throw std::runtime_error("a fit failed");
-        }
-        peak = std::max(peak, ProcessFigures::peakMegabytes());
-        return seconds;
-    };
+    const QList<MediaItem> hlgItems = itemsOf(hlg);
+    const QList<MediaItem> sdrItems = itemsOf(sdr);
     HdrFitting figures;
     QList<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         double plain = 0.0;
         double mapped = 0.0;
         if (round % 2 == 0) {
-            plain = fitAll(sdr, figures.sdrPeak);
-            mapped = fitAll(hlg, figures.hlgPeak);
+            plain = fitTimed(fit, sdrItems, &figures.sdrPeak);
+            mapped = fitTimed(fit, hlgItems, &figures.hlgPeak);
         } else {
-            mapped = fitAll(hlg, figures.hlgPeak);
-            plain = fitAll(sdr, figures.sdrPeak);
+            mapped = fitTimed(fit, hlgItems, &figures.hlgPeak);
+            plain = fitTimed(fit, sdrItems, &figures.sdrPeak);
         }
         say(QStringLiteral("  round %1 HEVC 10-bit: SDR BT.709 %2 s, HLG %3 s")
                 .arg(round + 1)
@@ -752,22 +755,6 @@ MixedFitting measureMixedFitting(const QString& root, int rounds)
     Logger logger(Logger::LogType::biz, documents);
     MediaPool media;
     Fit fit(media, documents, logger);
-    const auto fitAll = [&](const QList<MediaItem>& items, double* peak) {
-        resetPeak();
-        StdoutCapture quiet; // our log lines
-        QElapsedTimer timer;
-        timer.start();
-        const Fit::Result result = wait(fit.batchFit("bench", "PROJ_BENCH", items));
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        quiet.finish();
-        for (const auto& record : result) {
-            if (!record)
-                throw std::runtime_error("a fit failed");
-        }
-        if (peak)
-            *peak = std::max(*peak, ProcessFigures::peakMegabytes());
-        return seconds;
-    };
     QList<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         double together = 0.0;
@@ -777,13 +764,13 @@ MixedFitting measureMixedFitting(const QString& root, int rounds)
         for (int task = 0; task < 3; ++task) {
             switch ((task + round) % 3) {
             case 0:
-                together = fitAll(mixed, &figures.mixedPeak);
+                together = fitTimed(fit, mixed, &figures.mixedPeak);
                 break;
             case 1:
-                clipsAlone = fitAll(clips, nullptr);
+                clipsAlone = fitTimed(fit, clips, nullptr);
                 break;
             default:
-                photosAlone = fitAll(photos, nullptr);
+                photosAlone = fitTimed(fit, photos, nullptr);
                 break;
             }
         }

@@ -74,11 +74,18 @@ int refuseFurtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDict
     return AVERROR(EPERM);
 }
 
+// How far into the streams reading their information goes when no picture is decoded. A picture's
+// pixel format is then never learnt, so the reading would go on to its limits (5 MB or 5 s, some
+// milliseconds of parsing) for nothing: what the headers do not tell by then, the first packets
+// have told (a stream's start, its frames' rate).
+constexpr int64_t QUICK_ANALYSIS = AV_TIME_BASE / 2;
+
 // Reads the stream information; with `decodePictures` false the video decoders skip every picture.
 int findStreamInfo(AVFormatContext* context, bool decodePictures)
 {
     if (decodePictures)
         return avformat_find_stream_info(context, nullptr);
+    context->max_analyze_duration = QUICK_ANALYSIS;
     std::vector<AVDictionary*> options(context->nb_streams, nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
