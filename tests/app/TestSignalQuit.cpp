@@ -233,6 +233,12 @@ private slots:
         QVERIFY2(child.process.waitForStarted(30'000), qPrintable(child.process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(child.started(), 30'000);
         child.signal(SIGTERM);
+        // Signals pending together are taken lowest number first (SIGHUP before SIGTERM): the later
+        // ones wait until the child has taken the first, which it logs at once. The file is
+        // polled without processEvents(), so the child cannot be reaped meanwhile.
+        const QDeadlineTimer taken(30'000);
+        while (!fileText(child.bizLog()).contains(QStringLiteral(" quit on ")) && !taken.hasExpired())
+            ::usleep(1'000);
         const int later[] = { SIGTERM, SIGINT, SIGHUP };
         // The state is looked at before each signal and changes only in processEvents(), once the
         // child has been reaped: no signal goes to a process id that is no longer its.
