@@ -216,6 +216,39 @@ double fitTimed(Fit& fit, const QList<MediaItem>& items, double* peak)
     return seconds;
 }
 
+// Two tasks timed in each of `rounds` rounds, which goes first taking turns (the first on even
+// rounds), so that a burst of other work does not fall on one alone: the best seconds of each and
+// the median of the rounds' ratios, the second's against the first's. `tell(round, first,
+// second)` says each round's seconds.
+struct PairedRounds {
+    double firstBest = 0.0;
+    double secondBest = 0.0;
+    double ratio = 0.0;
+};
+PairedRounds timePaired(int rounds, const std::function<double()>& first,
+    const std::function<double()>& second, const std::function<void(int, double, double)>& tell)
+{
+    PairedRounds figures;
+    QList<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double a = 0.0;
+        double b = 0.0;
+        if (round % 2 == 0) {
+            a = first();
+            b = second();
+        } else {
+            b = second();
+            a = first();
+        }
+        tell(round, a, b);
+        figures.firstBest = round == 0 ? a : std::min(figures.firstBest, a);
+        figures.secondBest = round == 0 ? b : std::min(figures.secondBest, b);
+        ratios << b / a;
+    }
+    figures.ratio = ProcessFigures::median(ratios);
+    return figures;
+}
+
 // How ffmpeg runs a task's commands: this many processes at once, with this many threads each.
 struct Way {
     int parallel = 1;
@@ -620,26 +653,18 @@ HdrFitting measureHdrFitting(const QString& root, int rounds)
     const QList<MediaItem> hlgItems = itemsOf(hlg);
     const QList<MediaItem> sdrItems = itemsOf(sdr);
     HdrFitting figures;
-    QList<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double plain = 0.0;
-        double mapped = 0.0;
-        if (round % 2 == 0) {
-            plain = fitTimed(fit, sdrItems, &figures.sdrPeak);
-            mapped = fitTimed(fit, hlgItems, &figures.hlgPeak);
-        } else {
-            mapped = fitTimed(fit, hlgItems, &figures.hlgPeak);
-            plain = fitTimed(fit, sdrItems, &figures.sdrPeak);
-        }
-        say(QStringLiteral("  round %1 HEVC 10-bit: SDR BT.709 %2 s, HLG %3 s")
-                .arg(round + 1)
-                .arg(plain, 0, 'f', 3)
-                .arg(mapped, 0, 'f', 3));
-        figures.sdrBest = round == 0 ? plain : std::min(figures.sdrBest, plain);
-        figures.hlgBest = round == 0 ? mapped : std::min(figures.hlgBest, mapped);
-        ratios << mapped / plain;
-    }
-    figures.ratio = ProcessFigures::median(ratios);
+    const PairedRounds paired = timePaired(
+        rounds, [&] { return fitTimed(fit, sdrItems, &figures.sdrPeak); },
+        [&] { return fitTimed(fit, hlgItems, &figures.hlgPeak); },
+        [](int round, double plain, double mapped) {
+            say(QStringLiteral("  round %1 HEVC 10-bit: SDR BT.709 %2 s, HLG %3 s")
+                    .arg(round + 1)
+                    .arg(plain, 0, 'f', 3)
+                    .arg(mapped, 0, 'f', 3));
+        });
+    figures.sdrBest = paired.firstBest;
+    figures.hlgBest = paired.secondBest;
+    figures.ratio = paired.ratio;
     return figures;
 }
 
@@ -697,26 +722,18 @@ LiveSampling measureLiveSampling(const QString& root, int rounds)
     sample(indexed);
     LiveSampling figures;
     figures.rounds = std::max(rounds, SHORT_TASK_ROUNDS);
-    QList<double> ratios;
-    for (int round = 0; round < figures.rounds; ++round) {
-        double withoutIndex = 0.0;
-        double withIndex = 0.0;
-        if (round % 2 == 0) {
-            withIndex = sample(indexed);
-            withoutIndex = sample(live);
-        } else {
-            withoutIndex = sample(live);
-            withIndex = sample(indexed);
-        }
-        say(QStringLiteral("  round %1 10-minute recording: with duration and cues %2 s, written live %3 s")
-                .arg(round + 1)
-                .arg(withIndex, 0, 'f', 3)
-                .arg(withoutIndex, 0, 'f', 3));
-        figures.indexedBest = round == 0 ? withIndex : std::min(figures.indexedBest, withIndex);
-        figures.liveBest = round == 0 ? withoutIndex : std::min(figures.liveBest, withoutIndex);
-        ratios << withoutIndex / withIndex;
-    }
-    figures.ratio = ProcessFigures::median(ratios);
+    const PairedRounds paired = timePaired(
+        figures.rounds, [&] { return sample(indexed); }, [&] { return sample(live); },
+        [](int round, double withIndex, double withoutIndex) {
+            say(QStringLiteral(
+                "  round %1 10-minute recording: with duration and cues %2 s, written live %3 s")
+                    .arg(round + 1)
+                    .arg(withIndex, 0, 'f', 3)
+                    .arg(withoutIndex, 0, 'f', 3));
+        });
+    figures.indexedBest = paired.firstBest;
+    figures.liveBest = paired.secondBest;
+    figures.ratio = paired.ratio;
     return figures;
 }
 
