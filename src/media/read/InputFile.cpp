@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,6 +94,15 @@ int findStreamInfo(AVFormatContext* context, bool decodePictures)
     for (AVDictionary*& streamOptions : options)
         av_dict_free(&streamOptions);
     return result;
+}
+
+// The longest recording believed: a length beyond it, or below zero, comes from times no
+// recording holds (a damaged or crafted file).
+constexpr double MAX_RECORDING_SECONDS = 7 * 24 * 3600.0;
+
+bool isRecordingLength(double seconds)
+{
+    return seconds >= 0.0 && seconds <= MAX_RECORDING_SECONDS;
 }
 
 bool pictureSizesKnown(const AVFormatContext* context)
@@ -244,7 +252,7 @@ std::optional<double> InputFile::tailSeconds()
     // track FFmpeg left out), the tail tells nothing sure.
     const QList<MatroskaTail::Track> listed = MatroskaTail::tracks(m_context->pb);
     QHash<uint64_t, const AVStream*> byTrack;
-    QSet<uint64_t> tracks;
+    QHash<uint64_t, int64_t> frameLengths;
     for (const auto& [trackType, mediaType] : { std::pair<uint64_t, AVMediaType> { 1, AVMEDIA_TYPE_VIDEO },
              { 2, AVMEDIA_TYPE_AUDIO }, { 0x11, AVMEDIA_TYPE_SUBTITLE } }) {
         QList<uint64_t> numbers;
@@ -264,26 +272,28 @@ std::optional<double> InputFile::tailSeconds()
         for (qsizetype i = 0; i < numbers.size(); ++i) {
             if (streams[i]->discard < AVDISCARD_ALL) {
                 byTrack.insert(numbers[i], streams[i]);
-                tracks.insert(numbers[i]);
+                frameLengths.insert(numbers[i], frameTicks(streams[i]));
             }
         }
     }
-    if (tracks.isEmpty())
+    if (byTrack.isEmpty())
+        return std::nullopt;
+    const std::optional<QHash<uint64_t, int64_t>> ends = MatroskaTail::lastEnds(m_context->pb, frameLengths);
+    if (!ends)
         return std::nullopt;
     std::optional<double> end;
-    for (const MatroskaTail::Block& block : MatroskaTail::lastBlocks(m_context->pb, tracks)) {
-        const AVStream* stream = byTrack.value(block.track);
-        if (!stream)
-            continue;
+    for (auto found = ends->cbegin(); found != ends->cend(); ++found) {
         // The demuxer gives a block's time as the stream's timestamp: in the ticks of the file's
         // TimestampScale, which is the stream's time base.
-        const int64_t duration = block.duration >= 0 ? block.duration : block.frames * frameTicks(stream);
-        const double seconds = static_cast<double>(block.time + duration) * av_q2d(stream->time_base);
+        const double seconds = static_cast<double>(*found) * av_q2d(byTrack.value(found.key())->time_base);
         end = end ? std::max(*end, seconds) : seconds;
     }
-    if (!end)
+    // A time no recording holds (a damaged or crafted end) is not believed: the packets the
+    // demuxer reads tell.
+    const double length = *end - startSeconds();
+    if (!isRecordingLength(length))
         return std::nullopt;
-    return *end - startSeconds();
+    return length;
 }
 
 double InputFile::readSeconds()
@@ -292,7 +302,8 @@ double InputFile::readSeconds()
     AvPacketPtr packet = makePacket();
     int64_t frames = 0;
     std::optional<double> end;
-    while (av_read_frame(m_context.get(), packet.get()) >= 0) {
+    int result = 0;
+    while ((result = av_read_frame(m_context.get(), packet.get())) >= 0) {
         const AVStream* stream = m_context->streams[packet->stream_index];
         // A frame whose data the file does not hold whole (a file cut off) is not shown.
         const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT) && stream->discard < AVDISCARD_ALL;
@@ -302,22 +313,40 @@ double InputFile::readSeconds()
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (time != AV_NOPTS_VALUE) {
                 const int64_t duration = packet->duration > 0 ? packet->duration : frameTicks(stream);
-                const double seconds = static_cast<double>(time + duration) * av_q2d(stream->time_base);
+                int64_t ticks = 0;
+                if (__builtin_add_overflow(time, duration, &ticks))
+                    throw MediaError(AVERROR_INVALIDDATA,
+                        step
+                            + QStringLiteral(": a frame ends past any time (%1 + %2 ticks)")
+                                  .arg(time)
+                                  .arg(duration));
+                const double seconds = static_cast<double>(ticks) * av_q2d(stream->time_base);
                 end = end ? std::max(*end, seconds) : seconds;
             }
         }
         av_packet_unref(packet.get());
     }
+    // A read that failed (a disk's I/O error) is no end of the file: the length would be short.
+    const int ioError = m_context->pb ? m_context->pb->error : 0;
+    const int error = result != AVERROR_EOF ? result : ioError != AVERROR_EOF ? ioError : 0;
+    if (error < 0)
+        throw MediaError::fromAv(error, step);
 
     if (m_untimed && frames == 0)
         throw MediaError(AVERROR_INVALIDDATA, step + QStringLiteral(": the stream holds no frame"));
     if (!m_untimed && !end)
         throw MediaError(AVERROR_INVALIDDATA, step + QStringLiteral(": no frame of the file tells its time"));
 
+    const double length
+        = m_untimed ? static_cast<double>(frames) / av_q2d(untimedRate()) : *end - startSeconds();
+    if (!isRecordingLength(length))
+        throw MediaError(AVERROR_INVALIDDATA,
+            step + QStringLiteral(": the streams tell a length of %1 s, which no recording has").arg(length));
+
     // Back to the start, where reading begins.
     if (m_untimed) {
         rewind();
-        return static_cast<double>(frames) / av_q2d(untimedRate());
+        return length;
     }
     int index = bestStream(AVMEDIA_TYPE_VIDEO);
     if (index >= 0 && m_context->streams[index]->discard >= AVDISCARD_ALL)
@@ -336,7 +365,7 @@ double InputFile::readSeconds()
             throw MediaError(
                 AVERROR(EIO), step + QStringLiteral(": the file cannot be read again from its start"));
     }
-    return std::max(0.0, *end - startSeconds());
+    return length;
 }
 
 double InputFile::startSeconds() const

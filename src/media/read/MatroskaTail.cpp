@@ -1,11 +1,15 @@
 #include "media/read/MatroskaTail.h"
 
-#include <QHash>
+#include "media/av/MediaError.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -25,13 +29,13 @@ constexpr uint32_t TRACK_NUMBER = 0xD7;
 constexpr uint32_t TRACK_TYPE = 0x83;
 // Elements of the segment looked at before its tracks, at most.
 constexpr int SEGMENT_ELEMENTS = 64;
-// How far from the end a last cluster is looked for; beyond it the file is read through instead.
-constexpr int64_t SEARCHED = 64LL << 20;
-// The piece read at a time while looking back for a cluster.
+// The first window searched back from the end.
+constexpr int64_t FIRST_WINDOW = 64 << 10;
+// The piece looked through at a time for a cluster's ID.
 constexpr int CHUNK = 64 << 10;
-// The blocks of each track read from the end, at least: a stream with B-frames shows its last
-// frame from one of its last blocks, as many back as its decoder may reorder (16 in H.264 and HEVC).
-constexpr int BLOCKS_PER_TRACK = 16;
+// Elements a cluster may hold before its Timestamp (a CRC-32, a Void): bytes that do not start so
+// are no cluster.
+constexpr int BEFORE_TIMESTAMP = 2;
 
 // Elements of the segment's own level: one of them ends a cluster written without its size.
 bool isTopLevel(uint32_t id)
@@ -44,48 +48,96 @@ bool isTopLevel(uint32_t id)
     case 0x1941A469: // Attachments
     case 0x114D9B74: // SeekHead
     case 0x1549A966: // Info
-    case 0x1654AE6B: // Tracks
-    case 0x18538067: // Segment
-    case 0x1A45DFA3: // EBML header
+    case TRACKS:
+    case SEGMENT:
+    case EBML:
         return true;
     default:
         return false;
     }
 }
 
-// The file's bytes, read through the demuxer's own I/O at any place.
+// The file's bytes, read through the demuxer's own I/O at any place. The pieces looked through
+// for a cluster's ID are kept, so the headers read after them come from memory; other reads go
+// through the I/O's own buffer, which serves headers near each other.
 class FileBytes {
 public:
-    explicit FileBytes(AVIOContext* io)
+    FileBytes(AVIOContext* io, MatroskaTail::Work& work)
         : m_io(io)
         , m_size(avio_size(io))
+        , m_work(work)
+        , m_piece(CHUNK + 3)
     {
     }
 
     int64_t size() const { return m_size; }
+    MatroskaTail::Work& work() { return m_work; }
 
-    // Up to `count` bytes at `offset` into `out`; fewer at the end of the file; -1 when it cannot
-    // be read there.
+    // Up to `count` bytes at `offset` into `out`; fewer where the file ends (also one shorter than
+    // its size said). Throws MediaError when the I/O fails.
     int read(int64_t offset, uint8_t* out, int count)
     {
         count = static_cast<int>(std::min<int64_t>(count, m_size - offset));
         if (count <= 0)
             return 0;
-        if (avio_seek(m_io, offset, SEEK_SET) < 0)
-            return -1;
+        if (offset >= m_start && offset < m_start + m_count) {
+            const int kept = static_cast<int>(std::min<int64_t>(count, m_start + m_count - offset));
+            if (kept == count || m_start + m_count == m_size) {
+                std::memcpy(out, m_piece.data() + (offset - m_start), kept);
+                return kept;
+            }
+        }
+        return readThrough(offset, out, count);
+    }
+
+    // The piece of up to CHUNK + 3 bytes at `offset`, kept until the next piece; `count` tells
+    // how many there are (fewer where the file ends).
+    const uint8_t* piece(int64_t offset, int64_t wanted, int& count)
+    {
+        m_start = offset;
+        m_count = 0;
+        m_count = readThrough(offset, m_piece.data(),
+            static_cast<int>(std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(m_piece.size()))));
+        m_work.scanned += m_count;
+        count = m_count;
+        return m_piece.data();
+    }
+
+private:
+    int readThrough(int64_t offset, uint8_t* out, int count)
+    {
+        count = static_cast<int>(std::min<int64_t>(count, m_size - offset));
+        if (count <= 0)
+            return 0;
+        const int64_t moved = avio_seek(m_io, offset, SEEK_SET);
+        if (moved < 0)
+            fail(static_cast<int>(moved));
         int done = 0;
         while (done < count) {
             const int got = avio_read(m_io, out + done, count - done);
-            if (got <= 0)
-                return -1;
+            if (got == 0 || got == AVERROR_EOF) {
+                if (m_io->error < 0)
+                    fail(m_io->error);
+                break;
+            }
+            if (got < 0)
+                fail(got);
             done += got;
         }
         return done;
     }
 
-private:
+    [[noreturn]] static void fail(int error)
+    {
+        throw MediaError::fromAv(error, QStringLiteral("find length"));
+    }
+
     AVIOContext* m_io;
     int64_t m_size;
+    MatroskaTail::Work& m_work;
+    std::vector<uint8_t> m_piece;
+    int64_t m_start = -1;
+    int m_count = 0;
 };
 
 // An EBML variable-length number at the start of `bytes` (`available` of them): its length, from
@@ -105,7 +157,8 @@ int readVint(
     if (length > available)
         return -1;
     value = keepMarker ? first : first & (0xFF >> length);
-    allOnes = (first | (0xFF << (8 - length))) == 0xFF;
+    // The marker and the bits above it are ones: only the value's bits are looked at.
+    allOnes = static_cast<uint8_t>(first | (0xFF << (8 - length))) == 0xFF;
     for (int i = 1; i < length; ++i) {
         value = (value << 8) | bytes[i];
         allOnes = allOnes && bytes[i] == 0xFF;
@@ -115,18 +168,21 @@ int readVint(
 
 struct Header {
     uint32_t id = 0;
+    int64_t at = 0; // where the element starts
     int64_t data = 0; // where its content starts
     int64_t size = -1; // -1: unknown
+    // Where it ends; sizes are kept below 2^62 and places below the file's size, so this does not
+    // overflow.
+    int64_t end() const { return data + size; }
 };
 enum class Got { whole, cut, bad };
 
 // The element header at `offset`: cut when the file ends inside it.
 Got readHeader(FileBytes& file, int64_t offset, Header& header)
 {
+    ++file.work().steps;
     std::array<uint8_t, 12> bytes {};
     const int available = file.read(offset, bytes.data(), static_cast<int>(bytes.size()));
-    if (available < 0)
-        return Got::bad;
     uint64_t value = 0;
     bool allOnes = false;
     const int idLength = readVint(bytes.data(), available, 4, true, value, allOnes);
@@ -136,11 +192,13 @@ Got readHeader(FileBytes& file, int64_t offset, Header& header)
     const int sizeLength = readVint(bytes.data() + idLength, available - idLength, 8, false, value, allOnes);
     if (sizeLength <= 0)
         return sizeLength < 0 ? Got::cut : Got::bad;
+    header.at = offset;
     header.data = offset + idLength + sizeLength;
-    header.size = allOnes ? -1 : static_cast<int64_t>(std::min<uint64_t>(value, INT64_MAX / 2));
+    header.size = allOnes ? -1 : static_cast<int64_t>(std::min<uint64_t>(value, uint64_t(1) << 62));
     return Got::whole;
 }
 
+// An unsigned integer element of 1 to 8 bytes that lie in the file.
 std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header)
 {
     std::array<uint8_t, 8> bytes {};
@@ -153,155 +211,284 @@ std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header)
     return value;
 }
 
-// A Block's or SimpleBlock's header: the track, the time relative to its cluster's, the lacing.
-std::optional<MatroskaTail::Block> readBlock(FileBytes& file, const Header& header, uint64_t clusterTime)
-{
-    std::array<uint8_t, 12> bytes {};
-    const int available = file.read(
-        header.data, bytes.data(), static_cast<int>(std::min<int64_t>(bytes.size(), header.size)));
-    uint64_t track = 0;
-    bool allOnes = false;
-    const int trackLength = readVint(bytes.data(), available, 8, false, track, allOnes);
-    if (trackLength <= 0 || available < trackLength + 3)
-        return std::nullopt;
-    const auto relative = static_cast<int16_t>((bytes[trackLength] << 8) | bytes[trackLength + 1]);
-    const uint8_t flags = bytes[trackLength + 2];
-    MatroskaTail::Block block;
-    block.track = track;
-    block.time = static_cast<int64_t>(clusterTime) + relative;
-    if (flags & 0x06) { // laced: the count of frames follows, less one
-        if (available < trackLength + 4)
-            return std::nullopt;
-        block.frames = bytes[trackLength + 3] + 1;
+// Finds clusters' IDs going forward, in pieces read once each: the place asked for only grows
+// within a window, so each byte is looked at once there.
+class Scanner {
+public:
+    explicit Scanner(FileBytes& file)
+        : m_file(file)
+    {
     }
-    return block;
-}
 
-// The whole blocks of a cluster in a BlockGroup at `group`; none when it holds no Block.
-std::optional<MatroskaTail::Block> readGroup(FileBytes& file, const Header& group, uint64_t clusterTime)
-{
-    std::optional<MatroskaTail::Block> block;
-    int64_t duration = -1;
-    const int64_t end = group.data + group.size;
-    for (int64_t at = group.data; at < end;) {
-        Header child;
-        if (readHeader(file, at, child) != Got::whole || child.size < 0 || child.data + child.size > end)
-            return std::nullopt;
-        if (child.id == BLOCK) {
-            block = readBlock(file, child, clusterTime);
-            if (!block)
-                return std::nullopt;
-        } else if (child.id == BLOCK_DURATION) {
-            const std::optional<uint64_t> value = readUnsigned(file, child);
-            if (!value)
-                return std::nullopt;
-            duration = static_cast<int64_t>(std::min<uint64_t>(*value, INT64_MAX / 2));
+    // The first place at or after `from` and before `limit` where a Cluster's ID starts; -1 when
+    // there is none.
+    int64_t next(int64_t from, int64_t limit)
+    {
+        static constexpr uint8_t id[4] = { 0x1F, 0x43, 0xB6, 0x75 };
+        while (from < limit) {
+            if (!m_bytes || from < m_start || from + 4 > m_start + m_count) {
+                // The piece overlaps the next by an ID's length less one, so that an ID across
+                // their border is found.
+                m_start = from;
+                m_bytes = m_file.piece(from, limit + 3 - from, m_count);
+                if (m_count < 4)
+                    return -1;
+            }
+            const uint8_t* begin = m_bytes + (from - m_start);
+            const uint8_t* end = m_bytes + m_count - 3;
+            const uint8_t* found = begin;
+            while ((found = static_cast<const uint8_t*>(std::memchr(found, id[0], end - found)))) {
+                if (std::memcmp(found, id, 4) == 0)
+                    break;
+                ++found;
+            }
+            if (found) {
+                const int64_t at = m_start + (found - m_bytes);
+                return at < limit ? at : -1;
+            }
+            if (m_start + m_count >= m_file.size())
+                return -1;
+            from = m_start + m_count - 3;
         }
-        at = child.data + child.size;
+        return -1;
     }
-    if (block)
-        block->duration = duration;
-    return block;
-}
 
-// The whole blocks of the cluster whose ID is at `offset`; none when the bytes there are no
-// cluster (an ID's bytes by chance inside a frame, say).
-std::optional<QList<MatroskaTail::Block>> readCluster(FileBytes& file, int64_t offset)
-{
-    Header cluster;
-    const Got got = readHeader(file, offset, cluster);
-    if (got == Got::cut)
-        return QList<MatroskaTail::Block>();
-    if (got == Got::bad || cluster.id != CLUSTER)
-        return std::nullopt;
-    const bool sized = cluster.size >= 0;
-    const int64_t fileEnd = file.size();
-    // A cluster cut off ends with the file; its blocks that lie whole in the file count.
-    const int64_t end = sized ? std::min(cluster.data + cluster.size, fileEnd) : fileEnd;
-    const bool endsWithFile = end == fileEnd;
-    std::optional<uint64_t> time;
-    QList<MatroskaTail::Block> blocks;
-    for (int64_t at = cluster.data; at < end;) {
-        Header child;
-        const Got header = readHeader(file, at, child);
-        if (header == Got::cut && endsWithFile)
-            break;
-        if (header != Got::whole)
-            return std::nullopt;
-        if (!sized && isTopLevel(child.id))
-            break;
-        if (child.size < 0)
-            return std::nullopt;
-        if (child.data + child.size > end) {
-            if (endsWithFile)
-                break;
-            return std::nullopt;
-        }
-        if (child.id == TIMESTAMP) {
-            time = readUnsigned(file, child);
-            if (!time)
-                return std::nullopt;
-        } else if (child.id == SIMPLE_BLOCK || child.id == BLOCK_GROUP) {
-            // The cluster's time comes before its blocks.
-            if (!time)
-                return std::nullopt;
-            const std::optional<MatroskaTail::Block> block
-                = child.id == SIMPLE_BLOCK ? readBlock(file, child, *time) : readGroup(file, child, *time);
-            if (!block)
-                return std::nullopt;
-            blocks.append(*block);
-        } else if (!time && child.id != CRC32 && child.id != VOID) {
-            return std::nullopt;
-        }
-        at = child.data + child.size;
+private:
+    FileBytes& m_file;
+    const uint8_t* m_bytes = nullptr;
+    int64_t m_start = -1;
+    int m_count = 0;
+};
+
+// One search of the file's end: the ends found for the tracks asked about.
+class Search {
+public:
+    Search(FileBytes& file, const QHash<uint64_t, int64_t>& frameTicks)
+        : m_file(file)
+        , m_frameTicks(frameTicks)
+        , m_scanner(file)
+    {
     }
-    if (!time && !blocks.isEmpty())
-        return std::nullopt;
-    return blocks;
-}
+
+    struct End {
+        int64_t ticks = 0;
+        int blocks = 0;
+    };
+    const QHash<uint64_t, End>& ends() const { return m_ends; }
+    // Whether every time found is one a file can hold.
+    bool believed() const { return m_believed; }
+    bool overworked() const { return m_file.work().steps > MatroskaTail::MAX_STEPS; }
+    bool enough() const
+    {
+        return !m_ends.isEmpty() && std::all_of(m_ends.cbegin(), m_ends.cend(), [](const End& end) {
+            return end.blocks >= MatroskaTail::BLOCKS_PER_TRACK;
+        });
+    }
+
+    // Reads the window from `start` forward to `limit`, where a later window's reading began (or
+    // the file's end): looks for a cluster's ID, reads the cluster, reads on from its end as long
+    // as the segment's elements follow one another, and looks for the next ID where they do not.
+    // Yields where the first cluster it read begins (`limit` when none): the next window's limit.
+    int64_t window(int64_t start, int64_t limit)
+    {
+        int64_t first = limit;
+        int64_t at = start;
+        bool inStep = false; // whether `at` is where an element follows the one before
+        while (at < limit && !overworked()) {
+            if (!inStep) {
+                at = m_scanner.next(at, limit);
+                if (at < 0)
+                    break;
+            }
+            Header header;
+            const Got got = readHeader(m_file, at, header);
+            if (got == Got::cut)
+                break; // the file ends in it
+            if (got == Got::whole && header.id == CLUSTER) {
+                const Cluster cluster = readCluster(header, limit);
+                if (cluster.accepted) {
+                    first = std::min(first, at);
+                    at = cluster.end;
+                    inStep = cluster.clean;
+                    continue;
+                }
+            } else if (got == Got::whole && inStep && header.size >= 0
+                && (isTopLevel(header.id) || header.id == VOID || header.id == CRC32)) {
+                // Cues, tags, a Void between clusters: their bytes are passed over unread, as a
+                // demuxer does, so an ID inside them is never taken for a cluster.
+                at = header.end();
+                continue;
+            }
+            // No element follows here: look for a cluster's ID, past this place.
+            at += inStep ? 0 : 1;
+            inStep = false;
+        }
+        return first;
+    }
+
+private:
+    struct Cluster {
+        bool accepted = false;
+        int64_t end = 0;
+        // Whether it ended where the next element may begin (its size, a top-level element, the
+        // window's limit or the file's end) rather than at bytes no element can be.
+        bool clean = true;
+    };
+
+    // The cluster whose header is `header`: its Timestamp, after at most BEFORE_TIMESTAMP CRC-32s
+    // and Voids, tells it is one (an ID's bytes by chance inside a frame are not); then its blocks,
+    // until it ends or `limit`, where a later window read on.
+    Cluster readCluster(const Header& header, int64_t limit)
+    {
+        const int64_t fileEnd = m_file.size();
+        // A cluster cut off ends with the file; its blocks that lie whole in the file count.
+        const bool sized = header.size >= 0;
+        const int64_t end = sized ? std::min(header.end(), fileEnd) : fileEnd;
+        std::optional<uint64_t> time;
+        int64_t at = header.data;
+        for (int before = 0; !time; ++before) {
+            Header child;
+            if (at >= end || readHeader(m_file, at, child) != Got::whole || child.size < 0
+                || child.end() > end)
+                return {};
+            if (child.id == TIMESTAMP) {
+                time = readUnsigned(m_file, child);
+                if (!time)
+                    return {};
+            } else if (before >= BEFORE_TIMESTAMP || (child.id != CRC32 && child.id != VOID)) {
+                return {};
+            }
+            at = child.end();
+        }
+        Cluster cluster { true, end, true };
+        while (at < end) {
+            if (at >= limit || overworked())
+                return { true, at, true };
+            Header child;
+            const Got got = readHeader(m_file, at, child);
+            if (got == Got::cut)
+                return { true, fileEnd, true };
+            if (got == Got::bad || (child.size < 0 && !(isTopLevel(child.id) && !sized)))
+                return { true, at, false };
+            if (!sized && isTopLevel(child.id))
+                return { true, at, true };
+            // The file ends inside it: a block cut off, which is not shown.
+            if (child.end() > fileEnd)
+                return { true, fileEnd, true };
+            // Running past the cluster's own end: no element of it.
+            if (child.end() > end)
+                return { true, at, false };
+            if (child.id == SIMPLE_BLOCK)
+                readBlock(child, *time, -1);
+            else if (child.id == BLOCK_GROUP)
+                readGroup(child, *time);
+            at = child.end();
+        }
+        return cluster;
+    }
+
+    // A BlockGroup's Block with its BlockDuration.
+    void readGroup(const Header& group, uint64_t clusterTime)
+    {
+        std::optional<Header> block;
+        int64_t duration = -1;
+        for (int64_t at = group.data; at < group.end();) {
+            Header child;
+            if (readHeader(m_file, at, child) != Got::whole || child.size < 0 || child.end() > group.end())
+                return;
+            if (child.id == BLOCK) {
+                block = child;
+            } else if (child.id == BLOCK_DURATION) {
+                const std::optional<uint64_t> value = readUnsigned(m_file, child);
+                if (!value)
+                    return;
+                if (*value > uint64_t(INT64_MAX)) {
+                    m_believed = false;
+                    return;
+                }
+                duration = static_cast<int64_t>(*value);
+            }
+            at = child.end();
+        }
+        if (block)
+            readBlock(*block, clusterTime, duration);
+    }
+
+    // A Block's or SimpleBlock's header: the track, the time relative to its cluster's, the
+    // lacing; the block counts for its track when it is one asked about.
+    void readBlock(const Header& header, uint64_t clusterTime, int64_t duration)
+    {
+        std::array<uint8_t, 12> bytes {};
+        const int available = m_file.read(
+            header.data, bytes.data(), static_cast<int>(std::min<int64_t>(bytes.size(), header.size)));
+        uint64_t track = 0;
+        bool allOnes = false;
+        const int trackLength = readVint(bytes.data(), available, 8, false, track, allOnes);
+        if (trackLength <= 0 || available < trackLength + 3)
+            return;
+        const auto found = m_frameTicks.constFind(track);
+        if (found == m_frameTicks.constEnd())
+            return;
+        const auto relative = static_cast<int16_t>((bytes[trackLength] << 8) | bytes[trackLength + 1]);
+        const uint8_t flags = bytes[trackLength + 2];
+        int64_t frames = 1;
+        if (flags & 0x06) { // laced: the count of frames follows, less one
+            if (available < trackLength + 4)
+                return;
+            frames = bytes[trackLength + 3] + 1;
+        }
+        int64_t time = 0;
+        int64_t length = duration;
+        int64_t blockEnd = 0;
+        if (clusterTime > uint64_t(INT64_MAX)
+            || __builtin_add_overflow(static_cast<int64_t>(clusterTime), relative, &time)
+            || (length < 0 && __builtin_mul_overflow(frames, std::max<int64_t>(0, *found), &length))
+            || __builtin_add_overflow(time, length, &blockEnd)) {
+            m_believed = false;
+            return;
+        }
+        End& end = m_ends[track];
+        end.ticks = end.blocks == 0 ? blockEnd : std::max(end.ticks, blockEnd);
+        end.blocks = std::min(end.blocks + 1, MatroskaTail::BLOCKS_PER_TRACK);
+    }
+
+    FileBytes& m_file;
+    const QHash<uint64_t, int64_t>& m_frameTicks;
+    Scanner m_scanner;
+    QHash<uint64_t, End> m_ends;
+    bool m_believed = true;
+};
 } // namespace
 
-QList<MatroskaTail::Block> MatroskaTail::lastBlocks(AVIOContext* io, const QSet<uint64_t>& tracks)
+std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
+    AVIOContext* io, const QHash<uint64_t, int64_t>& frameTicks, Work* work)
 {
-    if (!io || !(io->seekable & AVIO_SEEKABLE_NORMAL))
-        return {};
+    Work own;
+    Work& done = work ? *work : own;
+    if (!io || !(io->seekable & AVIO_SEEKABLE_NORMAL) || frameTicks.isEmpty())
+        return std::nullopt;
     const int64_t saved = avio_tell(io);
     const auto restore = qScopeGuard([&] { avio_seek(io, saved, SEEK_SET); });
-    FileBytes file(io);
+    FileBytes file(io, done);
     if (file.size() <= 0)
-        return {};
-    const uint8_t id[4] = { 0x1F, 0x43, 0xB6, 0x75 };
-    // Pieces read backwards from the end, each overlapping the next by an ID's length less one,
-    // so that an ID across their border is found.
-    std::vector<uint8_t> chunk(CHUNK + 3);
-    QList<Block> found;
-    QHash<uint64_t, int> counts;
+        return std::nullopt;
+    Search search(file, frameTicks);
     const int64_t lowest = std::max<int64_t>(0, file.size() - SEARCHED);
+    int64_t limit = file.size();
+    // Each window doubles the span searched: the bytes read stay within a few times those needed.
     for (int64_t end = file.size(); end > lowest;) {
-        const int64_t start = std::max(lowest, end - CHUNK);
-        const int count = static_cast<int>(std::min<int64_t>(end + 3, file.size()) - start);
-        if (file.read(start, chunk.data(), count) != count)
-            return {};
-        for (int at = count - 4; at >= 0; --at) {
-            if (std::memcmp(chunk.data() + at, id, 4) != 0 || start + at >= end)
-                continue;
-            const std::optional<QList<Block>> blocks = readCluster(file, start + at);
-            if (!blocks)
-                continue;
-            for (const Block& block : *blocks) {
-                found.append(block);
-                if (tracks.contains(block.track))
-                    ++counts[block.track];
-            }
-            const bool enough = !counts.isEmpty()
-                && std::all_of(
-                    counts.cbegin(), counts.cend(), [](int count) { return count >= BLOCKS_PER_TRACK; });
-            if (enough)
-                return found;
-        }
+        const int64_t start = std::max(lowest, end - std::max(FIRST_WINDOW, file.size() - end));
+        limit = search.window(start, limit);
         end = start;
+        if (search.enough() || search.overworked() || !search.believed())
+            break;
     }
-    return counts.isEmpty() ? QList<Block>() : found;
+    if (search.overworked() || !search.believed() || search.ends().isEmpty())
+        return std::nullopt;
+    QHash<uint64_t, int64_t> ends;
+    for (auto found = search.ends().cbegin(); found != search.ends().cend(); ++found)
+        ends.insert(found.key(), found->ticks);
+    return ends;
 }
 
 QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
@@ -310,49 +497,55 @@ QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
         return {};
     const int64_t saved = avio_tell(io);
     const auto restore = qScopeGuard([&] { avio_seek(io, saved, SEEK_SET); });
-    FileBytes file(io);
-    Header header;
-    if (readHeader(file, 0, header) != Got::whole || header.id != EBML || header.size < 0)
-        return {};
-    Header segment;
-    if (readHeader(file, header.data + header.size, segment) != Got::whole || segment.id != SEGMENT)
-        return {};
-    const int64_t segmentEnd = segment.size >= 0 ? segment.data + segment.size : file.size();
-    int64_t at = segment.data;
-    for (int element = 0; element < SEGMENT_ELEMENTS && at < segmentEnd; ++element) {
-        Header child;
-        if (readHeader(file, at, child) != Got::whole || child.size < 0 || child.id == CLUSTER)
+    Work work;
+    FileBytes file(io, work);
+    try {
+        Header header;
+        if (readHeader(file, 0, header) != Got::whole || header.id != EBML || header.size < 0)
             return {};
-        if (child.id != TRACKS) {
-            at = child.data + child.size;
-            continue;
-        }
-        QList<Track> tracks;
-        const int64_t tracksEnd = child.data + child.size;
-        for (int64_t entryAt = child.data; entryAt < tracksEnd;) {
-            Header entry;
-            if (readHeader(file, entryAt, entry) != Got::whole || entry.size < 0)
+        Header segment;
+        if (readHeader(file, header.end(), segment) != Got::whole || segment.id != SEGMENT)
+            return {};
+        const int64_t segmentEnd = segment.size >= 0 ? segment.end() : file.size();
+        int64_t at = segment.data;
+        for (int element = 0; element < SEGMENT_ELEMENTS && at < segmentEnd; ++element) {
+            Header child;
+            if (readHeader(file, at, child) != Got::whole || child.size < 0 || child.id == CLUSTER)
                 return {};
-            if (entry.id == TRACK_ENTRY) {
-                Track track;
-                const int64_t entryEnd = entry.data + entry.size;
-                for (int64_t fieldAt = entry.data; fieldAt < entryEnd;) {
-                    Header field;
-                    if (readHeader(file, fieldAt, field) != Got::whole || field.size < 0)
-                        return {};
-                    if (field.id == TRACK_NUMBER || field.id == TRACK_TYPE) {
-                        const std::optional<uint64_t> value = readUnsigned(file, field);
-                        if (!value)
-                            return {};
-                        (field.id == TRACK_NUMBER ? track.number : track.type) = *value;
-                    }
-                    fieldAt = field.data + field.size;
-                }
-                tracks.append(track);
+            if (child.id != TRACKS) {
+                at = child.end();
+                continue;
             }
-            entryAt = entry.data + entry.size;
+            QList<Track> tracks;
+            for (int64_t entryAt = child.data; entryAt < child.end();) {
+                Header entry;
+                if (readHeader(file, entryAt, entry) != Got::whole || entry.size < 0)
+                    return {};
+                if (entry.id == TRACK_ENTRY) {
+                    if (tracks.size() == MAX_TRACKS)
+                        return {};
+                    Track track;
+                    for (int64_t fieldAt = entry.data; fieldAt < entry.end();) {
+                        Header field;
+                        if (work.steps > MAX_STEPS || readHeader(file, fieldAt, field) != Got::whole
+                            || field.size < 0)
+                            return {};
+                        if (field.id == TRACK_NUMBER || field.id == TRACK_TYPE) {
+                            const std::optional<uint64_t> value = readUnsigned(file, field);
+                            if (!value)
+                                return {};
+                            (field.id == TRACK_NUMBER ? track.number : track.type) = *value;
+                        }
+                        fieldAt = field.end();
+                    }
+                    tracks.append(track);
+                }
+                entryAt = entry.end();
+            }
+            return tracks;
         }
-        return tracks;
+    } catch (const MediaError&) {
+        // A file that cannot be read here is read through, which tells why.
     }
     return {};
 }

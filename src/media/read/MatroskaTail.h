@@ -4,16 +4,28 @@ extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <cstdint>
+#include <optional>
 
-// The blocks at the end of a Matroska or WebM file, read from its last bytes. A file written live
-// (a browser's MediaRecorder, a live recorder, a recording cut off by a crash) tells neither its
-// length nor where its clusters are; its last clusters do: the times of its last frames. Reading
-// them takes a few reads near the end instead of reading the whole file through. The EBML is read
-// here from the bytes themselves: a Cluster (0x1F43B675) with its Timestamp (0xE7), SimpleBlocks
-// (0xA3) and BlockGroups (0xA0, with a Block 0xA1 and its BlockDuration 0x9B).
+// The ends of a Matroska or WebM file's tracks, read from the file's last bytes. A file written
+// live (a browser's MediaRecorder, a live recorder, a recording cut off by a crash) tells neither
+// its length nor where its clusters are; its last clusters do: the times of its last frames.
+// Reading them takes a few reads near the end instead of reading the whole file through.
+//
+// FFmpeg 5.1's demuxer cannot start there: a byte seek moves its reading but keeps its place in
+// the element tree and its last good position, so its next resync goes back to that position
+// before the seek and it reads the file through from near its start. So the EBML is read here from
+// the bytes themselves: a Cluster (0x1F43B675) with its Timestamp (0xE7), SimpleBlocks (0xA3) and
+// BlockGroups (0xA0, with a Block 0xA1 and its BlockDuration 0x9B).
+//
+// The bytes may be anything (a damaged or crafted end), so the work is bounded by construction:
+// the end is searched in windows that double back from it, each read forward once, ending where a
+// later window's first cluster begins; a cluster's bytes are gone through once, and an ID found
+// inside bytes already gone through is never taken for a cluster; at most MAX_STEPS elements are
+// read; what is kept is one end and a count a track. Every time is added with its overflow
+// checked.
 class MatroskaTail {
 public:
     MatroskaTail() = delete;
@@ -25,22 +37,42 @@ public:
         uint64_t number = 0;
         uint64_t type = 0;
     };
-    struct Block {
-        uint64_t track = 0; // the Matroska track number
-        int64_t time = 0; // the cluster's timestamp plus the block's own, in the file's ticks
-        int64_t duration = -1; // its BlockDuration in the same ticks; -1 when the block tells none
-        int frames = 1; // the frames a laced block holds
+
+    // How far from the end the last clusters are looked for; beyond it the file is read through.
+    static constexpr int64_t SEARCHED = 64LL << 20;
+    // The blocks of each track read from the end, at least: a stream with B-frames shows its last
+    // frame from one of its last blocks, as many back as its decoder may reorder (16 in H.264 and
+    // HEVC), which a cluster boundary may part.
+    static constexpr int BLOCKS_PER_TRACK = 16;
+    // The most elements read (headers, and clusters tried) in one search: more than the searched
+    // bytes of the smallest elements hold.
+    static constexpr int64_t MAX_STEPS = SEARCHED / 2;
+    // The most tracks tracks() lists; a file with more is read through.
+    static constexpr int MAX_TRACKS = 128;
+
+    // What a search did: the elements it read and the bytes it looked through for a cluster.
+    struct Work {
+        int64_t steps = 0;
+        int64_t scanned = 0;
     };
 
-    // The whole blocks of the file's last clusters (those of every track in them), read through
-    // `io` from the end of the file back to where each of `tracks` found there has 16 blocks: a
-    // stream with B-frames shows its last frame from one of its last few blocks, which a cluster
-    // boundary may part. `io` is left where it was. A block whose bytes do not all lie in the file
-    // (one cut off) is left out. Empty when none of `tracks` has a block in the last 64 MiB, or the
-    // file cannot be read there.
-    static QList<Block> lastBlocks(AVIOContext* io, const QSet<uint64_t>& tracks);
+    // For each track of `frameTicks` that has a block in the file's last clusters: the latest end
+    // among its blocks there (the cluster's timestamp plus the block's own, plus its BlockDuration,
+    // else its frames times the track's `frameTicks`, the length of one frame), in the file's
+    // ticks. Read through `io` from the end back until each track found has BLOCKS_PER_TRACK
+    // blocks, SEARCHED bytes at most; `io` is left where it was. A block whose bytes do not all
+    // lie in the file (one cut off) is left out; bytes no element can be (zeros after a power
+    // loss, garbage) end a cluster, whose whole blocks before them count.
+    //
+    // None when no track of `frameTicks` has a block there, the search took MAX_STEPS, `io`
+    // cannot seek, or a time of a block is one no file holds (beyond 64 bits): the file is then
+    // read through. Throws MediaError when `io` fails to read (its error, e.g. AVERROR(EIO) or
+    // AVERROR_EXIT when its interrupt callback stopped it). `work`, when given, tells what was done.
+    static std::optional<QHash<uint64_t, int64_t>> lastEnds(
+        AVIOContext* io, const QHash<uint64_t, int64_t>& frameTicks, Work* work = nullptr);
     // The tracks the file's Tracks element lists, in its order, read through `io` from the start
     // of the file (the segment's elements before the first cluster); `io` is left where it was.
-    // Empty when the file has no Tracks element there or it cannot be read.
+    // Empty when the file has no Tracks element there, it lists more than MAX_TRACKS, or it cannot
+    // be read (no error is thrown: the file is then read through).
     static QList<Track> tracks(AVIOContext* io);
 };
