@@ -11,6 +11,7 @@
 #include "media/write/ClipFormat.h"
 #include "service/edit/sample/Sample.h"
 #include "service/edit/sample/VideoFrames.h"
+#include "support/MatroskaShapes.h"
 #include "support/MediaFixtures.h"
 
 #include <QFile>
@@ -57,55 +58,13 @@ double cutInAFrame(const QString& path)
     return end - start;
 }
 
-// The length of the EBML number at `at`, told by its first byte's leading zeros.
-int vintLength(const QByteArray& bytes, qsizetype at)
-{
-    const auto first = static_cast<quint8>(bytes.at(at));
-    int length = 1;
-    while (length <= 8 && !(first & (0x80 >> (length - 1))))
-        ++length;
-    return length;
-}
-// The EBML number of `length` bytes at `at` (an ID keeps its marker bit, a size loses it).
-quint64 vint(const QByteArray& bytes, qsizetype at, int length, bool keepMarker)
-{
-    quint64 value = static_cast<quint8>(bytes.at(at));
-    if (!keepMarker)
-        value &= 0xFF >> length;
-    for (int i = 1; i < length; ++i)
-        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
-    return value;
-}
-
-// Rewrites every cluster's size as unknown (all ones), as a browser's live WebM leaves them: the
-// segment's elements are walked one after another from the start.
+// Rewrites every cluster's size as unknown (all ones), as a browser's live WebM leaves them.
 bool unknownClusterSizes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
-    QByteArray bytes = file.readAll();
-    qsizetype at = 0;
-    bool inSegment = false;
-    while (at < bytes.size()) {
-        const int idLength = vintLength(bytes, at);
-        const quint64 id = vint(bytes, at, idLength, true);
-        const qsizetype sizeAt = at + idLength;
-        const int sizeLength = vintLength(bytes, sizeAt);
-        const quint64 size = vint(bytes, sizeAt, sizeLength, false);
-        const qsizetype data = sizeAt + sizeLength;
-        if (id == 0x18538067) { // the segment: its elements follow
-            inSegment = true;
-            at = data;
-            continue;
-        }
-        if (id == 0x1F43B675 && inSegment) {
-            bytes[sizeAt] = static_cast<char>(0xFF >> (sizeLength - 1));
-            for (int i = 1; i < sizeLength; ++i)
-                bytes[sizeAt + i] = static_cast<char>(0xFF);
-        }
-        at = data + static_cast<qsizetype>(size);
-    }
+    const QByteArray bytes = MatroskaShapes::unknownClusterSizes(file.readAll());
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 

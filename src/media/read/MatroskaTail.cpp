@@ -287,16 +287,18 @@ public:
 
     // Reads the window from `start` forward to `limit`, where a later window's reading began (or
     // the file's end): looks for a cluster's ID, reads the cluster, reads on from its end as long
-    // as the segment's elements follow one another, and looks for the next ID where they do not.
-    // Yields where the first cluster it read begins (`limit` when none): the next window's limit.
-    int64_t window(int64_t start, int64_t limit)
+    // as the segment's elements follow one another, and looks for the next ID where they do not,
+    // up to `scanned`, from where on the later windows looked already and found no cluster before
+    // `limit`. Yields where the first cluster it read begins (`limit` when none): the next
+    // window's limit.
+    int64_t window(int64_t start, int64_t scanned, int64_t limit)
     {
         int64_t first = limit;
         int64_t at = start;
         bool inStep = false; // whether `at` is where an element follows the one before
         while (at < limit && !overworked()) {
             if (!inStep) {
-                at = m_scanner.next(at, limit);
+                at = m_scanner.next(at, std::min(scanned, limit));
                 if (at < 0)
                     break;
             }
@@ -478,7 +480,7 @@ std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
     // Each window doubles the span searched: the bytes read stay within a few times those needed.
     for (int64_t end = file.size(); end > lowest;) {
         const int64_t start = std::max(lowest, end - std::max(FIRST_WINDOW, file.size() - end));
-        limit = search.window(start, limit);
+        limit = search.window(start, end, limit);
         end = start;
         if (search.enough() || search.overworked() || !search.believed())
             break;

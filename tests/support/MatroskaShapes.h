@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstdint>
+
+// Matroska bytes for tests, benchmarks and fuzzing seeds: EBML elements written by hand, and the
+// shapes a damaged or crafted end of a recording takes, appended to a real recording's bytes.
+class MatroskaShapes {
+public:
+    MatroskaShapes() = delete;
+
+    // An element with its size in the fewest bytes.
+    static QByteArray element(uint32_t id, const QByteArray& content);
+    // An element's ID with a size of all ones: its content runs to where the next element of
+    // its level or a higher one begins.
+    static QByteArray unknownSize(uint32_t id);
+    // An unsigned integer element in eight bytes.
+    static QByteArray unsignedElement(uint32_t id, uint64_t value);
+    // A SimpleBlock of `track`, `relative` ticks after its cluster's time, a key frame holding
+    // `frame`.
+    static QByteArray simpleBlock(
+        uint64_t track, int16_t relative, const QByteArray& frame = QByteArray(1, 'x'));
+    // A Cluster of its Timestamp `time` and `content`, its size told, or unknown.
+    static QByteArray cluster(uint64_t time, const QByteArray& content, bool sized = true);
+
+    // `bytes` of Voids, each holding a Cluster of unknown size with a Timestamp, and with
+    // `withBlocks` an empty SimpleBlock of `track` (one the file does not list): a demuxer passes
+    // over them, a search that takes every Cluster's ID for a cluster reads each to the file's end.
+    static QByteArray voidChain(int64_t bytes, bool withBlocks, uint64_t track = 99);
+
+    // The Matroska file `file` with every cluster's size written as unknown, in as many bytes, as a
+    // browser's MediaRecorder leaves them.
+    static QByteArray unknownClusterSizes(QByteArray file);
+    // The file with its last cluster's size made as large as its size's bytes can tell (but not
+    // unknown): a cluster that claims more bytes than the file has.
+    static QByteArray lastClusterClaimingMore(QByteArray file);
+    // Where each top-level element of the segment begins, with its ID.
+    struct Element {
+        uint32_t id = 0;
+        qsizetype at = 0;
+        qsizetype sizeAt = 0;
+        int sizeLength = 0;
+    };
+    static QList<Element> topLevel(const QByteArray& file);
+};
