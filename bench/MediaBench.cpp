@@ -29,6 +29,7 @@
 #include "media/budget/MemoryCost.h"
 #include "media/fit/FitGeometry.h"
 #include "media/read/FrameGrabber.h"
+#include "media/read/InputFile.h"
 #include "media/write/ClipFormat.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
@@ -38,6 +39,8 @@
 #include "service/edit/sample/VideoFrames.h"
 #include "support/BenchFolder.h"
 #include "support/CameraClipMemory.h"
+#include "support/HeapPeak.h"
+#include "support/MatroskaShapes.h"
 #include "support/MediaFixtures.h"
 #include "support/ProcessFigures.h"
 #include "support/StandinServer.h"
@@ -737,6 +740,185 @@ LiveSampling measureLiveSampling(const QString& root, int rounds)
     return figures;
 }
 
+// The length of recordings whose end a search reads (Matroska and WebM written live): ours,
+// reckoned from the file's end, against FFmpeg's demuxer reading the same file through, and the
+// memory the measurement holds at its peak. A 12 s screen recording (WebM) followed by 1 MiB of a
+// chain of Voids that each hold a cluster, with and without a block of a track the file does not
+// list; a 64 MiB live Matroska whose subtitle track has one event at its end, so that the search
+// goes through the whole of its reach, its video in camera-like frames or in blocks of one byte.
+// Each round times both ways on the open file, which goes first taking turns; the ratio is the
+// median of the rounds'.
+struct TailLength {
+    QString name;
+    double ratio = 0.0;
+    double oursBest = 0.0;
+    double ffmpegBest = 0.0;
+    double peakMB = 0.0;
+    double slackSeconds = 0.0; // the time allowed beyond the ratio
+    double goal = 0.0;
+};
+
+// A Matroska file of a video track whose blocks hold one byte each, a millisecond apart, in
+// clusters of a thousand, to `bytes`, and a subtitle track with one event at its end; written
+// live: no length, no cues, clusters of unknown size.
+QByteArray oneByteBlocksRecording(int64_t bytes)
+{
+    using S = MatroskaShapes;
+    const QByteArray ebml = S::element(0x1A45DFA3,
+        S::element(0x4282, "matroska") + S::unsignedElement(0x4287, 4) + S::unsignedElement(0x4285, 2));
+    const QByteArray video = S::element(0xAE,
+        S::unsignedElement(0xD7, 1) + S::unsignedElement(0x73C5, 1) + S::unsignedElement(0x83, 1)
+            + S::element(0x86, "V_MPEG4/ISO/AVC")
+            + S::element(0xE0, S::unsignedElement(0xB0, 1920) + S::unsignedElement(0xBA, 1080)));
+    const QByteArray subtitles = S::element(0xAE,
+        S::unsignedElement(0xD7, 2) + S::unsignedElement(0x73C5, 2) + S::unsignedElement(0x83, 0x11)
+            + S::element(0x86, "S_TEXT/UTF8"));
+    QByteArray file = ebml + S::unknownSize(0x18538067)
+        + S::element(0x1549A966, S::unsignedElement(0x2AD7B1, 1000000) + S::element(0x4D80, "bench"))
+        + S::element(0x1654AE6B, video + subtitles);
+    file.reserve(bytes + (1 << 20));
+    uint64_t time = 0;
+    while (file.size() < bytes) {
+        QByteArray blocks;
+        for (int16_t relative = 0; relative < 1000; ++relative)
+            blocks += S::simpleBlock(1, relative);
+        file += S::cluster(time, blocks, false);
+        time += 1000;
+    }
+    const QByteArray event = S::element(
+        0xA0, S::element(0xA1, S::simpleBlock(2, 0, "the end").mid(2)) + S::unsignedElement(0x9B, 500));
+    file += S::cluster(time, event, false);
+    return file;
+}
+
+QList<TailLength> measureTailLengths(const QString& root, int rounds)
+{
+    const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
+    const QString screen = QDir(inputs).filePath(QStringLiteral("screen-recording.webm"));
+    const QString camera = QDir(inputs).filePath(QStringLiteral("live-with-subtitles.mkv"));
+    const QString tiny = QDir(inputs).filePath(QStringLiteral("live-one-byte-blocks.mkv"));
+    const QStringList chains { QDir(inputs).filePath(QStringLiteral("screen-recording-voids-blocks.webm")),
+        QDir(inputs).filePath(QStringLiteral("screen-recording-voids.webm")) };
+    QDir().mkpath(inputs);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        const QString pending = path + QStringLiteral(".part");
+        if (!MediaFixtures::writeFile(pending, bytes) || !QFile::rename(pending, path))
+            throw std::runtime_error("could not write " + path.toStdString());
+    };
+    if (!QFile::exists(screen)) {
+        say(QStringLiteral("making the screen recording in %1 (once)").arg(inputs));
+        const QString pending = screen + QStringLiteral(".part");
+        runFfmpeg({ { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=12",
+                      "-c:v", "libvpx", "-b:v", "2M", "-deadline", "realtime", "-cpu-used", "8", "-live", "1",
+                      "-f", "webm", pending } },
+            1);
+        if (!QFile::rename(pending, screen))
+            throw std::runtime_error("could not make the screen recording");
+    }
+    for (const QString& chain : chains) {
+        if (QFile::exists(chain))
+            continue;
+        QFile file(screen);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("could not read the screen recording");
+        write(chain, file.readAll() + MatroskaShapes::voidChain(1 << 20, chain.contains("blocks")));
+    }
+    if (!QFile::exists(camera)) {
+        say(QStringLiteral("making the 64 MiB recording with subtitles in %1 (once)").arg(inputs));
+        const QString subtitles = QDir(inputs).filePath(QStringLiteral("the-end.srt"));
+        if (!MediaFixtures::writeFile(subtitles, "1\n00:01:19,800 --> 00:01:20,000\nthe end\n"))
+            throw std::runtime_error("could not write the subtitles");
+        const QString pending = camera + QStringLiteral(".part");
+        runFfmpeg({ { "-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=80")
+                          .arg(clipSize.width())
+                          .arg(clipSize.height()),
+                      "-i", subtitles, "-map", "0:v", "-map", "1:s", "-c:v", "libx264", "-preset",
+                      "superfast", "-b:v", "8M", "-maxrate", "8M", "-bufsize", "4M", "-pix_fmt", "yuv420p",
+                      "-c:s", "srt", "-live", "1", "-f", "matroska", pending } },
+            1);
+        if (!QFile::rename(pending, camera))
+            throw std::runtime_error("could not make the recording with subtitles");
+    }
+    if (!QFile::exists(tiny))
+        write(tiny, oneByteBlocksRecording(64LL << 20));
+
+    // FFmpeg's demuxer reading the file through, its information read first as ours is.
+    const auto readThrough = [](const QString& path) {
+        AVFormatContext* context = nullptr;
+        if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            throw std::runtime_error("ffmpeg cannot open " + path.toStdString());
+        avformat_find_stream_info(context, nullptr);
+        AVPacket* packet = av_packet_alloc();
+        QElapsedTimer timer;
+        timer.start();
+        int64_t packets = 0;
+        while (av_read_frame(context, packet) >= 0) {
+            ++packets;
+            av_packet_unref(packet);
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        av_packet_free(&packet);
+        avformat_close_input(&context);
+        if (packets == 0)
+            throw std::runtime_error("ffmpeg read no packet of " + path.toStdString());
+        return seconds;
+    };
+    // The memory is watched in a run of its own: the watch's looks at the allocator, on a heap
+    // that opening the file left in many pieces, would slow the timed runs.
+    const auto ours = [](const QString& path, double* peakMB = nullptr) {
+        InputFile input(path, InputFile::Probe::quick);
+        std::optional<HeapPeak> held;
+        if (peakMB)
+            held.emplace();
+        QElapsedTimer timer;
+        timer.start();
+        const double length = input.durationSeconds();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (peakMB)
+            *peakMB = held->stop() / 1048576.0;
+        if (!(length > 0))
+            throw std::runtime_error("no length for " + path.toStdString());
+        return seconds;
+    };
+
+    struct Case {
+        QString name;
+        QString path;
+        double goal;
+        double slack;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("a 12 s screen recording and 1 MiB of Voids holding clusters with blocks"),
+            chains[0], 1.0, 0.020 },
+        { QStringLiteral("a 12 s screen recording and 1 MiB of Voids holding clusters"), chains[1], 1.0,
+            0.020 },
+        { QStringLiteral("a 1080p recording of 64 MiB, one subtitle at its end"), camera, 0.5, 0.0 },
+        { QStringLiteral("a 64 MiB recording of one-byte blocks, one subtitle at its end"), tiny, 0.5, 0.0 },
+    };
+    QList<TailLength> results;
+    for (const Case& tail : cases) {
+        // Once each before timing: the file in the page cache.
+        readThrough(tail.path);
+        double peak = 0.0;
+        ours(tail.path, &peak);
+        // Ours against FFmpeg's time and the slack allowed beside it.
+        const PairedRounds paired = timePaired(
+            std::max(rounds, SHORT_TASK_ROUNDS), [&] { return readThrough(tail.path) + tail.slack; },
+            [&] { return ours(tail.path); },
+            [&](int round, double ffmpegAndSlack, double oursSeconds) {
+                say(QStringLiteral("  round %1 length of %2: ffmpeg %3 s, ours %4 s")
+                        .arg(round + 1)
+                        .arg(tail.name)
+                        .arg(ffmpegAndSlack - tail.slack, 0, 'f', 4)
+                        .arg(oursSeconds, 0, 'f', 4));
+            });
+        results.append({ tail.name, paired.ratio, paired.secondBest, paired.firstBest - tail.slack, peak,
+            tail.slack, tail.goal });
+    }
+    return results;
+}
+
 // A batch that mixes a few clips with many photos against the clips alone plus the photos alone:
 // 4 camera clips (1080p, 20 s) and 16 camera photos (4000 × 3000), in turns as a user's mixed
 // choice gives them (BenchFolder::cameraInputs). Together they should take hardly longer than the
@@ -984,6 +1166,24 @@ int main(int argc, char** argv)
                 .arg(loadBeforeLive, ProcessFigures::loadAverage())
                 .arg(liveGoal, 0, 'f', 2)
                 .arg(verdict(live.ratio <= liveGoal)));
+        for (const TailLength& tail : measureTailLengths(root, rounds)) {
+            constexpr double heldGoalMB = 32.0;
+            say(QStringLiteral("length of %1: ours %2 × the time of FFmpeg's reading it through%3 (median "
+                               "of the rounds; best times %4 s, %5 s; goal ≤ %6 ×): %7")
+                    .arg(tail.name)
+                    .arg(tail.ratio, 0, 'f', 2)
+                    .arg(tail.slackSeconds > 0 ? QStringLiteral(" and %1 ms").arg(tail.slackSeconds * 1000)
+                                               : QString())
+                    .arg(tail.oursBest, 0, 'f', 4)
+                    .arg(tail.ffmpegBest, 0, 'f', 4)
+                    .arg(tail.goal, 0, 'f', 2)
+                    .arg(verdict(tail.ratio <= tail.goal)));
+            say(QStringLiteral("memory held while the length of %1 is read: %2 MB (goal ≤ %3 MB): %4")
+                    .arg(tail.name)
+                    .arg(tail.peakMB, 0, 'f', 1)
+                    .arg(heldGoalMB, 0, 'f', 0)
+                    .arg(verdict(tail.peakMB <= heldGoalMB)));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MediaBench failed: %s\n", error.what());
         return 1;

@@ -8,7 +8,6 @@ extern "C" {
 
 #include <QScopeGuard>
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -57,56 +56,48 @@ bool isTopLevel(uint32_t id)
     }
 }
 
-// The file's bytes, read through the demuxer's own I/O at any place. The pieces looked through
-// for a cluster's ID are kept, so the headers read after them come from memory; other reads go
-// through the I/O's own buffer, which serves headers near each other.
+// The file's bytes, read through the demuxer's own I/O at any place, into a piece of memory of
+// our own: headers near each other come from it, a header far from the last costs one small read,
+// and a search for a cluster's ID reads larger pieces. The I/O reads directly meanwhile: through
+// its own buffer, each of the small reads would read as much as the buffer holds, more than the
+// file's length in all where the blocks are large.
 class FileBytes {
 public:
     FileBytes(AVIOContext* io, MatroskaTail::Work& work)
         : m_io(io)
         , m_size(avio_size(io))
         , m_work(work)
-        , m_piece(CHUNK + 3)
+        , m_bytes(CHUNK + 3)
     {
     }
 
     int64_t size() const { return m_size; }
     MatroskaTail::Work& work() { return m_work; }
 
-    // Up to `count` bytes at `offset` into `out`; fewer where the file ends (also one shorter than
-    // its size said). Throws MediaError when the I/O fails.
-    int read(int64_t offset, uint8_t* out, int count)
+    // The bytes from `offset` on, at least `wanted` of them where the file has them (`available`
+    // tells how many there are; fewer where the file ends, also one shorter than its size said),
+    // valid until the next call. Throws MediaError when the I/O fails.
+    const uint8_t* at(int64_t offset, int wanted, int& available)
     {
-        count = static_cast<int>(std::min<int64_t>(count, m_size - offset));
-        if (count <= 0)
-            return 0;
-        if (offset >= m_start && offset < m_start + m_count) {
-            const int kept = static_cast<int>(std::min<int64_t>(count, m_start + m_count - offset));
-            if (kept == count || m_start + m_count == m_size) {
-                std::memcpy(out, m_piece.data() + (offset - m_start), kept);
-                return kept;
-            }
+        wanted
+            = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(wanted, m_size - offset), 0, CHUNK + 3));
+        if (offset < m_start || offset + wanted > m_start + m_count) {
+            // A short piece unless more is wanted: a header far from the last needs a few bytes.
+            const int piece
+                = static_cast<int>(std::min<int64_t>(std::max(wanted, SMALL_PIECE), m_size - offset));
+            m_start = offset;
+            m_count = 0;
+            m_count = readThrough(offset, m_bytes.data(), std::max(piece, 0));
         }
-        return readThrough(offset, out, count);
-    }
-
-    // The piece of up to CHUNK + 3 bytes at `offset`, kept until the next piece; `count` tells
-    // how many there are (fewer where the file ends).
-    const uint8_t* piece(int64_t offset, int64_t wanted, int& count)
-    {
-        m_start = offset;
-        m_count = 0;
-        m_count = readThrough(offset, m_piece.data(),
-            static_cast<int>(std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(m_piece.size()))));
-        m_work.scanned += m_count;
-        count = m_count;
-        return m_piece.data();
+        available = static_cast<int>(std::min<int64_t>(wanted, m_start + m_count - offset));
+        return m_bytes.data() + (offset - m_start);
     }
 
 private:
+    static constexpr int SMALL_PIECE = 4096;
+
     int readThrough(int64_t offset, uint8_t* out, int count)
     {
-        count = static_cast<int>(std::min<int64_t>(count, m_size - offset));
         if (count <= 0)
             return 0;
         const int64_t moved = avio_seek(m_io, offset, SEEK_SET);
@@ -135,7 +126,7 @@ private:
     AVIOContext* m_io;
     int64_t m_size;
     MatroskaTail::Work& m_work;
-    std::vector<uint8_t> m_piece;
+    std::vector<uint8_t> m_bytes;
     int64_t m_start = -1;
     int m_count = 0;
 };
@@ -181,15 +172,15 @@ enum class Got { whole, cut, bad };
 Got readHeader(FileBytes& file, int64_t offset, Header& header)
 {
     ++file.work().steps;
-    std::array<uint8_t, 12> bytes {};
-    const int available = file.read(offset, bytes.data(), static_cast<int>(bytes.size()));
+    int available = 0;
+    const uint8_t* bytes = file.at(offset, 12, available);
     uint64_t value = 0;
     bool allOnes = false;
-    const int idLength = readVint(bytes.data(), available, 4, true, value, allOnes);
+    const int idLength = readVint(bytes, available, 4, true, value, allOnes);
     if (idLength <= 0)
         return idLength < 0 ? Got::cut : Got::bad;
     header.id = static_cast<uint32_t>(value);
-    const int sizeLength = readVint(bytes.data() + idLength, available - idLength, 8, false, value, allOnes);
+    const int sizeLength = readVint(bytes + idLength, available - idLength, 8, false, value, allOnes);
     if (sizeLength <= 0)
         return sizeLength < 0 ? Got::cut : Got::bad;
     header.at = offset;
@@ -201,9 +192,11 @@ Got readHeader(FileBytes& file, int64_t offset, Header& header)
 // An unsigned integer element of 1 to 8 bytes that lie in the file.
 std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header)
 {
-    std::array<uint8_t, 8> bytes {};
-    if (header.size < 1 || header.size > 8
-        || file.read(header.data, bytes.data(), static_cast<int>(header.size)) != header.size)
+    if (header.size < 1 || header.size > 8)
+        return std::nullopt;
+    int available = 0;
+    const uint8_t* bytes = file.at(header.data, static_cast<int>(header.size), available);
+    if (available != header.size)
         return std::nullopt;
     uint64_t value = 0;
     for (int i = 0; i < header.size; ++i)
@@ -211,8 +204,8 @@ std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header)
     return value;
 }
 
-// Finds clusters' IDs going forward, in pieces read once each: the place asked for only grows
-// within a window, so each byte is looked at once there.
+// Finds clusters' IDs going forward, in pieces: the place asked for only grows within a window,
+// so each byte is looked at once there.
 class Scanner {
 public:
     explicit Scanner(FileBytes& file)
@@ -226,38 +219,29 @@ public:
     {
         static constexpr uint8_t id[4] = { 0x1F, 0x43, 0xB6, 0x75 };
         while (from < limit) {
-            if (!m_bytes || from < m_start || from + 4 > m_start + m_count) {
-                // The piece overlaps the next by an ID's length less one, so that an ID across
-                // their border is found.
-                m_start = from;
-                m_bytes = m_file.piece(from, limit + 3 - from, m_count);
-                if (m_count < 4)
-                    return -1;
-            }
-            const uint8_t* begin = m_bytes + (from - m_start);
-            const uint8_t* end = m_bytes + m_count - 3;
-            const uint8_t* found = begin;
-            while ((found = static_cast<const uint8_t*>(std::memchr(found, id[0], end - found)))) {
-                if (std::memcmp(found, id, 4) == 0)
-                    break;
-                ++found;
-            }
-            if (found) {
-                const int64_t at = m_start + (found - m_bytes);
-                return at < limit ? at : -1;
-            }
-            if (m_start + m_count >= m_file.size())
+            // Pieces overlap by an ID's length less one, so that an ID across their border is
+            // found.
+            int count = 0;
+            const uint8_t* bytes
+                = m_file.at(from, static_cast<int>(std::min<int64_t>(CHUNK + 3, limit + 3 - from)), count);
+            if (count < 4)
                 return -1;
-            from = m_start + m_count - 3;
+            m_file.work().scanned += count - 3;
+            const uint8_t* end = bytes + count - 3;
+            for (const uint8_t* found = bytes;
+                 (found = static_cast<const uint8_t*>(std::memchr(found, id[0], end - found))); ++found) {
+                if (std::memcmp(found, id, 4) == 0) {
+                    const int64_t at = from + (found - bytes);
+                    return at < limit ? at : -1;
+                }
+            }
+            from += count - 3;
         }
         return -1;
     }
 
 private:
     FileBytes& m_file;
-    const uint8_t* m_bytes = nullptr;
-    int64_t m_start = -1;
-    int m_count = 0;
 };
 
 // One search of the file's end: the ends found for the tracks asked about.
@@ -420,12 +404,12 @@ private:
     // lacing; the block counts for its track when it is one asked about.
     void readBlock(const Header& header, uint64_t clusterTime, int64_t duration)
     {
-        std::array<uint8_t, 12> bytes {};
-        const int available = m_file.read(
-            header.data, bytes.data(), static_cast<int>(std::min<int64_t>(bytes.size(), header.size)));
+        int available = 0;
+        const uint8_t* bytes
+            = m_file.at(header.data, static_cast<int>(std::min<int64_t>(12, header.size)), available);
         uint64_t track = 0;
         bool allOnes = false;
-        const int trackLength = readVint(bytes.data(), available, 8, false, track, allOnes);
+        const int trackLength = readVint(bytes, available, 8, false, track, allOnes);
         if (trackLength <= 0 || available < trackLength + 3)
             return;
         const auto found = m_frameTicks.constFind(track);
@@ -470,7 +454,12 @@ std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
     if (!io || !(io->seekable & AVIO_SEEKABLE_NORMAL) || frameTicks.isEmpty())
         return std::nullopt;
     const int64_t saved = avio_tell(io);
-    const auto restore = qScopeGuard([&] { avio_seek(io, saved, SEEK_SET); });
+    const int direct = io->direct;
+    io->direct = 1;
+    const auto restore = qScopeGuard([&] {
+        avio_seek(io, saved, SEEK_SET);
+        io->direct = direct;
+    });
     FileBytes file(io, done);
     if (file.size() <= 0)
         return std::nullopt;
