@@ -506,6 +506,41 @@ void h264Shapes(SeedFolder& seeds)
     limits.otherCodes = 12;
     add("sps-at-the-syntax-limits", limits);
 
+    // Every code as long as a reader takes it.
+    H264Sps codes = limits;
+    codes.id = codes.chroma = codes.pocCycle = codes.references = codes.widthInMacroblocks
+        = codes.heightInMapUnits = codes.crop = codes.cpbCount = codes.buffering = codes.otherCodes
+        = longestCode;
+    codes.chroma = 3;
+    codes.scalingDelta = largestSigned;
+    add("sps-longest-codes", codes);
+
+    // The picture size alone at its longest codes, without usability information: the level's
+    // table is divided by it.
+    H264Sps huge;
+    huge.widthInMacroblocks = huge.heightInMapUnits = longestCode;
+    huge.framesOnly = false;
+    add("sps-largest-picture", huge);
+
+    H264Sps scaling;
+    scaling.scalingLists = true;
+    scaling.scalingDelta = largestSigned;
+    add("sps-scaling-deltas-largest", scaling);
+
+    H264Sps references;
+    references.references = 0x80000000ULL;
+    add("sps-references-beyond-int", references);
+    references.references = 17;
+    add("sps-references-17", references);
+
+    H264Sps buffer;
+    buffer.vui = true;
+    buffer.restriction = true;
+    buffer.buffering = 0x80000000ULL;
+    add("sps-buffer-beyond-int", buffer);
+    buffer.buffering = 0;
+    add("sps-buffer-0", buffer);
+
     H264Sps unknownLevel;
     unknownLevel.level = 255;
     add("sps-unknown-level", unknownLevel);
@@ -610,6 +645,21 @@ void byteStreamShapes(SeedFolder& seeds)
         VideoHeadersInput::compose(AV_CODEC_ID_H264, byteStream({ sps, sps, sps }),
             byteStream(QList<QByteArray>(2000, h264Slice(1)))));
     seeds.add("other-codec.inline", VideoHeadersInput::compose(AV_CODEC_ID_MPEG4, {}, byteStream({ sps })));
+
+    // A first unit of 256 to 511 bytes: in the MP4 form its length field begins 00 00 01, as a
+    // start code does, yet the packet after a configuration record is still read by its lengths.
+    const QByteArray sei = QByteArray("\x06\x05", 2) + QByteArray(298, 'x');
+    const QList<QByteArray> units { sei, sps, h264Pps(), h264Slice(0), h264Slice(30) };
+    seeds.add("h264-first-unit-300-bytes.inline",
+        VideoHeadersInput::compose(AV_CODEC_ID_H264, {}, byteStream(units)));
+    seeds.add("h264-first-unit-300-bytes.mp4-form",
+        VideoHeadersInput::compose(AV_CODEC_ID_H264, avcc({ sps }, { h264Pps() }, 1, 1), withLengths(units)));
+    HevcSps hevc;
+    hevc.conformance = true;
+    const QByteArray hevcSei = QByteArray("\x4e\x01\x05", 3) + QByteArray(400, 'x');
+    seeds.add("hevc-first-unit-403-bytes.inline",
+        VideoHeadersInput::compose(
+            AV_CODEC_ID_HEVC, {}, byteStream({ hevcSei, hevcSps(hevc), hevcPps(false, true, 0) })));
 }
 } // namespace
 
