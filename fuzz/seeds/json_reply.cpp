@@ -123,6 +123,9 @@ void secrets(SeedFolder& seeds)
     seeds.add("signed-address-bare.json", address);
     seeds.add("signatures-repeated.json",
         R"("?x-oss-signature=?x-oss-signature=a&x-oss-signature=&x-oss-signature=b c&X-OSS-SIGNATURE=d")");
+    // A lone surrogate anywhere in the string once kept the whole string from being masked.
+    seeds.add("signed-address-and-lone-surrogate.json",
+        envelope(R"({"url":"https://b/a.jpg?x-oss-signature=abc&x-oss-security-token=t\udc00"})"));
     seeds.add("duplicate-secret-keys.json", R"({"sessionToken":"a","sessionToken":"b","requestId":"r"})");
 }
 
