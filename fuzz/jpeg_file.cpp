@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace {
 // ImageFile is asked for a picture that fits in this box, within this budget.

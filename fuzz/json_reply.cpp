@@ -29,6 +29,7 @@
 #include <QVariantMap>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 // Qt's parser reads at most this many nested arrays and objects; parseFragment puts the bytes
@@ -163,16 +164,22 @@ template <typename Visit> void eachMember(const QJsonValue& value, const Visit& 
     }
 }
 
-bool holdsLoneSurrogates(const QJsonValue& value)
+// Whether the log can write `value` as it is. A lone surrogate is written to the log's UTF-8 as
+// "?"; and Qt's object hands out a member name that begins with U+FEFF without it (it keeps parsed
+// names as UTF-8, and reading them back drops a leading byte order mark), a name no reply of the
+// API has: such a body shows in the log as its value less those.
+bool loggedAsIs(const QByteArray& body, const QJsonValue& value)
 {
-    bool lone = value.isString() && !value.toString().isValidUtf16();
-    eachMember(value, [&lone](const QString& key, const QJsonValue& member) {
-        lone = lone || !key.isValidUtf16() || (member.isString() && !member.toString().isValidUtf16());
+    if (body.contains("\xef\xbb\xbf") || body.toLower().contains("\\ufeff"))
+        return false;
+    bool valid = !value.isString() || value.toString().isValidUtf16();
+    eachMember(value, [&valid](const QString& key, const QJsonValue& member) {
+        valid = valid && key.isValidUtf16() && (!member.isString() || member.toString().isValidUtf16());
     });
-    return lone;
+    return valid;
 }
 
-void checkLogged(const std::optional<QJsonValue>& parsed)
+void checkLogged(const QByteArray& body, const std::optional<QJsonValue>& parsed)
 {
     // As NetworkClient logs a reply.
     const QVariantMap record { { QStringLiteral("status"), 200 },
@@ -182,13 +189,13 @@ void checkLogged(const std::optional<QJsonValue>& parsed)
     const QStringList lines = block.split(QLatin1Char('\n'));
     Promise::check(lines.size() == 5 && lines[3].startsWith(QStringLiteral("Body: ")),
         "a reply is logged as one block of five lines");
-    const QString body = lines[3].mid(6);
-    for (const QChar c : body)
+    const QString text = lines[3].mid(6);
+    for (const QChar c : text)
         Promise::check(!ControlEscape::isEscaped(c), "a logged body holds no control characters");
     if (!parsed)
         return;
 
-    const std::optional<QJsonValue> logged = JsonReader::parseFragment(body.toUtf8());
+    const std::optional<QJsonValue> logged = JsonReader::parseFragment(text.toUtf8());
     Promise::check(logged.has_value(), "a logged body reads back as JSON");
     static const QRegularExpression signedQuery(
         QStringLiteral("[?&]x-oss-(?:security-token|signature)=([^&#\\s\"]*)"));
@@ -209,7 +216,7 @@ void checkLogged(const std::optional<QJsonValue>& parsed)
         !logged->isString() || masked(logged->toString()), "every signature in a logged address is masked");
 
     // Less its secrets, the logged body is the body: put the masks into the reply to compare.
-    if (!holdsLoneSurrogates(*parsed)) {
+    if (loggedAsIs(body, *parsed)) {
         const QString again = Logger::responseBlock(
             { { QStringLiteral("status"), 200 }, { QStringLiteral("body"), QVariant::fromValue(*logged) } });
         Promise::check(again.split(QLatin1Char('\n')).value(3) == lines[3],
@@ -232,6 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decodeReply<StsCredentialResponse>(body, parsed);
     decodeReply<bool>(body, parsed);
 
-    checkLogged(parsed);
+    checkLogged(body, parsed);
     return 0;
 }

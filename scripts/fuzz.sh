@@ -37,7 +37,7 @@ fi
 # AddressSanitizer's quarantine of freed memory (256 MB by default) and the freed memory it keeps
 # would count against the 512 MB limit of a run as if the target held them: a smaller quarantine,
 # and freed pages given back, keep the limit the target's own. Options given in ASAN_OPTIONS win.
-export ASAN_OPTIONS=quarantine_size_mb=32:allocator_release_to_os_interval_ms=500${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+export ASAN_OPTIONS=quarantine_size_mb=8:allocator_release_to_os_interval_ms=200${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LANG=C.UTF-8
 
 # Runs one target: its seeds first, then the fuzzing; its exit status goes to logs/<target>.status.
@@ -58,14 +58,16 @@ fuzz_target() {
   echo $status >"$build/logs/$target.status"
 }
 
-# What the log of a run that stopped says it found, in a few words.
+# What the log of a run that stopped says it found, in a few words: a broken promise, a sanitizer's
+# report (its source line), or libFuzzer's own (a time-out, too much memory, a leak, a signal).
 finding_of() {
-  local log=$1 line
-  for pattern in '^broken promise: ' 'runtime error: ' '^SUMMARY: ' 'ERROR: libFuzzer: '; do
+  local log=$1 line pattern
+  for pattern in '^broken promise: ' 'runtime error: ' 'ERROR: libFuzzer: (timeout|out-of-memory)' \
+    '^SUMMARY: ' 'ERROR: [A-Za-z]+: '; do
     line=$(grep -m1 -E "$pattern" "$log" || true)
     if [ -n "$line" ]; then
-      # A sanitizer's summary names the source file by its full path: the name is enough.
-      echo "$line" | sed -E 's#^SUMMARY: ##; s#^==[0-9]+== *##; s#/[^ :]*/([^/ :]+:[0-9]+)#\1#g'
+      # A sanitizer's report names the source file by its full path: the name is enough.
+      echo "$line" | sed -E 's#^==[0-9]+== *##; s#^(SUMMARY|ERROR): ##; s#/[^ :]*/([^/ :]+:[0-9]+)#\1#g'
       return
     fi
   done

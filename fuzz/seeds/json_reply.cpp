@@ -119,6 +119,9 @@ void secrets(SeedFolder& seeds)
             R"({"a":[{"sessionToken":"s"},[[{"b":{"accessKeySecret":{"deep":"x"},"securityToken":["t"]}}]]],)"
             R"("verificationCode":123456,"url":)"
             + address + R"(,"urls":[)" + address + "," + address + "]}"));
+    // Qt hands out a parsed member name that begins with U+FEFF without it.
+    seeds.add("member-names-with-byte-order-marks.json",
+        envelope("{\"\xef\xbb\xbfsessionToken\":\"s\",\"\\ufeffid\":\"u\",\"a\\ufeff\":1}"));
     seeds.add("secret-keys-escaped.json", envelope(R"({"session\u0054oken":"s","sessionToken ":"shown"})"));
     seeds.add("signed-address-bare.json", address);
     seeds.add("signatures-repeated.json",
