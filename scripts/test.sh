@@ -37,7 +37,7 @@ fi
 bash scripts/packages.sh --tests
 
 if [ $stress = 0 ] && [ $# -eq 0 ]; then
-  echo "== format (clang-format) of src, tests, tools and bench"
+  echo "== format (clang-format) of src, tests, tools, bench and fuzz"
   bash scripts/format.sh
 fi
 

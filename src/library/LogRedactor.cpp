@@ -14,7 +14,9 @@ QString redactAddresses(const QString& text)
 {
     static const QRegularExpression signedQuery(
         QStringLiteral(R"(([?&]x-oss-(?:security-token|signature)=)[^&#\s"]*)"));
-    QString redacted = text;
+    // An expression matches nothing in a text with a lone surrogate (a JSON string may hold one,
+    // escaped): it is masked as the log's UTF-8 writes it, the surrogate as "?".
+    QString redacted = text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
     return redacted.replace(signedQuery, QStringLiteral("\\1") + LogRedactor::MASK);
 }
 

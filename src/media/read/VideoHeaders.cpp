@@ -201,8 +201,10 @@ std::optional<int> h264Pictures(const QByteArray& sps)
                 int last = 8;
                 int next = 8;
                 for (int j = 0; j < size && !reader.overrun(); ++j) {
+                    // Modulo 256 as the syntax defines it, in 64 bits: a damaged delta may be
+                    // up to 2^31 in size.
                     if (next != 0)
-                        next = (last + reader.se() + 256) % 256;
+                        next = static_cast<int>((last + qint64(reader.se())) & 0xff);
                     last = next == 0 ? last : next;
                 }
             }
@@ -220,7 +222,7 @@ std::optional<int> h264Pictures(const QByteArray& sps)
         for (quint32 i = 0; i < cycle && i < 256 && !reader.overrun(); ++i)
             reader.se();
     }
-    const int references = static_cast<int>(reader.ue());
+    const quint32 references = reader.ue();
     reader.skip(1);
     const qint64 widthInMacroblocks = reader.ue() + 1;
     const qint64 heightInMapUnits = reader.ue() + 1;
@@ -232,7 +234,7 @@ std::optional<int> h264Pictures(const QByteArray& sps)
         for (int i = 0; i < 4; ++i)
             reader.ue();
     }
-    std::optional<int> buffer;
+    std::optional<quint32> buffer;
     if (reader.flag()) { // usability information
         if (reader.flag() && reader.bits(8) == 255)
             reader.skip(32);
@@ -262,17 +264,19 @@ std::optional<int> h264Pictures(const QByteArray& sps)
             reader.skip(1);
             for (int i = 0; i < 5; ++i) // up to max_num_reorder_frames
                 reader.ue();
-            buffer = static_cast<int>(reader.ue());
+            buffer = reader.ue();
         }
     }
     if (reader.overrun() || references > 16)
         return std::nullopt;
     if (!buffer) {
-        const qint64 macroblocks = widthInMacroblocks * heightInMapUnits * (framesOnly ? 1 : 2);
+        // Divided by each side in turn (the same quotient): their product may not fit in 64 bits.
         const int levelLimit = h264MaxDpbMacroblocks(level);
-        buffer = levelLimit > 0 ? static_cast<int>(levelLimit / macroblocks) : 16;
+        buffer = levelLimit > 0
+            ? quint32(levelLimit / widthInMacroblocks / heightInMapUnits / (framesOnly ? 1 : 2))
+            : 16;
     }
-    return std::clamp(std::max(*buffer, references), 1, 16) + 1;
+    return static_cast<int>(std::clamp<quint32>(std::max(*buffer, references), 1, 16)) + 1;
 }
 
 // Whether a slice begins after the picture's first macroblock: the picture has several slices.
@@ -396,7 +400,7 @@ VideoHeaders VideoHeaders::read(AVCodecID codec, QByteArrayView extradata, QByte
     };
 
     // The configuration record of the MP4 form, which also tells the packets' length fields.
-    int lengthSize = 4;
+    std::optional<int> lengthSize;
     if (isByteStream(extradata)) {
         eachInByteStream(extradata, visit);
     } else if (h264 && extradata.size() >= 7 && extradata[0] == 1) {
@@ -415,10 +419,12 @@ VideoHeaders VideoHeaders::read(AVCodecID codec, QByteArrayView extradata, QByte
             at = eachListed(extradata, *at + 3, count, visit);
         }
     }
-    if (isByteStream(firstPacket))
+    // After a configuration record the packet is in the MP4 form, whatever its first bytes: the
+    // length field of a first unit of 256 to 511 bytes begins as a start code does.
+    if (!lengthSize && isByteStream(firstPacket))
         eachInByteStream(firstPacket, visit);
     else
-        eachWithLengths(firstPacket, lengthSize, visit);
+        eachWithLengths(firstPacket, lengthSize.value_or(4), visit);
 
     told.sliceThreads = h264 ? laterSlice : wavefronts.value_or(false);
     return told;
