@@ -758,39 +758,6 @@ struct TailLength {
     double goal = 0.0;
 };
 
-// A Matroska file of a video track whose blocks hold one byte each, a millisecond apart, in
-// clusters of a thousand, to `bytes`, and a subtitle track with one event at its end; written
-// live: no length, no cues, clusters of unknown size.
-QByteArray oneByteBlocksRecording(int64_t bytes)
-{
-    using S = MatroskaShapes;
-    const QByteArray ebml = S::element(0x1A45DFA3,
-        S::element(0x4282, "matroska") + S::unsignedElement(0x4287, 4) + S::unsignedElement(0x4285, 2));
-    const QByteArray video = S::element(0xAE,
-        S::unsignedElement(0xD7, 1) + S::unsignedElement(0x73C5, 1) + S::unsignedElement(0x83, 1)
-            + S::element(0x86, "V_MPEG4/ISO/AVC")
-            + S::element(0xE0, S::unsignedElement(0xB0, 1920) + S::unsignedElement(0xBA, 1080)));
-    const QByteArray subtitles = S::element(0xAE,
-        S::unsignedElement(0xD7, 2) + S::unsignedElement(0x73C5, 2) + S::unsignedElement(0x83, 0x11)
-            + S::element(0x86, "S_TEXT/UTF8"));
-    QByteArray file = ebml + S::unknownSize(0x18538067)
-        + S::element(0x1549A966, S::unsignedElement(0x2AD7B1, 1000000) + S::element(0x4D80, "bench"))
-        + S::element(0x1654AE6B, video + subtitles);
-    file.reserve(bytes + (1 << 20));
-    uint64_t time = 0;
-    while (file.size() < bytes) {
-        QByteArray blocks;
-        for (int16_t relative = 0; relative < 1000; ++relative)
-            blocks += S::simpleBlock(1, relative);
-        file += S::cluster(time, blocks, false);
-        time += 1000;
-    }
-    const QByteArray event = S::element(
-        0xA0, S::element(0xA1, S::simpleBlock(2, 0, "the end").mid(2)) + S::unsignedElement(0x9B, 500));
-    file += S::cluster(time, event, false);
-    return file;
-}
-
 QList<TailLength> measureTailLengths(const QString& root, int rounds)
 {
     const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
@@ -841,7 +808,7 @@ QList<TailLength> measureTailLengths(const QString& root, int rounds)
             throw std::runtime_error("could not make the recording with subtitles");
     }
     if (!QFile::exists(tiny))
-        write(tiny, oneByteBlocksRecording(64LL << 20));
+        write(tiny, MatroskaShapes::liveRecording(64LL << 20));
 
     // FFmpeg's demuxer reading the file through, its information read first as ours is.
     const auto readThrough = [](const QString& path) {

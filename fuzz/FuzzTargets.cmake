@@ -14,12 +14,17 @@ file(GLOB ZELOX_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS ${ZELOX_FUZZ_DIR}/support
   ${ZELOX_FUZZ_DIR}/support/*.h)
 list(FILTER ZELOX_FUZZ_SUPPORT_SOURCES EXCLUDE REGEX "/(FuzzerEntry|RegressionMain)\\.cpp$")
 
+set(ZELOX_FUZZ_TEST_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/MatroskaShapes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/MemoryIo.cpp)
+
 # zelox_fuzz_executable(EXECUTABLE TARGET ENTRY LIBRARY): TARGET's input reader, seed maker and the
 # shared support, run through ENTRY (FuzzerEntry or RegressionMain), linked with LIBRARY, which
 # holds the app's code the target reads with.
 function(zelox_fuzz_executable executable target entry library)
   add_executable(${executable} ${ZELOX_FUZZ_DIR}/${target}.cpp ${ZELOX_FUZZ_DIR}/seeds/${target}.cpp
-    ${ZELOX_FUZZ_SUPPORT_SOURCES} ${ZELOX_FUZZ_DIR}/support/${entry}.cpp)
-  target_include_directories(${executable} PRIVATE ${ZELOX_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src)
+    ${ZELOX_FUZZ_SUPPORT_SOURCES} ${ZELOX_FUZZ_DIR}/support/${entry}.cpp ${ZELOX_FUZZ_TEST_SOURCES})
+  # The tests' own makers of bytes (Matroska shapes, an I/O over memory) serve the targets too.
+  target_include_directories(${executable} PRIVATE ${ZELOX_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src
+    ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${executable} PRIVATE ${library})
 endfunction()

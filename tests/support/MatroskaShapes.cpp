@@ -86,6 +86,34 @@ QByteArray MatroskaShapes::cluster(uint64_t time, const QByteArray& content, boo
     return sized ? element(CLUSTER, inside) : unknownSize(CLUSTER) + inside;
 }
 
+QByteArray MatroskaShapes::liveRecording(int64_t bytes)
+{
+    const QByteArray ebml = element(
+        0x1A45DFA3, element(0x4282, "matroska") + unsignedElement(0x4287, 4) + unsignedElement(0x4285, 2));
+    const QByteArray video = element(0xAE,
+        unsignedElement(0xD7, 1) + unsignedElement(0x73C5, 1) + unsignedElement(0x83, 1)
+            + element(0x86, "V_MPEG4/ISO/AVC")
+            + element(0xE0, unsignedElement(0xB0, 1920) + unsignedElement(0xBA, 1080)));
+    const QByteArray subtitles = element(0xAE,
+        unsignedElement(0xD7, 2) + unsignedElement(0x73C5, 2) + unsignedElement(0x83, 0x11)
+            + element(0x86, "S_TEXT/UTF8"));
+    QByteArray file = ebml + unknownSize(SEGMENT)
+        + element(0x1549A966, unsignedElement(0x2AD7B1, 1000000) + element(0x4D80, "shapes"))
+        + element(0x1654AE6B, video + subtitles);
+    file.reserve(bytes + (1 << 16));
+    uint64_t time = 0;
+    while (file.size() < bytes) {
+        QByteArray blocks;
+        for (int16_t relative = 0; relative < 1000; ++relative)
+            blocks += simpleBlock(1, relative);
+        file += cluster(time, blocks, false);
+        time += 1000;
+    }
+    const QByteArray event
+        = element(0xA0, element(0xA1, simpleBlock(2, 0, "the end").mid(2)) + unsignedElement(0x9B, 500));
+    return file + cluster(time, event, false);
+}
+
 QByteArray MatroskaShapes::voidChain(int64_t bytes, bool withBlocks, uint64_t track)
 {
     QByteArray inside = unknownSize(CLUSTER) + unsignedElement(TIMESTAMP, 0);

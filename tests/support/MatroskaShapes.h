@@ -24,6 +24,11 @@ public:
     // A Cluster of its Timestamp `time` and `content`, its size told, or unknown.
     static QByteArray cluster(uint64_t time, const QByteArray& content, bool sized = true);
 
+    // A Matroska file written live (no length, no cues, clusters of unknown size) of `bytes` or
+    // a little more: a 1080p H.264 track 1 whose blocks hold one byte each, a millisecond apart,
+    // in clusters of a thousand, and a subtitle track 2 with one event at its end (500 ms long).
+    static QByteArray liveRecording(int64_t bytes);
+
     // `bytes` of Voids, each holding a Cluster of unknown size with a Timestamp, and with
     // `withBlocks` an empty SimpleBlock of `track` (one the file does not list): a demuxer passes
     // over them, a search that takes every Cluster's ID for a cluster reads each to the file's end.

@@ -56,45 +56,74 @@ bool isTopLevel(uint32_t id)
     }
 }
 
-// The file's bytes, read through the demuxer's own I/O at any place, into a piece of memory of
-// our own: headers near each other come from it, a header far from the last costs one small read,
-// and a search for a cluster's ID reads larger pieces. The I/O reads directly meanwhile: through
-// its own buffer, each of the small reads would read as much as the buffer holds, more than the
-// file's length in all where the blocks are large.
+// The file's bytes, read through the demuxer's own I/O at any place, into two pieces of memory of
+// our own: the larger one looked through for a cluster's ID, which headers in it are read from
+// too, and a small one for the headers elsewhere, so that a header far from the last costs one
+// small read and never the larger piece read again. The I/O reads directly meanwhile: through its
+// own buffer, each of the small reads would read as much as the buffer holds, more than the file's
+// length in all where the blocks are large.
 class FileBytes {
 public:
     FileBytes(AVIOContext* io, MatroskaTail::Work& work)
         : m_io(io)
         , m_size(avio_size(io))
         , m_work(work)
-        , m_bytes(CHUNK + 3)
+        , m_looked(CHUNK + 3)
+        , m_near(NEAR_PIECE)
     {
     }
 
     int64_t size() const { return m_size; }
     MatroskaTail::Work& work() { return m_work; }
 
-    // The bytes from `offset` on, at least `wanted` of them where the file has them (`available`
-    // tells how many there are; fewer where the file ends, also one shorter than its size said),
-    // valid until the next call. Throws MediaError when the I/O fails.
+    // The `wanted` bytes from `offset` on (at most NEAR_PIECE), or as many as the file has there:
+    // `available` tells (fewer where the file ends, also one shorter than its size said). Valid
+    // until the next call. Throws MediaError when the I/O fails.
     const uint8_t* at(int64_t offset, int wanted, int& available)
     {
-        wanted
-            = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(wanted, m_size - offset), 0, CHUNK + 3));
-        if (offset < m_start || offset + wanted > m_start + m_count) {
-            // A short piece unless more is wanted: a header far from the last needs a few bytes.
-            const int piece
-                = static_cast<int>(std::min<int64_t>(std::max(wanted, SMALL_PIECE), m_size - offset));
-            m_start = offset;
-            m_count = 0;
-            m_count = readThrough(offset, m_bytes.data(), std::max(piece, 0));
+        wanted = static_cast<int>(
+            std::clamp<int64_t>(std::min<int64_t>(wanted, m_size - offset), 0, NEAR_PIECE));
+        for (Piece* piece : { &m_looked, &m_near }) {
+            if (offset >= piece->start && offset + wanted <= piece->start + piece->count) {
+                available = wanted;
+                return piece->bytes.data() + (offset - piece->start);
+            }
         }
-        available = static_cast<int>(std::min<int64_t>(wanted, m_start + m_count - offset));
-        return m_bytes.data() + (offset - m_start);
+        fill(m_near, offset, NEAR_PIECE);
+        available = std::min(wanted, m_near.count);
+        return m_near.bytes.data();
+    }
+
+    // Bytes from `offset` on to look through: those held already when there are at least four,
+    // else up to `wanted` read anew (at most CHUNK + 3). `available` tells how many.
+    const uint8_t* lookAt(int64_t offset, int64_t wanted, int& available)
+    {
+        if (offset < m_looked.start || offset + 4 > m_looked.start + m_looked.count)
+            fill(m_looked, offset, std::clamp<int64_t>(wanted, 0, CHUNK + 3));
+        available = static_cast<int>(m_looked.start + m_looked.count - offset);
+        return m_looked.bytes.data() + (offset - m_looked.start);
     }
 
 private:
-    static constexpr int SMALL_PIECE = 4096;
+    static constexpr int NEAR_PIECE = 4096;
+
+    struct Piece {
+        explicit Piece(int capacity)
+            : bytes(static_cast<size_t>(capacity))
+        {
+        }
+        std::vector<uint8_t> bytes;
+        int64_t start = -1;
+        int count = 0;
+    };
+
+    void fill(Piece& piece, int64_t offset, int64_t count)
+    {
+        piece.start = offset;
+        piece.count = 0;
+        piece.count = readThrough(
+            offset, piece.bytes.data(), static_cast<int>(std::min<int64_t>(count, m_size - offset)));
+    }
 
     int readThrough(int64_t offset, uint8_t* out, int count)
     {
@@ -126,9 +155,8 @@ private:
     AVIOContext* m_io;
     int64_t m_size;
     MatroskaTail::Work& m_work;
-    std::vector<uint8_t> m_bytes;
-    int64_t m_start = -1;
-    int m_count = 0;
+    Piece m_looked;
+    Piece m_near;
 };
 
 // An EBML variable-length number at the start of `bytes` (`available` of them): its length, from
@@ -222,19 +250,19 @@ public:
             // Pieces overlap by an ID's length less one, so that an ID across their border is
             // found.
             int count = 0;
-            const uint8_t* bytes
-                = m_file.at(from, static_cast<int>(std::min<int64_t>(CHUNK + 3, limit + 3 - from)), count);
+            const uint8_t* bytes = m_file.lookAt(from, limit + 3 - from, count);
             if (count < 4)
                 return -1;
-            m_file.work().scanned += count - 3;
             const uint8_t* end = bytes + count - 3;
             for (const uint8_t* found = bytes;
                  (found = static_cast<const uint8_t*>(std::memchr(found, id[0], end - found))); ++found) {
                 if (std::memcmp(found, id, 4) == 0) {
+                    m_file.work().scanned += found - bytes + 1;
                     const int64_t at = from + (found - bytes);
                     return at < limit ? at : -1;
                 }
             }
+            m_file.work().scanned += count - 3;
             from += count - 3;
         }
         return -1;
