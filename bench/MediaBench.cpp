@@ -15,8 +15,9 @@
 // BT.709 SDR. Then 4 of the clips and 16 of the photos fitted in one batch against the clips alone
 // plus the photos alone. Then one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than
 // the whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
-// one decoder thread. Last, the sampling of a 10-minute 1080p recording written live (Matroska
-// with neither a duration nor cues) against the same stream remuxed with both.
+// one decoder thread. Then the sampling of a 10-minute 1080p recording written live (Matroska
+// with neither a duration nor cues) against the same stream remuxed with both. Then the length of
+// live recordings read from their end against FFmpeg reading them through, and the memory it holds.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
