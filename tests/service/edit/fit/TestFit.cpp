@@ -735,6 +735,55 @@ private slots:
         QVERIFY2(qAbs(clip->duration - 3.0) < 0.05, qPrintable(QString::number(clip->duration)));
     }
 
+    // A raw stream is read through for its length once: a second fit of it takes the length
+    // measured, reading no more of the stream than its clip needs.
+    void aRawStreamIsReadThroughOnce()
+    {
+        QTemporaryDir dir;
+        const QString group = dir.filePath("group.h264");
+        const QString source = dir.filePath("long.h264");
+        QVERIFY(MediaFixtures::makeVideo(
+            group, { .size = QSize(160, 96), .seconds = 1.0, .keyInterval = 30, .frameNumbers = true }));
+        QVERIFY(MediaFixtures::repeatFile(group, source, 16 * 1024 * 1024));
+        const qint64 size = QFileInfo(source).size();
+        const double seconds = double(size / QFileInfo(group).size());
+
+        Worker worker;
+        for (int round = 0; round < 2; ++round) {
+            const qint64 before = ProcessFigures::bytesRead();
+            const Fit::Result result
+                = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(source) }));
+            const qint64 read = ProcessFigures::bytesRead() - before;
+            const std::optional<FitItem> clip = result.value(source);
+            QVERIFY(clip);
+            QCOMPARE(clip->duration, seconds);
+            QVERIFY2(round == 0 ? read >= size : read < size / 2,
+                qPrintable(QStringLiteral("round %1: %2 of %3 bytes").arg(round).arg(read).arg(size)));
+        }
+    }
+
+    // A length that cannot be measured is logged with its cause, and the fit goes on without it: a
+    // raw stream that holds no key frame shows no picture.
+    void aFailedMeasurementIsLogged()
+    {
+        QTemporaryDir dir;
+        const QString group = dir.filePath("group.h264");
+        const QString source = dir.filePath("keyless.h264");
+        QVERIFY(
+            MediaFixtures::makeVideo(group, { .size = QSize(160, 96), .seconds = 1.0, .keyInterval = 30 }));
+        const QList<MediaFixtures::RawPacket> packets = MediaFixtures::rawPackets(group);
+        QVERIFY(packets.size() > 1);
+        QVERIFY(MediaFixtures::cutFront(group, source, packets[1].pos));
+
+        Worker worker;
+        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(source) }));
+        QVERIFY(result.contains(source));
+        const QStringList lines = worker.lines();
+        QVERIFY2(lines.contains("ERROR FIT 获取视频时长失败: " + source
+                     + ", 错误: find length: the stream holds no frame"),
+            qPrintable(lines.join('\n')));
+    }
+
     // A batch called off while its media work waits in the queue runs none of it: no clip, no
     // failure, no progress; it ends in Cancelled.
     void aCalledOffBatchRunsNoQueuedWork()

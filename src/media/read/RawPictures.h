@@ -1,0 +1,28 @@
+#pragma once
+
+#include "media/read/VideoHeaders.h"
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+// Which packets of a raw video stream, read in order from its start, are pictures a reader shows:
+// the stream's length counts them, and the decoder gets no others, so that the pictures it gives
+// out are those counted, numbered from the first. A stream may begin anywhere (a recording begun
+// in the middle of a group of pictures): what comes before its first key frame refers to pictures
+// that are not there and is left out, as are the pictures right after that key frame which the
+// decoder would leave out when it starts there: those shown before the key frame that refer to
+// pictures before it (an open group's leading B pictures; HEVC's RASL pictures). Only the packets
+// up to the first that is neither is looked into.
+class RawPictures {
+public:
+    explicit RawPictures(AVCodecID codec);
+
+    // Whether `packet`, the next of the stream, is a picture that is shown.
+    bool shows(const AVPacket& packet);
+
+private:
+    enum class Phase { beforeKey, leading, on };
+    AVCodecID m_codec;
+    Phase m_phase = Phase::beforeKey;
+};
