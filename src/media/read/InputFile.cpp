@@ -204,6 +204,7 @@ void InputFile::open()
     m_untimed = isDemuxer(context->iformat, RAW_DEMUXERS);
     m_measured.reset();
     m_lengthKey.reset();
+    m_rawKeys.clear();
     if (m_only != AVMEDIA_TYPE_UNKNOWN) {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             if (context->streams[i]->codecpar->codec_type != m_only)
@@ -269,8 +270,10 @@ std::optional<double> InputFile::toldSeconds()
             = m_lengthKey ? m_control->lengths->find(*m_lengthKey) : std::nullopt;
         if (known && known->error)
             throw *known->error;
-        if (known)
+        if (known) {
             m_measured = known->seconds;
+            m_rawKeys = known->keys;
+        }
         if (m_measured)
             return m_measured;
     }
@@ -293,7 +296,7 @@ std::optional<double> InputFile::measured(const std::function<std::optional<doub
     if (length) {
         m_measured = length;
         if (m_lengthKey)
-            m_control->lengths->remember(*m_lengthKey, { *length, std::nullopt });
+            m_control->lengths->remember(*m_lengthKey, { *length, std::nullopt, m_rawKeys });
     }
     return length;
 }
@@ -398,6 +401,7 @@ double InputFile::readSeconds()
 
     // Back to the start, where reading begins.
     if (m_untimed) {
+        m_rawKeys = pictures.closedKeys();
         rewind();
         return static_cast<double>(frames) / av_q2d(untimedRate());
     }
@@ -494,9 +498,20 @@ bool InputFile::trySeek(int streamIndex, int64_t timestamp)
     return result >= 0;
 }
 
-void InputFile::rewind()
+const QList<RawPictures::Key>& InputFile::rawKeys()
 {
-    const int result = av_seek_frame(m_context.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    if (m_untimed && !m_measured) {
+        try {
+            toldSeconds(); // a length kept in the run, never a reading through
+        } catch (const MediaError&) {
+        }
+    }
+    return m_rawKeys;
+}
+
+void InputFile::rewind(int64_t position)
+{
+    const int result = av_seek_frame(m_context.get(), -1, position, AVSEEK_FLAG_BYTE);
     if (result < 0)
         checkStop();
     MediaError::check(result, "seek");

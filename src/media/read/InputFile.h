@@ -86,8 +86,11 @@ public:
     void seek(int streamIndex, int64_t timestamp);
     bool trySeek(int streamIndex, int64_t timestamp);
     // Moves back to the file's first packet (by its place in the file: the way back in a raw
-    // stream, whose demuxer knows no times).
-    void rewind();
+    // stream, whose demuxer knows no times), or to the packet that begins at `position`.
+    void rewind(int64_t position = 0);
+    // A raw stream's closed key frames (RawPictures::Key), as measuring its length found them, here
+    // or before in the run (the control's lengths); none while it is not measured.
+    const QList<RawPictures::Key>& rawKeys();
 
 private:
     // Opens the file (again); streams not of `m_only`'s kind are discarded.
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<Control> m_control;
     bool m_untimed = false;
     std::optional<double> m_measured;
+    QList<RawPictures::Key> m_rawKeys;
     // The file as it was before measuring began (so that a file that changes meanwhile is
     // measured anew by its next reader); none without the control's lengths.
     std::optional<MeasuredLengths::Key> m_lengthKey;

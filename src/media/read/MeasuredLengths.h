@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/av/MediaError.h"
+#include "media/read/RawPictures.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -31,10 +32,12 @@ public:
     // The key of the file at `path` as it is now; none when it cannot be looked at.
     static std::optional<Key> keyOf(const QString& path, AVMediaType streams);
 
-    // What a measurement gave: a length in seconds, or the error it ended with.
+    // What a measurement gave: a length in seconds, or the error it ended with; for a raw stream,
+    // also the closed key frames it found, where a later reader may start reading.
     struct Length {
         double seconds = 0.0;
         std::optional<MediaError> error;
+        QList<RawPictures::Key> keys {};
     };
     std::optional<Length> find(const Key& key) const;
     void remember(const Key& key, const Length& length);

@@ -111,8 +111,17 @@ void StreamDecoder::seek(double seconds)
     av_packet_unref(m_pending.get());
     m_hasPending = false;
     if (m_input.untimed()) {
-        m_input.rewind();
-        m_framesOut = 0;
+        // From the last closed key frame at or before the time, where its length's measuring
+        // found one; else from the start. Its pictures are numbered on from the key frame's.
+        const double picture = seconds / av_q2d(m_untimedFrame);
+        RawPictures::Key from;
+        for (const RawPictures::Key& key : m_input.rawKeys()) {
+            if (double(key.picture) > picture + 1e-6)
+                break;
+            from = key;
+        }
+        m_input.rewind(from.pos);
+        m_framesOut = from.picture;
         m_rawPictures.emplace(m_stream->codecpar->codec_id);
     } else {
         const double fromStart = seconds + m_input.startSeconds();

@@ -56,7 +56,8 @@ public:
     // may come before its time on screen; then the reading goes further back (a second, two,
     // four…, or to the stream's start where the demuxer refuses a step) and moves on to the last
     // key frame on screen at or before the time. A raw stream, whose frames are known only by
-    // their place, is read again from its start.
+    // their place, is read again from its last closed key frame at or before the time that
+    // measuring its length found (InputFile::rawKeys()), else from its start.
     void seek(double seconds);
     // seek(), then decodes only what the frame on screen at `seconds` needs: until the next seek,
     // frames no other frame refers to are skipped unless they are on screen then (as far as the

@@ -135,6 +135,12 @@ private slots:
         QCOMPARE(TaskRunner::run(media.lengths().measure(m_stream, AVMEDIA_TYPE_VIDEO)), first);
         read = ProcessFigures::bytesRead() - before;
         QVERIFY2(read < size / 10, qPrintable(QStringLiteral("%1 of %2 bytes").arg(read).arg(size)));
+        // A still late in the stream is decoded from the last key frame before it that the
+        // measuring found, not from the stream's start (the group's pictures count from 0 again).
+        before = ProcessFigures::bytesRead();
+        QCOMPARE(MediaFixtures::frameNumber(grabber.grab(first - 1 + 17.5 / 30, QSize(160, 96))), 17);
+        read = ProcessFigures::bytesRead() - before;
+        QVERIFY2(read < size / 10, qPrintable(QStringLiteral("%1 of %2 bytes").arg(read).arg(size)));
 
         // A file that changes is measured anew.
         const QString changing = path("changing.h264");

@@ -614,16 +614,21 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cause"); // the start of each failed export's error
+        // Why the length could not be measured, logged first; none where the header tells it.
+        QTest::addColumn<QString>("length");
         QTest::newRow("damaged picture data") << "damaged.mp4"
-                                              << "Error Domain=Media Code=";
+                                              << "Error Domain=Media Code="
+                                              << "";
         QTest::newRow("huge dimensions")
             << "huge.mov"
-            << "Error Domain=Media Code=-1094995529 \"unsupported picture size 9000 × 9000\"";
+            << "Error Domain=Media Code=-1094995529 \"unsupported picture size 9000 × 9000\""
+            << "find length: no frame of the file tells its time";
     }
     void failedExportsTryEveryPreset()
     {
         QFETCH(QString, name);
         QFETCH(QString, cause);
+        QFETCH(QString, length);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (name == "huge.mov") {
@@ -653,22 +658,28 @@ private slots:
         QCOMPARE(filesIn(worker.fitFolder()), QStringList());
 
         const QStringList lines = worker.lines();
-        QCOMPARE(lines.size(), 10);
-        QVERIFY2(lines[2].startsWith(
+        const int at = length.isEmpty() ? 2 : 3;
+        QVERIFY2(lines.size() == at + 8, qPrintable(lines.join('\n')));
+        if (!length.isEmpty())
+            QVERIFY2(lines[2].startsWith("ERROR FIT 获取视频时长失败: " + path + ", 错误: " + length),
+                qPrintable(lines[2]));
+        QVERIFY2(lines[at].startsWith(
                      "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetHighestQuality 导出失败: " + cause),
-            qPrintable(lines[2]));
-        QCOMPARE(lines[3], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetMediumQuality"));
-        QVERIFY(lines[4].startsWith(
+            qPrintable(lines[at]));
+        QCOMPARE(
+            lines[at + 1], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetMediumQuality"));
+        QVERIFY(lines[at + 2].startsWith(
             "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetMediumQuality 导出失败: " + cause));
-        QCOMPARE(lines[5], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetPassthrough"));
+        QCOMPARE(
+            lines[at + 3], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetPassthrough"));
         const QString passthrough = R"(Error Domain=Fit Code=3 "Failed to create export session")";
-        QCOMPARE(
-            lines[6], "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
+        QCOMPARE(lines[at + 4],
+            "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
         // The file fails with the first attempt's cause, not the last attempt's.
-        QVERIFY2(
-            lines[7].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + cause), qPrintable(lines[7]));
-        QCOMPARE(
-            lines[7].mid(lines[7].indexOf("错误: ") + 4), lines[2].mid(lines[2].indexOf("导出失败: ") + 6));
+        QVERIFY2(lines[at + 5].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + cause),
+            qPrintable(lines[at + 5]));
+        QCOMPARE(lines[at + 5].mid(lines[at + 5].indexOf("错误: ") + 4),
+            lines[at].mid(lines[at].indexOf("导出失败: ") + 6));
 
         // Each failed export also prints its error to the console.
         const QStringList printed = printedText.split('\n').filter(QRegularExpression("^FIT: "));
@@ -760,28 +771,6 @@ private slots:
             QVERIFY2(round == 0 ? read >= size : read < size / 2,
                 qPrintable(QStringLiteral("round %1: %2 of %3 bytes").arg(round).arg(read).arg(size)));
         }
-    }
-
-    // A length that cannot be measured is logged with its cause, and the fit goes on without it: a
-    // raw stream that holds no key frame shows no picture.
-    void aFailedMeasurementIsLogged()
-    {
-        QTemporaryDir dir;
-        const QString group = dir.filePath("group.h264");
-        const QString source = dir.filePath("keyless.h264");
-        QVERIFY(
-            MediaFixtures::makeVideo(group, { .size = QSize(160, 96), .seconds = 1.0, .keyInterval = 30 }));
-        const QList<MediaFixtures::RawPacket> packets = MediaFixtures::rawPackets(group);
-        QVERIFY(packets.size() > 1);
-        QVERIFY(MediaFixtures::cutFront(group, source, packets[1].pos));
-
-        Worker worker;
-        const Fit::Result result = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(source) }));
-        QVERIFY(result.contains(source));
-        const QStringList lines = worker.lines();
-        QVERIFY2(lines.contains("ERROR FIT 获取视频时长失败: " + source
-                     + ", 错误: find length: the stream holds no frame"),
-            qPrintable(lines.join('\n')));
     }
 
     // A batch called off while its media work waits in the queue runs none of it: no clip, no
