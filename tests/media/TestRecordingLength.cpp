@@ -176,6 +176,18 @@ private slots:
         QTest::newRow("raw MPEG-2 video")
             << "raw.m2v" << 4.0 << 30 << video(4.0, 15, 0, { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2" })
             << Change::none;
+        // Closed groups of pictures: a still late in the stream starts at the last key frame before it.
+        QTest::newRow("raw HEVC, closed groups of pictures")
+            << "closed.hevc" << 4.0 << 30
+            << video(
+                   4.0, 30, 0, { "-c:v", "libx265", "-x265-params", "log-level=error:open-gop=0:bframes=3" })
+            << Change::none;
+        QTest::newRow("raw MPEG-2 video, closed groups of pictures")
+            << "closed.m2v" << 4.0 << 30
+            << video(4.0, 15, 0,
+                   { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2", "-flags", "+cgop", "-sc_threshold",
+                       "1000000000" })
+            << Change::none;
         QTest::newRow("raw MPEG-4 video")
             << "raw.m4v" << 4.0 << 30
             << video(4.0, 15, 0, { "-c:v", "mpeg4", "-bf", "2", "-q:v", "2", "-f", "m4v" }) << Change::none;
