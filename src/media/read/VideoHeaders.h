@@ -27,7 +27,7 @@ public:
     static VideoHeaders read(AVCodecID codec, QByteArrayView extradata, QByteArrayView firstPacket);
 
     // What the first picture header in a packet of a raw stream (a byte stream of H.264, HEVC,
-    // MPEG-1/2 or MPEG-4 part 2 video) tells of how the picture stands to the key frame a decoder
+    // MPEG-1/2 or MPEG-4 Visual video) tells of how the picture stands to the key frame a decoder
     // starts at: for telling which pictures such a decoder leaves out.
     enum class Picture {
         unknown, // no picture header could be read
