@@ -16,8 +16,10 @@
 // plus the photos alone. Then one 3 s 8K HEVC 10-bit clip fitted alone (its decoder needs more than
 // the whole memory budget even with one thread): its peak memory, and its time against ffmpeg's with
 // one decoder thread. Then the sampling of a 10-minute 1080p recording written live (Matroska
-// with neither a duration nor cues) against the same stream remuxed with both. Then the length of
-// live recordings read from their end against FFmpeg reading them through, and the memory it holds.
+// with neither a duration nor cues) against the same stream remuxed with both. Then the sampling
+// of a 2 GB raw H.264 stream, whose length only its pictures tell, against ffmpeg reading it
+// through once. Last, the length of live recordings read from their end against FFmpeg reading
+// them through, and the memory it holds.
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
@@ -31,6 +33,7 @@
 #include "media/fit/FitGeometry.h"
 #include "media/read/FrameGrabber.h"
 #include "media/read/InputFile.h"
+#include "media/read/MeasuredLengths.h"
 #include "media/write/ClipFormat.h"
 #include "service/edit/ClipItem.h"
 #include "service/edit/MediaItem.h"
@@ -957,6 +960,101 @@ MixedFitting measureMixedFitting(const QString& root, int rounds)
     figures.ratio = ProcessFigures::median(ratios);
     return figures;
 }
+
+// Adding a 2 GB raw H.264 stream (1080p at 40 Mbit/s, as a camera's stream dumped to a file:
+// nothing but its pictures tells its length) against ffmpeg reading it through once with the same
+// demuxer and parser (`ffmpeg -f h264 -i X -c copy -f null -`). Ours is the app's sampling of it
+// (Sample::batchSample against the stand-in: the file opened, its length read through once on the
+// media pool, then the sample's frame decoded from the stream's start, scaled, written, uploaded
+// and described), each round with a media pool of its own, so that no length measured in an
+// earlier round is kept. The stream is one encoded group of pictures written again and again, made
+// once. Each round runs both, which goes first taking turns; the ratio is the median of the
+// rounds'.
+struct RawSampling {
+    double ratio = 0.0;
+    double oursBest = 0.0;
+    double ffmpegBest = 0.0;
+    double gigabytes = 0.0;
+    double seconds = 0.0; // the length measured
+    int rounds = 0;
+};
+RawSampling measureRawSampling(const QString& root, int rounds)
+{
+    constexpr qint64 RAW_BYTES = 2'000'000'000;
+    constexpr double GROUP_SECONDS = 2.0;
+    const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
+    const QString stream = QDir(inputs).filePath(QStringLiteral("raw-2gb.h264"));
+    if (!QFile::exists(stream)) {
+        say(QStringLiteral("making the 2 GB raw H.264 stream in %1 (once)").arg(inputs));
+        QDir().mkpath(inputs);
+        const QString group = QDir(inputs).filePath(QStringLiteral("raw-group.h264"));
+        const QString pending = stream + QStringLiteral(".part");
+        runFfmpeg({ { "-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                          .arg(clipSize.width())
+                          .arg(clipSize.height())
+                          .arg(GROUP_SECONDS),
+                      "-c:v", "libx264", "-preset", "superfast", "-g", "60", "-b:v", "40M", "-maxrate", "40M",
+                      "-bufsize", "80M", "-pix_fmt", "yuv420p", "-f", "h264", group } },
+            1);
+        if (!MediaFixtures::repeatFile(group, pending, RAW_BYTES) || !QFile::rename(pending, stream))
+            throw std::runtime_error("could not make the raw stream");
+        QFile::remove(group);
+    }
+
+    StdoutCapture setupLines; // the sign-in's log lines
+    StandinServer server;
+    QSettings settings(QDir(root).filePath(QStringLiteral("raw-settings.ini")), QSettings::IniFormat);
+    MemorySecretStore secrets;
+    const QString documents = QDir(root).filePath(QStringLiteral("documents"));
+    Logger logger(Logger::LogType::biz, documents);
+    Logger clientLog(Logger::LogType::client, documents);
+    SessionManager session(settings, secrets, clientLog, logger);
+    server.signIn(session);
+    NetworkClient api(server.baseUrl(), session);
+    OssClient oss(api, session, {}, server.storageEndpoint());
+    NarvoClient narvo(api);
+    setupLines.finish();
+
+    RawSampling figures;
+    const auto sample = [&] {
+        MediaPool media;
+        Sample sampler(media, oss, narvo, documents, logger);
+        const QList<ClipItem> clips { ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(stream))) };
+        StdoutCapture quiet; // our log lines
+        QElapsedTimer timer;
+        timer.start();
+        const QList<ClipItem> sampled = wait(sampler.batchSample("bench", "PROJ_RAW", clips));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        quiet.finish();
+        if (sampled.size() != 1 || sampled.first().smplItems.size() != 1
+            || sampled.first().smplItems.first().subline.isEmpty())
+            throw std::runtime_error("the raw stream was not sampled");
+        const MeasuredLengths& kept = media.lengths().kept();
+        if (kept.size() != 1)
+            throw std::runtime_error("the raw stream's length was not measured once");
+        figures.seconds = kept.find(*MeasuredLengths::keyOf(stream, AVMEDIA_TYPE_VIDEO))->seconds;
+        return seconds;
+    };
+    const QList<QStringList> readThrough { { "-v", "error", "-f", "h264", "-i", stream, "-c", "copy", "-f",
+        "null", "-" } };
+    const auto ffmpeg = [&] { return runFfmpeg(readThrough, 1); };
+    // Once each before timing: the stream in the page cache, the stand-in's connections open.
+    ffmpeg();
+    sample();
+    figures.rounds = rounds;
+    figures.gigabytes = QFileInfo(stream).size() / 1e9;
+    const PairedRounds paired = timePaired(rounds, ffmpeg, sample, [](int round, double theirs, double ours) {
+        say(QStringLiteral("  round %1 2 GB raw H.264: ffmpeg reading it through %2 s, our sampling %3 s")
+                .arg(round + 1)
+                .arg(theirs, 0, 'f', 3)
+                .arg(ours, 0, 'f', 3));
+    });
+    figures.ffmpegBest = paired.firstBest;
+    figures.oursBest = paired.secondBest;
+    figures.ratio = paired.ratio;
+    return figures;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1134,6 +1232,24 @@ int main(int argc, char** argv)
                 .arg(loadBeforeLive, ProcessFigures::loadAverage())
                 .arg(liveGoal, 0, 'f', 2)
                 .arg(verdict(live.ratio <= liveGoal)));
+
+        const QString loadBeforeRaw = ProcessFigures::loadAverage();
+        const RawSampling raw = measureRawSampling(root, rounds);
+        constexpr double rawGoal = 1.3;
+        say(QStringLiteral(
+            "Adding a 2 GB raw H.264 stream reads it through once for its length: sampling it takes %1 × the "
+            "time of FFmpeg reading it through once (%2 GB, %3 s measured; median of %4 rounds; best times "
+            "%5 s, %6 s; load before %7, after %8; goal ≤ %9 ×): %10")
+                .arg(raw.ratio, 0, 'f', 2)
+                .arg(raw.gigabytes, 0, 'f', 2)
+                .arg(raw.seconds, 0, 'f', 1)
+                .arg(raw.rounds)
+                .arg(raw.oursBest, 0, 'f', 3)
+                .arg(raw.ffmpegBest, 0, 'f', 3)
+                .arg(loadBeforeRaw, ProcessFigures::loadAverage())
+                .arg(rawGoal, 0, 'f', 2)
+                .arg(verdict(raw.ratio <= rawGoal)));
+
         for (const TailLength& tail : measureTailLengths(root, rounds)) {
             constexpr double heldGoalMB = 32.0;
             say(QStringLiteral("length of %1: ours %2 × the time of FFmpeg's reading it through%3 (median "

@@ -32,13 +32,14 @@ AppOwner::AppOwner(const Places& places)
           places.secrets ? *places.secrets : *m_ownSecrets, m_clientLog, m_bizLog)
     , m_clients(m_session, m_bizLog, orDefault(places.apiBaseURL, NetworkClient::defaultBaseURL()),
           orDefault(places.ossEndpoint, OssClient::defaultEndpoint()))
-    , m_stills(m_media.memory())
+    , m_stills(m_media)
     , m_sample(m_media, m_clients.ossClient(), m_clients.narvoClient(),
           orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
     , m_fit(m_media, orDefault(places.documentsDir, QStandardPaths::DocumentsLocation), m_bizLog)
     , m_rehearsal(m_media, m_clients.narvoClient(), m_fit,
           orDefault(places.moviesDir, QStandardPaths::MoviesLocation), m_bizLog, &QDateTime::currentDateTime)
-    , m_viewModels(m_clients, m_session, m_sample, m_rehearsal, m_bizLog, *m_stills.pool())
+    , m_viewModels(
+          m_clients, m_session, m_sample, m_rehearsal, m_bizLog, *m_stills.pool(), m_stills.reading().stop)
 {
 }
 

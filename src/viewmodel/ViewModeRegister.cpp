@@ -3,7 +3,7 @@
 #include "client/ServiceRegister.h"
 
 ViewModeRegister::ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample,
-    Rehearsal& rehearsal, Logger& logger, QThreadPool& reads)
+    Rehearsal& rehearsal, Logger& logger, QThreadPool& reads, std::function<bool()> readsClosed)
     : m_loginViewModel(clients.userClient(), session)
     , m_profileViewModel(clients.userClient(), session, clients.pendingLogouts())
     , m_projectListViewModel(clients.projectClient(), session)
@@ -16,7 +16,7 @@ ViewModeRegister::ViewModeRegister(ServiceRegister& clients, SessionManager& ses
           .session = &session,
           .logger = &logger,
       })
-    , m_playViewModel(logger, reads)
+    , m_playViewModel(logger, reads, std::move(readsClosed))
 {
 }
 

@@ -20,9 +20,10 @@ class SessionManager;
 class ViewModeRegister {
 public:
     // View models over the given clients, session store, workers and business log, and the pool
-    // of the views' light reads (none owned; each must outlive them).
+    // of the views' light reads (none owned; each must outlive them), whose reads stop once
+    // `readsClosed` yields true (the quit).
     ViewModeRegister(ServiceRegister& clients, SessionManager& session, Sample& sample, Rehearsal& rehearsal,
-        Logger& logger, QThreadPool& reads);
+        Logger& logger, QThreadPool& reads, std::function<bool()> readsClosed = {});
     ViewModeRegister(const ViewModeRegister&) = delete;
     ViewModeRegister& operator=(const ViewModeRegister&) = delete;
 

@@ -79,10 +79,10 @@ void RightBar::showEvent(QShowEvent* event)
 
 void RightBar::loadVideoInfo()
 {
-    // The length needs the movie opened: off the main thread, with the views' other light reads,
-    // and written back only if this side still exists.
+    // The length needs the movie opened: off the main thread, with the views' other light reads
+    // (which stop at the quit), and written back only if this side still exists.
     const QString path = m_videoPath;
-    auto read = [path] { return MovieLength::read(path); };
+    auto read = [path, reading = m_stills.reading()] { return MovieLength::read(path, reading); };
     auto show = [this](const MovieLength::Result& length) {
         const std::optional<QString> text = durationText(length.seconds);
         if (!text) {

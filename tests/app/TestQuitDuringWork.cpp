@@ -1,5 +1,6 @@
 // The app quits while it works: an addition samples its files against the stand-in or fits them,
-// or waits for the media pool with its sampling queued, and a still is being decoded. The owner
+// or waits for the media pool with its sampling queued, or reads a long raw stream through for its
+// length, and a still is being decoded. The owner
 // goes as the app's quit ends it, then the application, then the process's statics: nothing may
 // run on into what is gone (the sanitizer build reports any such use), the addition's run ends,
 // logged as cancelled, also where its work was dropped from the queue unrun, and the quit leaves
@@ -8,6 +9,7 @@
 #include "service/edit/MovieName.h"
 #include "service/edit/fit/FitConfig.h"
 #include "support/MediaFixtures.h"
+#include "support/ProcessFigures.h"
 #include "support/ScopedPace.h"
 #include "support/StandinServer.h"
 #include "support/TaskRunner.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QTest>
@@ -80,6 +83,25 @@ QStringList finishedFiles(const QString& folder, const QString& prefix)
         found << it.next();
     return found;
 }
+
+// The app's owner, signed in to `server` with a project open, keeping its things in `store`.
+std::unique_ptr<AppOwner> openProject(StandinServer& server, TestSession& store)
+{
+    AppOwner::Places places;
+    places.settings = &store.settings;
+    places.secrets = &store.secrets;
+    places.documentsDir = store.dir.filePath(QStringLiteral("Documents"));
+    places.moviesDir = store.dir.filePath(QStringLiteral("Movies"));
+    places.apiBaseURL = server.baseUrl();
+    places.ossEndpoint = server.storageEndpoint();
+    auto owner = std::make_unique<AppOwner>(places);
+    watchedFolder = places.documentsDir;
+    server.signIn(owner->session());
+    ProjectClient projects(owner->clients().networkClient());
+    owner->viewModels().projectViewModel().openProject(
+        TaskRunner::run(projects.createProject("dev", "06-01")));
+    return owner;
+}
 } // namespace
 
 class TestQuitDuringWork : public QObject {
@@ -115,26 +137,16 @@ private slots:
         const ScopedPace pace(0.01);
         StandinServer server;
         TestSession store;
-        AppOwner::Places places;
-        places.settings = &store.settings;
-        places.secrets = &store.secrets;
-        places.documentsDir = store.dir.filePath(QStringLiteral("Documents"));
-        places.moviesDir = store.dir.filePath(QStringLiteral("Movies"));
-        places.apiBaseURL = server.baseUrl();
-        places.ossEndpoint = server.storageEndpoint();
-        auto owner = std::make_unique<AppOwner>(places);
-        watchedFolder = places.documentsDir;
-
-        server.signIn(owner->session());
-        ProjectClient projects(owner->clients().networkClient());
+        auto owner = openProject(server, store);
+        const QString documentsDir = store.dir.filePath(QStringLiteral("Documents"));
+        const QString moviesDir = store.dir.filePath(QStringLiteral("Movies"));
         ViewModeRegister& models = owner->viewModels();
-        models.projectViewModel().openProject(TaskRunner::run(projects.createProject("dev", "06-01")));
         std::unique_ptr<Hold> hold;
         if (queued)
             hold = std::make_unique<Hold>(*owner->media().pool());
         models.editViewModel().addMediaItems(m_files);
         if (whileFitting)
-            QTRY_VERIFY_WITH_TIMEOUT(writing(places.documentsDir, FitConfig::FIT_FILE_PREFIX), 120'000);
+            QTRY_VERIFY_WITH_TIMEOUT(writing(documentsDir, FitConfig::FIT_FILE_PREFIX), 120'000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(
                 models.editViewModel().vizItemStates().contains(ClipVizStatus::loading), 30'000);
@@ -145,14 +157,48 @@ private slots:
             m_files.first().toLocalFile(), QSize(320, 320), nullptr, [](const StillCache::Still&) {});
 
         owner.reset();
-        const QString log = fileText(QDir(places.documentsDir).filePath(QStringLiteral("Logs/biz.log")));
+        const QString log = fileText(QDir(documentsDir).filePath(QStringLiteral("Logs/biz.log")));
         QVERIFY2(log.contains(QStringLiteral("[BIZ-EDIT] add media cancelled")), qPrintable(log.right(3000)));
-        QVERIFY(!writing(places.documentsDir));
-        QVERIFY(!writing(places.moviesDir));
-        QCOMPARE(finishedFiles(places.moviesDir, MovieName::prefix), QStringList());
+        QVERIFY(!writing(documentsDir));
+        QVERIFY(!writing(moviesDir));
+        QCOMPARE(finishedFiles(moviesDir, MovieName::prefix), QStringList());
         // Clips fitted before the quit stay; none is left half written under its final name.
-        for (const QString& clip : finishedFiles(places.documentsDir, FitConfig::FIT_FILE_PREFIX))
+        for (const QString& clip : finishedFiles(documentsDir, FitConfig::FIT_FILE_PREFIX))
             QVERIFY2(MediaFixtures::probe(clip).contains(QStringLiteral("streams")), qPrintable(clip));
+    }
+
+    // A long raw stream is read through for its length as it is sampled: the quit stops that
+    // reading at once, and the addition ends as cancelled.
+    void quitsWhileAStreamIsReadThrough()
+    {
+        // Tiny pictures, millions of packets: seconds of reading.
+        QTemporaryDir dir;
+        const QString group = dir.filePath(QStringLiteral("flat.h264"));
+        const QString stream = dir.filePath(QStringLiteral("long.h264"));
+        QVERIFY(
+            MediaFixtures::makeVideo(group, { .size = QSize(64, 64), .seconds = 10.0, .keyInterval = 300 }));
+        QVERIFY(MediaFixtures::repeatFile(group, stream, 200LL * 1024 * 1024));
+        const qint64 size = QFileInfo(stream).size();
+
+        const ScopedPace pace(0.01);
+        StandinServer server;
+        TestSession store;
+        auto owner = openProject(server, store);
+        const qint64 before = ProcessFigures::bytesRead();
+        owner->viewModels().editViewModel().addMediaItems({ QUrl::fromLocalFile(stream) });
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessFigures::bytesRead() - before > 16 * 1024 * 1024, 60'000);
+
+        QElapsedTimer quit;
+        quit.start();
+        owner.reset();
+        const qint64 quitMs = quit.elapsed();
+        const qint64 read = ProcessFigures::bytesRead() - before;
+        const QString log = fileText(
+            QDir(store.dir.filePath(QStringLiteral("Documents"))).filePath(QStringLiteral("Logs/biz.log")));
+        QVERIFY2(log.contains(QStringLiteral("[BIZ-EDIT] add media cancelled")), qPrintable(log.right(3000)));
+        QVERIFY2(read < size / 2, qPrintable(QStringLiteral("%1 of %2 bytes").arg(read).arg(size)));
+        // Generous: only a reading that went on to the file's end would take longer.
+        QVERIFY2(quitMs < 10'000, qPrintable(QString::number(quitMs)));
     }
 };
 

@@ -2,7 +2,9 @@
 // crashes leave them, and raw video streams, are read like files that tell it: the length comes
 // from the stream itself, to within a frame, also for a file cut off inside a frame; the frame on
 // screen at a time is grabbed exactly; sampling takes its moment from that length; and fitting
-// shows every frame in its place.
+// shows every frame in its place. A raw stream begun in the middle of a group of pictures (a
+// capture started at any moment) is as long as the pictures FFmpeg's decoder gives out for it,
+// and shows them from its start.
 #include "media/av/AvPtr.h"
 #include "media/fit/FitGeometry.h"
 #include "media/fit/FittedVideo.h"
@@ -22,7 +24,7 @@
 #include <limits>
 
 namespace {
-enum class Change { none, cutInAFrame, clustersOfUnknownSize };
+enum class Change { none, cutInAFrame, clustersOfUnknownSize, begunInAGroup, begunAtTheSecondKey };
 
 // Cuts the Matroska file at `path` a few bytes into the frame that starts three quarters of the
 // way through it; yields the length of what is left whole (the end of the last frame before the
@@ -133,9 +135,39 @@ private slots:
         QTest::newRow("raw MPEG-2 video")
             << "raw.m2v" << 4.0 << 30 << video(4.0, 15, 0, { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2" })
             << Change::none;
+        // Closed groups of pictures: a still late in the stream starts at the last key frame before it.
+        QTest::newRow("raw HEVC, closed groups of pictures")
+            << "closed.hevc" << 4.0 << 30
+            << video(
+                   4.0, 30, 0, { "-c:v", "libx265", "-x265-params", "log-level=error:open-gop=0:bframes=3" })
+            << Change::none;
+        QTest::newRow("raw MPEG-2 video, closed groups of pictures")
+            << "closed.m2v" << 4.0 << 30
+            << video(4.0, 15, 0,
+                   { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2", "-flags", "+cgop", "-sc_threshold",
+                       "1000000000" })
+            << Change::none;
         QTest::newRow("raw MPEG-4 video")
             << "raw.m4v" << 4.0 << 30
             << video(4.0, 15, 0, { "-c:v", "mpeg4", "-bf", "2", "-q:v", "2", "-f", "m4v" }) << Change::none;
+        // Begun in the middle: what comes before the first key frame refers to pictures that are
+        // not there, and the pictures right after a key frame of an open group that are shown
+        // before it refer to some before it: the decoder gives out neither.
+        QTest::newRow("raw H.264 with B-frames, begun in a group of pictures")
+            << "begun.h264" << 4.0 << 30 << video(4.0, 60, 3, {}) << Change::begunInAGroup;
+        QTest::newRow("raw H.264 in open groups of pictures, begun at a recovery point")
+            << "recovery.h264" << 4.0 << 30
+            << video(4.0, 60, 0, { "-x264-params", "bframes=3:b-adapt=0:b-pyramid=normal:open-gop=1" })
+            << Change::begunAtTheSecondKey;
+        QTest::newRow("raw HEVC in open groups of pictures, begun at a CRA picture")
+            << "cra.hevc" << 4.0 << 30
+            << video(4.0, 32, 0,
+                   { "-c:v", "libx265", "-x265-params",
+                       "log-level=error:open-gop=1:bframes=3:b-adapt=0:scenecut=0" })
+            << Change::begunAtTheSecondKey;
+        QTest::newRow("raw MPEG-2 video, begun in a group of pictures")
+            << "begun.m2v" << 4.0 << 30
+            << video(4.0, 15, 0, { "-c:v", "mpeg2video", "-bf", "2", "-q:v", "2" }) << Change::begunInAGroup;
     }
     void measuredGrabbedSampledAndFitted()
     {
@@ -145,11 +177,31 @@ private slots:
         QFETCH(MediaFixtures::Video, video);
         QFETCH(Change, change);
         const QString path = m_dir.filePath(name);
-        QVERIFY(MediaFixtures::makeVideo(path, video));
-        // The recording's frames at the rate it is read.
+        const bool begun = change == Change::begunInAGroup || change == Change::begunAtTheSecondKey;
+        const QString original = begun ? m_dir.filePath("whole-" + name) : path;
+        QVERIFY(MediaFixtures::makeVideo(original, video));
+        // The recording's frames at the rate it is read, and the number of the one it begins with.
         double length = std::floor(seconds * video.fps) / fps;
+        int first = 0;
         if (change == Change::cutInAFrame)
             length = cutInAFrame(path);
+        if (begun) {
+            const QList<MediaFixtures::RawPacket> packets = MediaFixtures::rawPackets(original);
+            qsizetype at = video.keyInterval / 3;
+            if (change == Change::begunAtTheSecondKey) {
+                at = 1;
+                while (at < packets.size() && !packets[at].key)
+                    ++at;
+            }
+            QVERIFY(at < packets.size() && !packets.first().pos);
+            QVERIFY(MediaFixtures::cutFront(original, path, packets[at].pos));
+            const int decoded = MediaFixtures::decodedPictures(path);
+            QVERIFY2(decoded > 0 && decoded < packets.size() - at,
+                qPrintable(QStringLiteral("%1 of %2 pictures").arg(decoded).arg(packets.size() - at)));
+            length = double(decoded) / fps;
+            first = MediaFixtures::frameNumber(MediaFixtures::firstPicture(path));
+            QVERIFY(first > 0);
+        }
         if (change == Change::clustersOfUnknownSize)
             QVERIFY(unknownClusterSizes(path));
         QVERIFY(!std::isnan(length));
@@ -177,7 +229,7 @@ private slots:
         for (const double at :
             { 0.0, std::floor(length * 0.61 * fps) / fps + 0.4 * frame, (frames - 0.5) * frame, 0.05 }) {
             const int shown = MediaFixtures::frameNumber(grabber.grab(at, QSize(160, 24)));
-            QVERIFY2(shown == static_cast<int>(std::floor(at * fps + 1e-6)),
+            QVERIFY2(shown == first + static_cast<int>(std::floor(at * fps + 1e-6)),
                 qPrintable(QStringLiteral("at %1 s: frame %2").arg(at).arg(shown)));
         }
 
@@ -199,7 +251,7 @@ private slots:
             QVERIFY2(canvas, qPrintable(QStringLiteral("clip frame %1 missing").arg(index)));
             while (std::lround((source + 1) * double(ClipFormat::frameRate) / fps) <= index)
                 ++source;
-            QCOMPARE(fittedFrame(canvas, video.size), source);
+            QCOMPARE(fittedFrame(canvas, video.size), first + source);
         }
     }
 };

@@ -539,3 +539,73 @@ QJsonObject MediaFixtures::stream(const QJsonObject& probe, const QString& type)
     }
     return {};
 }
+
+bool MediaFixtures::cutFront(const QString& from, const QString& to, qint64 offset)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
+        return false;
+    return writeFile(to, in.readAll());
+}
+
+bool MediaFixtures::repeatFile(const QString& from, const QString& to, qint64 bytes)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray unit = in.readAll();
+    if (unit.isEmpty())
+        return false;
+    // Written a few megabytes at a time.
+    QByteArray chunk;
+    while (chunk.size() < 4 * 1024 * 1024)
+        chunk += unit;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qint64 written = 0; written < bytes; written += chunk.size()) {
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return out.flush();
+}
+
+QList<MediaFixtures::RawPacket> MediaFixtures::rawPackets(const QString& path)
+{
+    QByteArray output;
+    if (!run("ffprobe",
+            { "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,flags", "-of", "json",
+                path },
+            &output))
+        return {};
+    QList<RawPacket> packets;
+    for (const QJsonValue& packet : QJsonDocument::fromJson(output).object().value("packets").toArray()) {
+        const QJsonObject fields = packet.toObject();
+        packets.append({ fields.value("pos").toString().toLongLong(),
+            fields.value("flags").toString().startsWith('K') });
+    }
+    return packets;
+}
+
+int MediaFixtures::decodedPictures(const QString& path)
+{
+    QByteArray output;
+    if (!run("ffprobe",
+            { "-v", "quiet", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                "stream=nb_read_frames", "-of", "json", path },
+            &output))
+        return -1;
+    const QJsonArray streams = QJsonDocument::fromJson(output).object().value("streams").toArray();
+    bool isNumber = false;
+    const int pictures = streams.first().toObject().value("nb_read_frames").toString().toInt(&isNumber);
+    return isNumber ? pictures : -1;
+}
+
+QImage MediaFixtures::firstPicture(const QString& path)
+{
+    QTemporaryDir scratch;
+    const QString png = scratch.filePath("first.png");
+    if (!run("ffmpeg", { "-v", "quiet", "-y", "-i", path, "-frames:v", "1", png }))
+        return {};
+    return QImage(png);
+}

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,23 @@ public:
     static QByteArray svgDrawing(const QString& link);
     // A file holding exactly `bytes`.
     static bool writeFile(const QString& path, const QByteArray& bytes);
+    // The file at `from` without its first `offset` bytes, at `to`: a raw stream cut at a packet's
+    // start (rawPackets()), as a recording begun in the middle of a stream begins.
+    static bool cutFront(const QString& from, const QString& to, qint64 offset);
+    // The file at `from` written again and again at `to` until it holds at least `bytes`: one
+    // encoded group of pictures of a raw stream makes a long stream in a moment.
+    static bool repeatFile(const QString& from, const QString& to, qint64 bytes);
+    // The video packets of the raw stream at `path` as ffprobe reads them (in decoding order).
+    struct RawPacket {
+        qint64 pos = 0;
+        bool key = false;
+    };
+    static QList<RawPacket> rawPackets(const QString& path);
+    // The pictures FFmpeg's decoder gives out for the file's video stream, every packet given to
+    // it (ffprobe -count_frames); -1 when ffprobe cannot read the file.
+    static int decodedPictures(const QString& path);
+    // The first picture FFmpeg's decoder gives out for the file's video, as a PNG decodes it.
+    static QImage firstPicture(const QString& path);
 
     static QColor markerColour(int second);
     // The number a picture of a frameNumbers fixture shows, read across its middle row.

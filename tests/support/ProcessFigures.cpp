@@ -36,6 +36,18 @@ void ProcessFigures::resetPeak()
         clear.write("5");
 }
 
+qint64 ProcessFigures::bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
 double ProcessFigures::cpuSeconds()
 {
     timespec used {};

@@ -13,6 +13,9 @@ double peakMegabytes();
 void resetPeak();
 // CPU seconds the process's threads have used so far (all of them, user and system).
 double cpuSeconds();
+// The bytes the process has read from files and pipes so far (its read calls, whether the page
+// cache or the disk served them).
+qint64 bytesRead();
 // The cores the machine has.
 int cores();
 // The three load averages, as /proc/loadavg gives them.

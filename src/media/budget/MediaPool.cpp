@@ -20,6 +20,7 @@ MediaPool::MediaPool(qint64 memoryBytes)
     : m_memory(memoryBytes)
     , m_codecTurns(CodecJob::maxRunning())
     , m_pictureTurns(CodecJob::maxRunning())
+    , m_lengths(std::make_unique<MediaLengths>(*this))
     , m_state(std::make_shared<State>())
     , m_idle(std::make_unique<QTimer>())
 {
@@ -66,6 +67,12 @@ void MediaPool::close()
     m_codecThreads.clear();
     m_threads.waitForDone();
     m_codecThreads.waitForDone();
+}
+
+InputFile::Control MediaPool::reading(const Cancellation& work) const
+{
+    auto stop = [work, memory = m_memory] { return work.isCancelled() || memory.isClosed(); };
+    return { std::move(stop), &m_lengths->kept() };
 }
 
 int MediaPool::threadsPerJob(int jobs)

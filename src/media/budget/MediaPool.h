@@ -3,7 +3,9 @@
 #include "library/Cancellation.h"
 #include "library/OffThread.h"
 #include "media/budget/MediaBudget.h"
+#include "media/budget/MediaLengths.h"
 #include "media/budget/MediaTurns.h"
+#include "media/read/InputFile.h"
 
 #include <QThreadPool>
 #include <atomic>
@@ -19,8 +21,10 @@ class QTimer;
 // as many threads as the machine has cores, apart from Qt's global pool, and the threads of the
 // codec jobs (CodecJob). Coroutines hand work to it and wait without blocking their own thread.
 // It also keeps the memory budget that all media work takes its memory from (the still cache
-// shares it), and the turns of the codec jobs and of the photos made into clips. The application's owner
-// makes one; its destruction, or close(), drops the work still queued and waits for the work under way.
+// shares it), the turns of the codec jobs and of the photos made into clips, and the lengths of
+// the files that only reading them through tells (MediaLengths). The application's owner makes
+// one; its destruction, or close(), drops the work still queued, stops the reads under way and
+// waits for the work under way.
 //
 // Once no work handed over here is left for about a second, the memory the finished work freed
 // is given back to the system (FreedMemory): the allocator keeps freed memory for the threads that
@@ -48,6 +52,12 @@ public:
     // end: as many as there are codec turns, so that however many photos a batch has, no more of
     // them hold memory at once (decoded and encoded on the pool, apart from the codec jobs).
     MediaTurns pictureTurns() const { return m_pictureTurns; }
+    // The lengths measured by reading files through, each file once in the run.
+    MediaLengths& lengths() { return *m_lengths; }
+    // What a read of media work that `work` calls off answers to (InputFile::Control): it stops
+    // once `work` is cancelled or the pool is closed (its budget: the app's quit), and it takes
+    // and keeps measured lengths in lengths(). Safe to use on any thread.
+    InputFile::Control reading(const Cancellation& work = {}) const;
 
     // Runs `work` on the pool; the task yields what it returns or throws what it throws, or
     // Cancellation::Cancelled once the pool is closed, also when the work was queued and is
@@ -60,6 +70,21 @@ public:
     template <typename Work> QCoro::Task<std::invoke_result_t<std::decay_t<Work>>> run(Work&& work)
     {
         return runOn(pool(), std::forward<Work>(work));
+    }
+
+    // Hands `work` to the pool without awaiting it, counted as run() counts it: it runs, or it is
+    // destroyed unrun when the pool is closed (also at once, when it is closed already). For work
+    // that tells its own end (MediaLengths); `work` must not throw.
+    template <typename Work> void post(Work work)
+    {
+        if (m_closed)
+            return;
+        begin();
+        auto counted = [work = std::move(work), ending = Ending(m_state)]() mutable {
+            const Ending ended = std::move(ending);
+            work();
+        };
+        OffThread::start(pool(), std::move(counted));
     }
 
     // run() on other threads than the pool's (the codec jobs'), counted as media work all the same.
@@ -88,8 +113,8 @@ public:
 
     // Drops the work still queued, waits for the work under way and refuses any more: the dropped
     // work, and what is handed over afterwards, throws Cancellation::Cancelled. The memory budget
-    // and the turns are closed first, so that no work waits for them and the decodes under way
-    // stop at their next row. For the app's quit.
+    // and the turns are closed first, so that no work waits for them, the decodes under way stop
+    // at their next row and every read handed reading() stops at once. For the app's quit.
     void close();
 
 private:
@@ -126,6 +151,7 @@ private:
     MediaBudget m_memory;
     MediaTurns m_codecTurns;
     MediaTurns m_pictureTurns;
+    std::unique_ptr<MediaLengths> m_lengths;
     std::shared_ptr<State> m_state;
     std::unique_ptr<QTimer> m_idle;
     bool m_closed = false;

@@ -94,9 +94,10 @@ MemoryCost::Video MemoryCost::videoIn(InputFile& input, int index)
     return videoOf(*input.stream(index)->codecpar);
 }
 
-MemoryCost::Video MemoryCost::videoAt(const QString& path)
+MemoryCost::Video MemoryCost::videoAt(const QString& path, const InputFile::Control& control)
 {
-    InputFile input(path, InputFile::Probe::quick);
+    InputFile input(
+        path, InputFile::Probe::quick, InputFile::Damage::tolerate, AVMEDIA_TYPE_UNKNOWN, control);
     const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
     // The decoder's own words for a file without one.
     if (index < 0)

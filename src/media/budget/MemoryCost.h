@@ -14,7 +14,6 @@ extern "C" {
 #include <functional>
 
 struct AVCodecParameters;
-class InputFile;
 
 // What a piece of media work holds in memory at most, told by its file's headers and its
 // settings: the share it takes from the media budget before it starts. The figures come from
@@ -47,8 +46,9 @@ public:
     // input is read on from there).
     static Video videoIn(InputFile& input, int index);
     // The best video stream of the media file at `path` (opened without decoding, as InputFile
-    // quick does). Throws MediaError as InputFile does, and when the file has no video stream.
-    static Video videoAt(const QString& path);
+    // quick does, its reading answering to `control`). Throws MediaError as InputFile does, and
+    // when the file has no video stream.
+    static Video videoAt(const QString& path, const InputFile::Control& control = {});
 
     // One decoded picture of `size`, in `format`.
     static qint64 frame(QSize size, AVPixelFormat format = AV_PIX_FMT_YUV420P);

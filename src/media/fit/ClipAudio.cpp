@@ -14,8 +14,9 @@ constexpr AVSampleFormat clipSampleFormat = AV_SAMPLE_FMT_FLTP;
 constexpr int clipChannels = 2;
 } // namespace
 
-ClipAudio::ClipAudio(const QString& path)
-    : m_source(path, AVMEDIA_TYPE_AUDIO, 1, InputFile::Probe::quick)
+ClipAudio::ClipAudio(const QString& path, InputFile::Control control)
+    : m_source(
+        path, AVMEDIA_TYPE_AUDIO, 1, InputFile::Probe::quick, InputFile::Damage::tolerate, std::move(control))
     , m_fifo(av_audio_fifo_alloc(clipSampleFormat, clipChannels, 4096))
     , m_decoded(makeFrame())
 {

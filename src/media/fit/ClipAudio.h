@@ -10,8 +10,9 @@
 // start. Sound that starts late is preceded by silence.
 class ClipAudio {
 public:
-    // Throws MediaError when the file has no readable audio stream.
-    explicit ClipAudio(const QString& path);
+    // Throws MediaError when the file has no readable audio stream. `control`: what the reading
+    // answers to (InputFile::Control).
+    explicit ClipAudio(const QString& path, InputFile::Control control = {});
 
     // The next frame of at most `frameSize` samples, none past `endSample`; null at that point or
     // at the end of the sound. The frame stays valid until the next call.

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-FittedVideo::FittedVideo(
-    const QString& path, StreamDecoder::Threads threads, QSize canvas, InputFile::Damage damage)
-    : m_source(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::full, damage)
+FittedVideo::FittedVideo(const QString& path, StreamDecoder::Threads threads, QSize canvas,
+    InputFile::Damage damage, InputFile::Control control)
+    : m_source(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::full, damage, std::move(control))
     , m_fitter(QSize(m_source.codec()->width, m_source.codec()->height), m_source.quarterTurns(), canvas)
     , m_canvas(CanvasFitter::blackCanvas(canvas))
     , m_current(makeFrame())

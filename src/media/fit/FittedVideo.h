@@ -15,9 +15,10 @@
 class FittedVideo {
 public:
     // Throws MediaError when the file has no readable video stream. `canvas`: an even size;
-    // `damage`: what a damaged file does (InputFile::Damage).
+    // `damage`: what a damaged file does (InputFile::Damage); `control`: what the reading answers
+    // to (InputFile::Control).
     FittedVideo(const QString& path, StreamDecoder::Threads threads, QSize canvas = ClipFormat::size(),
-        InputFile::Damage damage = InputFile::Damage::tolerate);
+        InputFile::Damage damage = InputFile::Damage::tolerate, InputFile::Control control = {});
 
     // The next clip frame, pts counted in clip frames from 0 (the caller may shift it before
     // encoding); null once `maxFrames` frames were given or the source has ended. The frame stays

@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <limits>
 
+ClipJoiner::ClipJoiner(InputFile::Control control)
+    : m_control(std::move(control))
+{
+}
+
 ClipJoiner::Clip ClipJoiner::add(const QString& path)
 {
     // A clip goes into the movie whole or the movie fails: a damaged one is refused as it is read.
-    InputFile file(path, InputFile::Probe::full, InputFile::Damage::refuse);
+    InputFile file(path, InputFile::Probe::full, InputFile::Damage::refuse, AVMEDIA_TYPE_UNKNOWN, m_control);
     const int stream = file.bestStream(AVMEDIA_TYPE_VIDEO);
     const Clip clip { file.durationSeconds(), stream >= 0 };
     if (clip.hasPicture)
@@ -88,7 +93,7 @@ QString ClipJoiner::encodeTo(const QString& path, QSize size, int threads, const
         std::move(nextName));
     int64_t offset = 0; // frames of the clips before
     for (const Kept& clip : m_clips) {
-        FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse);
+        FittedVideo picture(clip.path, threads, size, InputFile::Damage::refuse, m_control);
         while (AVFrame* frame = picture.next(std::numeric_limits<int>::max())) {
             cancellation.check();
             frame->pts += offset;

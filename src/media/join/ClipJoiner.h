@@ -16,13 +16,17 @@
 // encoded again. A clip that turns out damaged while it is read (a read error, a damaged packet
 // or picture, a file cut short) fails the movie. Work done here is blocking: run it on the media
 // pool. A write stops with Cancellation::Cancelled between two pictures once its cancellation is
-// cancelled, and leaves no file.
+// cancelled, and leaves no file; every read of a clip stops the same way once the joiner's control
+// stops it.
 class ClipJoiner {
 public:
     struct Clip {
         double seconds; // the file's length; NaN when it does not tell
         bool hasPicture;
     };
+
+    // A joiner whose reading of the clips answers to `control` (InputFile::Control).
+    explicit ClipJoiner(InputFile::Control control = {});
 
     // Opens the clip at `path` and keeps it for the movie when it has a picture. Throws
     // MediaError when the file is no media file.
@@ -57,5 +61,6 @@ private:
         InputFile file;
         int stream;
     };
+    InputFile::Control m_control;
     std::vector<Kept> m_clips;
 };

@@ -8,8 +8,9 @@ namespace {
 std::atomic<int> openGrabbers { 0 };
 } // namespace
 
-FrameGrabber::FrameGrabber(const QString& path, StreamDecoder::Threads threads)
-    : m_video(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::quick)
+FrameGrabber::FrameGrabber(const QString& path, StreamDecoder::Threads threads, InputFile::Control control)
+    : m_video(path, AVMEDIA_TYPE_VIDEO, threads, InputFile::Probe::quick, InputFile::Damage::tolerate,
+        std::move(control))
     , m_shown(makeFrame())
     , m_next(makeFrame())
 {

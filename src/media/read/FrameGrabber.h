@@ -12,8 +12,10 @@
 // it upright at the size asked for, in BT.709 SDR colours (Scaler::scaleVideo).
 class FrameGrabber {
 public:
-    // Throws MediaError when the file has no readable video stream. `threads`: the decoder's own.
-    explicit FrameGrabber(const QString& path, StreamDecoder::Threads threads = 1);
+    // Throws MediaError when the file has no readable video stream. `threads`: the decoder's own;
+    // `control`: what its reading answers to (InputFile::Control).
+    explicit FrameGrabber(
+        const QString& path, StreamDecoder::Threads threads = 1, InputFile::Control control = {});
     ~FrameGrabber();
     FrameGrabber(const FrameGrabber&) = delete;
     FrameGrabber& operator=(const FrameGrabber&) = delete;
@@ -23,8 +25,9 @@ public:
     static int openCount();
 
     // The file's length in seconds (InputFile::durationSeconds(): measured from the video stream
-    // where the header tells none; MediaError when not even the stream tells it), the video's
-    // nominal frame rate (0 when unknown) and its upright picture size.
+    // where the header tells none, or taken from the control's lengths; MediaError when not even
+    // the stream tells it), the video's nominal frame rate (0 when unknown) and its upright
+    // picture size.
     double duration();
     double frameRate() const { return m_video.frameRate(); }
     QSize displaySize() const { return m_video.displaySize(); }

@@ -1,9 +1,11 @@
 #include "media/read/InputFile.h"
 
+#include "library/Cancellation.h"
 #include "media/av/AvLog.h"
 #include "media/av/AvPtr.h"
 #include "media/av/MediaError.h"
 #include "media/read/MatroskaTail.h"
+#include "media/read/RawPictures.h"
 #include "media/read/SourceFile.h"
 
 extern "C" {
@@ -117,24 +119,42 @@ bool pictureSizesKnown(const AVFormatContext* context)
 }
 } // namespace
 
-InputFile::InputFile(const QString& path, Probe probe, Damage damage, AVMediaType only)
+InputFile::InputFile(const QString& path, Probe probe, Damage damage, AVMediaType only, Control control)
     : m_path(path)
     , m_damage(damage)
     , m_only(only)
+    , m_control(std::make_unique<Control>(std::move(control)))
 {
     open();
     if (probe == Probe::quick) {
-        if (findStreamInfo(m_context.get(), false) >= 0 && pictureSizesKnown(m_context.get()))
+        const int found = findStreamInfo(m_context.get(), false);
+        // Stopped, the reading ends early, as if it had found what it could.
+        checkStop();
+        if (found >= 0 && pictureSizesKnown(m_context.get()))
             return;
         // Only decoding tells a picture size here (raw or transport streams): read it all again.
         open();
     }
-    MediaError::check(findStreamInfo(m_context.get(), true), "read stream information");
+    const int found = findStreamInfo(m_context.get(), true);
+    checkStop();
+    MediaError::check(found, "read stream information");
+}
+
+int InputFile::interrupted(void* opaque)
+{
+    return static_cast<const Control*>(opaque)->stopped() ? 1 : 0;
+}
+
+void InputFile::checkStop() const
+{
+    if (m_control->stopped())
+        throw Cancellation::Cancelled();
 }
 
 void InputFile::open()
 {
     AvLog::limitToErrors();
+    checkStop();
     SourceFile::check(m_path);
     m_context.reset();
     const QString step = QStringLiteral("open ") + m_path;
@@ -144,15 +164,21 @@ void InputFile::open()
     // The file is opened here, once, and handed to the demuxer, which may open nothing itself.
     AVDictionary* ioOptions = nullptr;
     av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
+    // Every read of the file asks the control whether to go on; so does the demuxer as it reads.
+    const AVIOInterruptCB interrupt { &InputFile::interrupted, m_control.get() };
     AVIOContext* io = nullptr;
-    int result = avio_open2(&io, url.constData(), AVIO_FLAG_READ, nullptr, &ioOptions);
+    int result = avio_open2(&io, url.constData(), AVIO_FLAG_READ, &interrupt, &ioOptions);
     av_dict_free(&ioOptions);
-    if (result < 0)
+    if (result < 0) {
+        checkStop();
         throw MediaError::fromAv(result, step);
+    }
     std::unique_ptr<AVIOContext, CloseIo> ownedIo(io);
 
     const AVInputFormat* format = nullptr;
     result = av_probe_input_buffer2(io, &format, url.constData(), nullptr, 0, 0);
+    // A probe cut short may take the file for another kind.
+    checkStop();
     if (result < 0)
         throw MediaError::fromAv(result, step);
     if (!isMovieDemuxer(format)) {
@@ -166,6 +192,7 @@ void InputFile::open()
         throw MediaError::fromAv(AVERROR(ENOMEM), step);
     context->pb = io;
     context->io_open = refuseFurtherFiles;
+    context->interrupt_callback = interrupt;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", MOVIE_DEMUXERS, 0);
     // A QuickTime movie may name other files to take tracks from ("external data references").
@@ -175,12 +202,17 @@ void InputFile::open()
     // whitelist checks once more.
     result = avformat_open_input(&context, url.constData(), nullptr, &options);
     av_dict_free(&options);
-    if (result < 0) // the context is gone; the file is closed with ownedIo
+    if (result < 0) { // the context is gone; the file is closed with ownedIo
+        checkStop();
         throw MediaError::fromAv(result, step);
+    }
     m_context.reset(context);
     ownedIo.release(); // closed with the context now
+    checkStop();
     m_untimed = isDemuxer(context->iformat, RAW_DEMUXERS);
     m_measured.reset();
+    m_lengthKey.reset();
+    m_rawKeys.clear();
     if (m_only != AVMEDIA_TYPE_UNKNOWN) {
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             if (context->streams[i]->codecpar->codec_type != m_only)
@@ -223,24 +255,74 @@ double InputFile::headerSeconds() const
 
 double InputFile::durationSeconds()
 {
+    if (const std::optional<double> told = toldSeconds())
+        return *told;
+    return *measured([this] { return std::optional<double>(readSeconds()); });
+}
+
+std::optional<double> InputFile::toldSeconds()
+{
     // A raw stream's header length could only be a guess from its bit rate: it is counted.
     if (!m_untimed) {
         const double header = headerSeconds();
         if (!std::isnan(header))
             return header;
     }
-    if (!m_measured) {
-        const std::optional<double> tail = tailSeconds();
-        m_measured = tail ? *tail : readSeconds();
+    if (m_measured)
+        return m_measured;
+    if (m_control->lengths) {
+        // A raw stream holds its one video stream: a reader of its pictures alone measures what a
+        // reader of the whole file does.
+        m_lengthKey = MeasuredLengths::keyOf(m_path, m_untimed ? AVMEDIA_TYPE_VIDEO : m_only);
+        const std::optional<MeasuredLengths::Length> known
+            = m_lengthKey ? m_control->lengths->find(*m_lengthKey) : std::nullopt;
+        if (known && known->error)
+            throw *known->error;
+        if (known) {
+            m_measured = known->seconds;
+            m_rawKeys = known->keys;
+        }
+        if (m_measured)
+            return m_measured;
     }
-    return *m_measured;
+    return measured([this] { return tailSeconds(); });
+}
+
+std::optional<double> InputFile::measured(const std::function<std::optional<double>()>& measure)
+{
+    std::optional<double> length;
+    try {
+        length = measure();
+    } catch (const MediaError& error) {
+        // A read the control stopped may end in any error: it is no fault of the file.
+        checkStop();
+        if (m_lengthKey)
+            m_control->lengths->remember(*m_lengthKey, { 0.0, error });
+        throw;
+    }
+    checkStop();
+    if (length) {
+        m_measured = length;
+        if (m_lengthKey)
+            m_control->lengths->remember(*m_lengthKey, { *length, std::nullopt, m_rawKeys });
+    }
+    return length;
 }
 
 AVRational InputFile::untimedRate() const
 {
     const int video = bestStream(AVMEDIA_TYPE_VIDEO);
-    const AVRational rate = video >= 0 ? nominalRate(stream(video)) : AVRational { 0, 1 };
-    return rate.num > 0 ? rate : AVRational { 25, 1 };
+    if (video < 0)
+        return { 25, 1 };
+    // The rate the stream's headers tell (or the demuxer's default) comes as the real rate; the
+    // average is guessed from the first packets' timing, which a stream begun in the middle of a
+    // group of pictures skews (some of them do not decode).
+    const AVStream* raw = stream(video);
+    for (const AVRational rate : { raw->r_frame_rate, raw->avg_frame_rate }) {
+        if (rate.num > 0 && rate.den > 0)
+            return rate;
+    }
+    return { 25, 1 };
 }
 
 std::optional<double> InputFile::tailSeconds()
@@ -301,6 +383,8 @@ double InputFile::readSeconds()
     const QString step = QStringLiteral("find length");
     AvPacketPtr packet = makePacket();
     int64_t frames = 0;
+    const int video = m_untimed ? bestStream(AVMEDIA_TYPE_VIDEO) : -1;
+    RawPictures pictures(video >= 0 ? stream(video)->codecpar->codec_id : AV_CODEC_ID_NONE);
     std::optional<double> end;
     int result = 0;
     while ((result = av_read_frame(m_context.get(), packet.get())) >= 0) {
@@ -308,7 +392,7 @@ double InputFile::readSeconds()
         // A frame whose data the file does not hold whole (a file cut off) is not shown.
         const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT) && stream->discard < AVDISCARD_ALL;
         if (whole && m_untimed) {
-            frames += stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            frames += packet->stream_index == video && pictures.shows(*packet);
         } else if (whole) {
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (time != AV_NOPTS_VALUE) {
@@ -326,7 +410,9 @@ double InputFile::readSeconds()
         }
         av_packet_unref(packet.get());
     }
-    // A read that failed (a disk's I/O error) is no end of the file: the length would be short.
+    // A read stopped (the work called off, the quit) ends the work; one that failed (a disk's I/O
+    // error) is no end of the file either: the length would be short.
+    checkStop();
     const int ioError = m_context->pb ? m_context->pb->error : 0;
     const int error = result != AVERROR_EOF ? result : ioError != AVERROR_EOF ? ioError : 0;
     if (error < 0)
@@ -345,6 +431,7 @@ double InputFile::readSeconds()
 
     // Back to the start, where reading begins.
     if (m_untimed) {
+        m_rawKeys = pictures.closedKeys();
         rewind();
         return length;
     }
@@ -377,7 +464,10 @@ double InputFile::startSeconds() const
 
 bool InputFile::read(AVPacket* packet)
 {
+    checkStop();
     const int result = av_read_frame(m_context.get(), packet);
+    if (result < 0)
+        checkStop();
     if (m_damage == Damage::tolerate)
         return result >= 0;
     if (result >= 0) {
@@ -424,15 +514,35 @@ bool InputFile::cutShort() const
 
 void InputFile::seek(int streamIndex, int64_t timestamp)
 {
-    MediaError::check(av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD), "seek");
+    const int result = av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        checkStop();
+    MediaError::check(result, "seek");
 }
 
 bool InputFile::trySeek(int streamIndex, int64_t timestamp)
 {
-    return av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    const int result = av_seek_frame(m_context.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        checkStop();
+    return result >= 0;
 }
 
-void InputFile::rewind()
+const QList<RawPictures::Key>& InputFile::rawKeys()
 {
-    MediaError::check(av_seek_frame(m_context.get(), -1, 0, AVSEEK_FLAG_BYTE), "seek");
+    if (m_untimed && !m_measured) {
+        try {
+            toldSeconds(); // a length kept in the run, never a reading through
+        } catch (const MediaError&) {
+        }
+    }
+    return m_rawKeys;
+}
+
+void InputFile::rewind(int64_t position)
+{
+    const int result = av_seek_frame(m_context.get(), -1, position, AVSEEK_FLAG_BYTE);
+    if (result < 0)
+        checkStop();
+    MediaError::check(result, "seek");
 }

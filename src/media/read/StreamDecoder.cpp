@@ -13,9 +13,9 @@ namespace {
 constexpr int maxRejectedPackets = 100;
 } // namespace
 
-StreamDecoder::StreamDecoder(
-    const QString& path, AVMediaType type, Threads threads, InputFile::Probe probe, InputFile::Damage damage)
-    : m_input(path, probe, damage, type)
+StreamDecoder::StreamDecoder(const QString& path, AVMediaType type, Threads threads, InputFile::Probe probe,
+    InputFile::Damage damage, InputFile::Control control)
+    : m_input(path, probe, damage, type, std::move(control))
     , m_packet(makePacket())
 {
     const int index = m_input.bestStream(type);
@@ -49,8 +49,10 @@ StreamDecoder::StreamDecoder(
     // Given both, the decoder takes frame threads where it has them.
     m_codec->thread_type = threads.slices ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     MediaError::check(avcodec_open2(m_codec.get(), decoder, nullptr), "open decoder");
-    if (m_input.untimed())
+    if (m_input.untimed()) {
         m_untimedFrame = av_inv_q(m_input.untimedRate());
+        m_rawPictures.emplace(parameters->codec_id);
+    }
 }
 
 bool StreamDecoder::read(AVFrame* frame)
@@ -83,7 +85,8 @@ bool StreamDecoder::read(AVFrame* frame)
             MediaError::check(avcodec_send_packet(m_codec.get(), nullptr), "decode");
             continue;
         }
-        const bool ours = m_packet->stream_index == m_stream->index;
+        const bool ours = m_packet->stream_index == m_stream->index
+            && (!m_rawPictures || m_rawPictures->shows(*m_packet));
         const bool last = ours && m_shown && aim(*m_packet);
         const int sent = ours ? avcodec_send_packet(m_codec.get(), m_packet.get()) : 0;
         av_packet_unref(m_packet.get());
@@ -108,8 +111,18 @@ void StreamDecoder::seek(double seconds)
     av_packet_unref(m_pending.get());
     m_hasPending = false;
     if (m_input.untimed()) {
-        m_input.rewind();
-        m_framesOut = 0;
+        // From the last closed key frame at or before the time, where its length's measuring
+        // found one; else from the start. Its pictures are numbered on from the key frame's.
+        const double picture = seconds / av_q2d(m_untimedFrame);
+        RawPictures::Key from;
+        for (const RawPictures::Key& key : m_input.rawKeys()) {
+            if (double(key.picture) > picture + 1e-6)
+                break;
+            from = key;
+        }
+        m_input.rewind(from.pos);
+        m_framesOut = from.picture;
+        m_rawPictures.emplace(m_stream->codecpar->codec_id);
     } else {
         const double fromStart = seconds + m_input.startSeconds();
         moveTo(static_cast<int64_t>(std::floor(fromStart / av_q2d(m_stream->time_base))));
@@ -165,15 +178,17 @@ void StreamDecoder::seekToShow(double seconds)
 {
     // A raw stream's packets tell no time to aim with: it is read plainly. Past the end the frame
     // on screen is the last one, which only decoding everything finds. A time within the first
-    // frame's length is never past the end, and asks for no length, which a file whose header
-    // tells none would have to measure (a still at the start costs nothing more).
+    // frame's length is never past the end, and asks for no length. A length that only reading the
+    // file through tells is not measured here (a grab holds its memory meanwhile): unless it was
+    // measured before, the seek is a plain one.
     bool within = false;
     if (!m_input.untimed()) {
         const double rate = frameRate();
         within = rate > 0 && seconds < 1.0 / rate;
         if (!within) {
             try {
-                within = seconds < m_input.durationSeconds();
+                const std::optional<double> length = m_input.toldSeconds();
+                within = length && seconds < *length;
             } catch (const MediaError&) {
                 within = false;
             }
@@ -291,6 +306,9 @@ QSize StreamDecoder::displaySize() const
 
 double StreamDecoder::frameRate() const
 {
+    // A raw stream's frames follow one another at the rate they are numbered at.
+    if (m_input.untimed())
+        return av_q2d(av_inv_q(m_untimedFrame));
     for (const AVRational rate : { m_stream->avg_frame_rate, m_stream->r_frame_rate }) {
         if (rate.num > 0 && rate.den > 0)
             return av_q2d(rate);

@@ -2,6 +2,7 @@
 
 #include "media/av/AvPtr.h"
 #include "media/read/InputFile.h"
+#include "media/read/RawPictures.h"
 
 #include <QSize>
 #include <QString>
@@ -32,10 +33,12 @@ public:
 
     // Throws MediaError when the file cannot be read, has no stream of `type`, has no decoder
     // for it, or holds pictures larger than maxPixels. `threads`: the decoder's own; `probe` how the
-    // file is opened; `damage` what a damaged file does to read().
+    // file is opened; `damage` what a damaged file does to read(); `control` what the reading
+    // answers to (InputFile::Control: once it stops, every call that reads throws
+    // Cancellation::Cancelled).
     StreamDecoder(const QString& path, AVMediaType type, Threads threads,
         InputFile::Probe probe = InputFile::Probe::full,
-        InputFile::Damage damage = InputFile::Damage::tolerate);
+        InputFile::Damage damage = InputFile::Damage::tolerate, InputFile::Control control = {});
 
     InputFile& input() { return m_input; }
     const AVStream* stream() const { return m_stream; }
@@ -44,7 +47,8 @@ public:
     // The next frame in presentation order; false at the end of the stream. Packets the decoder
     // rejects as damaged are skipped; a stream of nothing but damage ends with a MediaError. When
     // damage is refused, any damage (in the file, a rejected packet or a frame the decoder marks
-    // as damaged) throws InputFile::damaged() instead.
+    // as damaged) throws InputFile::damaged() instead. A raw stream's decoder gets only the
+    // pictures it shows (RawPictures), which its length counts.
     bool read(AVFrame* frame);
     // Moves to the last key frame at or before `seconds` (the first frame for a time before it)
     // and drops what the decoder holds. Containers without an index (MPEG transport and program
@@ -52,13 +56,15 @@ public:
     // may come before its time on screen; then the reading goes further back (a second, two,
     // four…, or to the stream's start where the demuxer refuses a step) and moves on to the last
     // key frame on screen at or before the time. A raw stream, whose frames are known only by
-    // their place, is read again from its start.
+    // their place, is read again from its last closed key frame at or before the time that
+    // measuring its length found (InputFile::rawKeys()), else from its start.
     void seek(double seconds);
     // seek(), then decodes only what the frame on screen at `seconds` needs: until the next seek,
     // frames no other frame refers to are skipped unless they are on screen then (as far as the
     // packets' timing tells), and the input ends right after the frame on screen, so that the
     // decoder gives out what it holds without decoding further. A time past the file's length
-    // (or in a file whose length cannot be found, or in a raw stream) is a plain seek.
+    // (or in a file whose length is not known without reading it through, InputFile::toldSeconds(),
+    // or in a raw stream) is a plain seek.
     void seekToShow(double seconds);
     // Seconds from the file's start of a frame (its best-effort timestamp; in a raw stream, its
     // place at the stream's rate); NaN when it has none.
@@ -84,8 +90,9 @@ private:
     // The time seekToShow() aims at.
     std::optional<double> m_shown;
     // A raw stream's frames given out since the reading started at its first, and the length of
-    // one.
+    // one; which of its packets are pictures that are shown, told in the order they are read.
     int64_t m_framesOut = 0;
+    std::optional<RawPictures> m_rawPictures;
     AVRational m_untimedFrame { 1, 25 };
 
     // Where a packet lies: its place in the file, else its decoding time.

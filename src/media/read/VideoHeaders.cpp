@@ -113,6 +113,19 @@ void eachInByteStream(QByteArrayView data, const NalVisitor& visit)
         visit(data.sliced(start));
 }
 
+// Where each unit of a byte stream begins: the byte after each 00 00 01 start code, in order,
+// until `visit` yields false.
+void eachStartCode(QByteArrayView data, const std::function<bool(qsizetype at)>& visit)
+{
+    for (qsizetype i = 0; i + 2 < data.size(); ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            i += 3;
+            if (i >= data.size() || !visit(i))
+                return;
+        }
+    }
+}
+
 // The NAL units of an MP4 sample: each after its length in `lengthSize` bytes.
 void eachWithLengths(QByteArrayView data, int lengthSize, const NalVisitor& visit)
 {
@@ -292,6 +305,20 @@ bool h264LaterSlice(QByteArrayView nal)
     return !reader.overrun() && firstMacroblock > 0;
 }
 
+// The type of an H.264 slice (P, B, I, SP, SI: 0 to 4) as its header names it; none when it
+// cannot be read.
+std::optional<quint32> h264SliceType(QByteArrayView nal)
+{
+    const QByteArray bytes = payload(nal.first(std::min<qsizetype>(nal.size(), 16)));
+    BitReader reader(bytes);
+    reader.skip(8);
+    reader.ue(); // first_mb_in_slice
+    const quint32 sliceType = reader.ue();
+    if (reader.overrun())
+        return std::nullopt;
+    return sliceType % 5;
+}
+
 // --- HEVC ---
 
 // From a sequence parameter set: the size of the decoded picture buffer of its highest sub-layer,
@@ -428,4 +455,78 @@ VideoHeaders VideoHeaders::read(AVCodecID codec, QByteArrayView extradata, QByte
 
     told.sliceThreads = h264 ? laterSlice : wavefronts.value_or(false);
     return told;
+}
+
+VideoHeaders::Picture VideoHeaders::picture(AVCodecID codec, QByteArrayView packet)
+{
+    Picture found = Picture::unknown;
+    // MPEG-1/2: whether the group of pictures the picture opens is closed.
+    bool closedGroup = false;
+    // Only the units up to the first picture's header are looked at: parameter sets, SEI, group
+    // headers and delimiters come before it.
+    const auto visit = [&](qsizetype at) {
+        const QByteArrayView unit = packet.sliced(at);
+        const auto byte = [&unit](qsizetype i) { return static_cast<quint8>(unit[i]); };
+        switch (codec) {
+        case AV_CODEC_ID_H264: {
+            const int type = byte(0) & 0x1f;
+            if (type == 5) {
+                found = Picture::closedKey;
+            } else if (type == 1 || type == 2) { // a slice, or a slice's first partition
+                const std::optional<quint32> slice = h264SliceType(unit);
+                found = !slice    ? Picture::unknown
+                    : *slice == 1 ? Picture::bidirectional
+                    : *slice >= 2 ? Picture::intra
+                                  : Picture::other;
+            } else {
+                return true;
+            }
+            return false;
+        }
+        case AV_CODEC_ID_HEVC: {
+            const int type = (byte(0) >> 1) & 0x3f;
+            if (type >= 32) // not a slice
+                return true;
+            if (type == 19 || type == 20)
+                found = Picture::closedKey;
+            else if (type >= 16 && type <= 21)
+                found = Picture::intra;
+            else if (type == 8 || type == 9)
+                found = Picture::skippedLeading;
+            else if (type == 6 || type == 7)
+                found = Picture::decodableLeading;
+            else
+                found = Picture::other;
+            return false;
+        }
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+            // A group's header: 25 bits of time code, then closed_gop.
+            if (byte(0) == 0xB8 && unit.size() >= 5) {
+                closedGroup = (byte(4) >> 6) & 1;
+                return true;
+            }
+            // A picture's header: 10 bits of temporal reference, then its coding type.
+            if (byte(0) == 0x00 && unit.size() >= 3) {
+                const int type = (byte(2) >> 3) & 7;
+                found = type == 1 ? (closedGroup ? Picture::closedKey : Picture::intra)
+                    : type == 3   ? Picture::bidirectional
+                                  : Picture::other;
+                return false;
+            }
+            return true;
+        case AV_CODEC_ID_MPEG4:
+            // A video object plane's header: its coding type in the first two bits.
+            if (byte(0) == 0xB6 && unit.size() >= 2) {
+                const int type = byte(1) >> 6;
+                found = type == 0 ? Picture::intra : type == 2 ? Picture::bidirectional : Picture::other;
+                return false;
+            }
+            return true;
+        default:
+            return false;
+        }
+    };
+    eachStartCode(packet, visit);
+    return found;
 }

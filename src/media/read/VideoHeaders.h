@@ -25,4 +25,26 @@ public:
     bool sliceThreads = false;
 
     static VideoHeaders read(AVCodecID codec, QByteArrayView extradata, QByteArrayView firstPacket);
+
+    // What the first picture header in a packet of a raw stream (a byte stream of H.264, HEVC,
+    // MPEG-1/2 or MPEG-4 Visual video) tells of how the picture stands to the key frame a decoder
+    // starts at: for telling which pictures such a decoder leaves out.
+    enum class Picture {
+        unknown, // no picture header could be read
+        // A key frame after which no picture refers to one before it: an H.264 or HEVC IDR
+        // picture, an MPEG-1/2 intra picture that opens a closed group of pictures.
+        closedKey,
+        // Any other picture a decoder can start at: an intra picture (H.264: its first slice),
+        // an HEVC CRA or BLA picture.
+        intra,
+        // An H.264, MPEG-1/2 or MPEG-4 picture predicted from both sides: right after the key
+        // frame a decoder starts at, one shown before that key, referring to pictures before it.
+        bidirectional,
+        // HEVC leading pictures, shown before the key frame they follow: those that refer to
+        // pictures before it (RASL), and those decoded from it alone (RADL).
+        skippedLeading,
+        decodableLeading,
+        other,
+    };
+    static Picture picture(AVCodecID codec, QByteArrayView packet);
 };

@@ -1,13 +1,13 @@
 #include "service/edit/MovieLength.h"
 
 #include "library/DomainError.h"
-#include "media/read/InputFile.h"
 
-MovieLength::Result MovieLength::read(const QString& path)
+MovieLength::Result MovieLength::read(const QString& path, const InputFile::Control& control)
 {
     try {
-        InputFile input(path, InputFile::Probe::quick);
-        return { input.durationSeconds(), {} };
+        InputFile input(
+            path, InputFile::Probe::quick, InputFile::Damage::tolerate, AVMEDIA_TYPE_UNKNOWN, control);
+        return { input.toldSeconds().value_or(std::numeric_limits<double>::quiet_NaN()), {} };
     } catch (const DomainError& error) {
         return { std::numeric_limits<double>::quiet_NaN(), error.description() };
     } catch (const std::exception& error) {

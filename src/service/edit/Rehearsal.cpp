@@ -191,8 +191,8 @@ QCoro::Task<QUrl> Rehearsal::rough(QList<FitStep> fitSteps, Cancellation cancell
 {
     const RoughCut renderer(m_moviesDir, m_logger);
     const QDateTime time = m_clock();
-    auto work = [renderer, fitSteps, time, cancellation] {
-        return renderer.render(fitSteps, time, cancellation).movie;
+    auto work = [renderer, fitSteps, time, cancellation, reading = m_media.reading(cancellation)] {
+        return renderer.render(fitSteps, time, cancellation, reading).movie;
     };
     const QUrl movie = co_await m_media.run(std::move(work));
     // Called off just as the movie was finished: nobody will see it.

@@ -37,8 +37,8 @@ void RoughCut::info(const QString& message) const
     m_logger.logInfo(REHEARSAL, message);
 }
 
-RoughCut::Result RoughCut::render(
-    const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation) const
+RoughCut::Result RoughCut::render(const QList<FitStep>& fitSteps, const QDateTime& time,
+    const Cancellation& cancellation, const InputFile::Control& reading) const
 {
     cancellation.check();
     info(QStringLiteral("开始粗剪视频"));
@@ -55,14 +55,16 @@ RoughCut::Result RoughCut::render(
         info(QStringLiteral("输出文件路径: ") + next);
         return next;
     };
-    return write(fitSteps, output.path(), nextName, cancellation);
+    return write(fitSteps, output.path(), nextName, cancellation, reading);
 }
 
 RoughCut::Result RoughCut::write(const QList<FitStep>& fitSteps, const QString& chosen,
-    const PendingFile::NextName& nextName, const Cancellation& cancellation) const
+    const PendingFile::NextName& nextName, const Cancellation& cancellation, InputFile::Control reading) const
 {
     info(QStringLiteral("成功创建视频轨道"));
-    ClipJoiner joiner;
+    if (!reading.stop)
+        reading.stop = [cancellation] { return cancellation.isCancelled(); };
+    ClipJoiner joiner(reading);
     for (qsizetype i = 0; i < fitSteps.size(); ++i) {
         cancellation.check();
         const QString clipPath = fitSteps[i].fitItem.fitURL.toLocalFile();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "media/read/InputFile.h"
 #include "media/write/PendingFile.h"
 #include "service/edit/FitStep.h"
 
@@ -37,13 +38,15 @@ public:
     // without a picture are left out. Fails with domain "RehearsalService" code 10 when no clip
     // has a picture of a usable size, or with the error of the step that failed. Once
     // `cancellation` is cancelled the render stops at its next clip or picture with
-    // Cancellation::Cancelled and leaves no movie. Blocking: run it on the media pool.
-    Result render(
-        const QList<FitStep>& fitSteps, const QDateTime& time, const Cancellation& cancellation = {}) const;
+    // Cancellation::Cancelled and leaves no movie; so does it once `reading` stops a read of a
+    // clip (without a stop of its own, the clips' reads stop with the cancellation). Blocking:
+    // run it on the media pool.
+    Result render(const QList<FitStep>& fitSteps, const QDateTime& time,
+        const Cancellation& cancellation = {}, const InputFile::Control& reading = {}) const;
 
 private:
     Result write(const QList<FitStep>& fitSteps, const QString& chosen, const PendingFile::NextName& nextName,
-        const Cancellation& cancellation) const;
+        const Cancellation& cancellation, InputFile::Control reading) const;
     void info(const QString& message) const;
 
     QString m_moviesDir;

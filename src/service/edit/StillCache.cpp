@@ -2,6 +2,7 @@
 
 #include "library/DomainError.h"
 #include "library/OffThread.h"
+#include "media/budget/MediaPool.h"
 #include "media/budget/MemoryCost.h"
 #include "media/photos/ImageFile.h"
 #include "media/read/FrameGrabber.h"
@@ -37,9 +38,21 @@ StillCache::StillCache(qint64 byteLimit, int threads, QObject* parent)
 }
 
 StillCache::StillCache(MediaBudget budget, qint64 byteLimit, int threads, QObject* parent)
+    : StillCache(std::move(budget), nullptr, byteLimit, threads, parent)
+{
+}
+
+StillCache::StillCache(MediaPool& media, qint64 byteLimit, int threads, QObject* parent)
+    : StillCache(media.memory(), &media.lengths().kept(), byteLimit, threads, parent)
+{
+}
+
+StillCache::StillCache(
+    MediaBudget budget, MeasuredLengths* lengths, qint64 byteLimit, int threads, QObject* parent)
     : QObject(parent)
     , m_byteLimit(byteLimit)
     , m_budget(std::move(budget))
+    , m_lengths(lengths)
     , m_pool(std::make_unique<QThreadPool>())
     , m_decodes(std::make_shared<std::atomic<qint64>>(0))
 {
@@ -49,6 +62,7 @@ StillCache::StillCache(MediaBudget budget, qint64 byteLimit, int threads, QObjec
 StillCache::~StillCache()
 {
     // Decodes under way end before their pool goes; their deliveries find the cache gone.
+    m_closing.cancel();
     callOffAll();
     m_pool->waitForDone();
     for (const auto& job : std::as_const(m_jobs)) {
@@ -59,9 +73,17 @@ StillCache::~StillCache()
 
 void StillCache::close()
 {
+    m_closing.cancel();
     callOffAll();
     m_pool->clear();
     m_pool->waitForDone();
+}
+
+InputFile::Control StillCache::reading() const
+{
+    auto stop
+        = [closing = m_closing, budget = m_budget] { return closing.isCancelled() || budget.isClosed(); };
+    return { std::move(stop), m_lengths };
 }
 
 void StillCache::callOffAll()
@@ -90,13 +112,15 @@ QSize StillCache::fittedSize(QSize picture, QSize box)
         std::max(1, static_cast<int>(std::lround(picture.height() * factor))) };
 }
 
-ImageFile::Need StillCache::movieNeed(const QString& path, QSize box)
+ImageFile::Need StillCache::movieNeed(const QString& path, QSize box, const InputFile::Control& control)
 {
     try {
-        const MemoryCost::Video video = MemoryCost::videoAt(path);
+        const MemoryCost::Video video = MemoryCost::videoAt(path, control);
         const QSize still = fittedSize(video.size, box);
         return { MemoryCost::decoder(video, 1) + MemoryCost::image(still) + MemoryCost::drawing(video, still),
             {} };
+    } catch (const Cancellation::Cancelled&) {
+        throw; // no failure of the file's
     } catch (const DomainError& error) {
         return { 0, error.description() };
     } catch (const std::exception& error) {
@@ -104,16 +128,18 @@ ImageFile::Need StillCache::movieNeed(const QString& path, QSize box)
     }
 }
 
-StillCache::Still StillCache::decodeMovie(const QString& path, QSize box)
+StillCache::Still StillCache::decodeMovie(const QString& path, QSize box, const InputFile::Control& control)
 {
     try {
-        FrameGrabber grabber(path);
+        FrameGrabber grabber(path, 1, control);
         const QSize size = fittedSize(grabber.displaySize(), box);
         if (size.isEmpty())
             return { {}, QStringLiteral("the movie has no picture size") };
         QImage image = grabber.grab(0.0, size);
         image.setDevicePixelRatio(1.0);
         return { image, {} };
+    } catch (const Cancellation::Cancelled&) {
+        throw; // no failure of the file's
     } catch (const DomainError& error) {
         return { {}, error.description() };
     } catch (const std::exception& error) {
@@ -138,6 +164,9 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
     const ImageFile::SizeFor sizeFor = [box](QSize upright) { return fittedSize(upright, box); };
     const MediaBudget budget = m_budget;
     const Cancellation calledOff = job->calledOff;
+    // A movie's reads stop once nobody wants the still, or at the quit.
+    auto stop = [calledOff, budget] { return calledOff.isCancelled() || budget.isClosed(); };
+    const InputFile::Control control { std::move(stop), m_lengths };
     struct Begun {
         QDateTime modified;
         ImageFile::Need need;
@@ -154,7 +183,7 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
             if (photo)
                 begun.need = ImageFile::need(path, sizeFor, whole);
             else
-                begun.need = movieNeed(path, box);
+                begun.need = movieNeed(path, box, control);
             return begun;
         };
         Begun begun = co_await onPool(m_pool.get(), std::move(begin));
@@ -171,7 +200,7 @@ QCoro::Task<> StillCache::decode(QString path, QSize box, QString key, std::shar
             const auto share = std::make_shared<MediaBudget::Share>(std::move(taken));
             auto read = [=]() -> Still {
                 if (!photo) {
-                    Still still = decodeMovie(path, box);
+                    Still still = decodeMovie(path, box, control);
                     share->release();
                     return still;
                 }

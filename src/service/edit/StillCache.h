@@ -3,6 +3,7 @@
 #include "library/Cancellation.h"
 #include "media/budget/MediaBudget.h"
 #include "media/photos/ImageFile.h"
+#include "media/read/InputFile.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class MediaPool;
+class MeasuredLengths;
 class QThreadPool;
 
 // Decoded stills for the views (a movie's first frame, a photo scaled down), keyed by file path
@@ -25,7 +28,10 @@ class QThreadPool;
 // photo is read as a photo (ImageFile: JPEG or PNG by its content, nothing else); any other is
 // tried as a movie, which gives its first frame, upright. Every decode takes the memory its
 // file's headers say from the memory budget that the media pool's work shares, ahead of the
-// work's, and waits for it without holding one of the cache's threads.
+// work's, and waits for it without holding one of the cache's threads. Every read of a file stops
+// once nobody wants its still or the cache closes (or the budget it shares does: the app's quit).
+// A movie's still never needs its length: one that only reading the file through would tell (a raw
+// stream) is never measured here.
 //
 // A request whose receivers are all gone before its decode starts is not decoded; its delivery is
 // dropped. A failure is remembered for its file while the file's modification time stays the
@@ -46,8 +52,12 @@ public:
     // A cache with a memory budget of its own.
     explicit StillCache(
         qint64 byteLimit = DEFAULT_BYTE_LIMIT, int threads = DEFAULT_THREADS, QObject* parent = nullptr);
-    // A cache whose decodes share `budget` (the media pool's, in the app).
+    // A cache whose decodes share `budget`.
     explicit StillCache(MediaBudget budget, qint64 byteLimit = DEFAULT_BYTE_LIMIT,
+        int threads = DEFAULT_THREADS, QObject* parent = nullptr);
+    // A cache whose decodes share the media pool's budget, and whose reads find the lengths it
+    // measured (the app's).
+    explicit StillCache(MediaPool& media, qint64 byteLimit = DEFAULT_BYTE_LIMIT,
         int threads = DEFAULT_THREADS, QObject* parent = nullptr);
     ~StillCache() override;
 
@@ -64,8 +74,11 @@ public:
     // since its decode failed).
     bool hasFailed(const QString& path) const;
 
-    // The pool the cache decodes on; other light reads for the views may use it too.
+    // The pool the cache decodes on; other light reads for the views may use it too, their reads
+    // answering to reading(): they stop once the cache closes (or its budget does), and find the
+    // lengths the media pool measured. Safe to use on any thread.
     QThreadPool* pool() const { return m_pool.get(); }
+    InputFile::Control reading() const;
     qint64 byteLimit() const { return m_byteLimit; }
     qint64 heldBytes() const { return m_heldBytes; }
     int heldCount() const { return static_cast<int>(m_held.size()); }
@@ -73,8 +86,9 @@ public:
     qint64 decodeCount() const { return m_decodes->load(); }
     // Drops every held still and remembered failure (decodes under way still deliver).
     void clear();
-    // Drops the decodes not yet started, stops the photo decodes under way at their next row and
-    // their waits for memory, and waits for the rest under way. For the app's quit.
+    // Drops the decodes not yet started, stops the decodes and reads under way (a photo's at its
+    // next row, a movie's read at once) and their waits for memory, and waits for the rest under
+    // way. For the app's quit.
     void close();
 
     // What a still of a `picture`-sized frame made for `box` measures.
@@ -96,11 +110,13 @@ private:
         QString error;
     };
 
+    StillCache(MediaBudget budget, MeasuredLengths* lengths, qint64 byteLimit, int threads, QObject* parent);
+
     static QString keyOf(const QString& path, QSize box);
     // What decoding a movie's still holds (its decoder with the pictures it keeps, and the still),
     // told by its headers, or why it cannot be read.
-    static ImageFile::Need movieNeed(const QString& path, QSize box);
-    static Still decodeMovie(const QString& path, QSize box);
+    static ImageFile::Need movieNeed(const QString& path, QSize box, const InputFile::Control& control);
+    static Still decodeMovie(const QString& path, QSize box, const InputFile::Control& control);
     // Decodes the still of `job` and finishes it, unless it is called off first.
     QCoro::Task<> decode(QString path, QSize box, QString key, std::shared_ptr<Job> job);
     void callOffAll();
@@ -115,6 +131,9 @@ private:
 
     qint64 m_byteLimit;
     MediaBudget m_budget;
+    MeasuredLengths* m_lengths = nullptr;
+    // Cancelled as the cache closes: stops the views' light reads.
+    Cancellation m_closing;
     std::unique_ptr<QThreadPool> m_pool;
     // Most recently used first.
     std::list<Entry> m_held;

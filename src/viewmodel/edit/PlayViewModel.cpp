@@ -21,10 +21,11 @@ QString causeOf(const DomainError& error, const QString& path)
 }
 } // namespace
 
-PlayViewModel::PlayViewModel(Logger& logger, QThreadPool& reads, QObject* parent)
+PlayViewModel::PlayViewModel(Logger& logger, QThreadPool& reads, std::function<bool()> quit, QObject* parent)
     : QObject(parent)
     , m_logger(&logger)
     , m_reads(&reads)
+    , m_quit(std::move(quit))
     , m_player(new QMediaPlayer(this))
     , m_audioOutput(new QAudioOutput(this))
 {
@@ -39,7 +40,17 @@ PlayViewModel::PlayViewModel(Logger& logger, QThreadPool& reads, QObject* parent
         });
 }
 
-PlayViewModel::~PlayViewModel() = default;
+PlayViewModel::~PlayViewModel()
+{
+    m_opening.cancel();
+}
+
+void PlayViewModel::nextAsk()
+{
+    ++m_asks;
+    m_opening.cancel();
+    m_opening = Cancellation();
+}
 
 Logger& PlayViewModel::logger() const
 {
@@ -54,7 +65,8 @@ void PlayViewModel::setCurrentItem(std::optional<MediaItem> item)
 
 void PlayViewModel::playVideo(const QString& path)
 {
-    const quint64 ask = ++m_asks;
+    nextAsk();
+    const quint64 ask = m_asks;
     // A movie that is gone (moved, deleted, unreadable, no regular file) is not handed to the
     // player: it would look like playing, over the last movie's position, for good. Told at once,
     // from what the file system says of the path.
@@ -62,22 +74,31 @@ void PlayViewModel::playVideo(const QString& path)
         refuse(path, causeOf(*problem, path));
         return;
     }
-    // Whether it is a movie the file itself tells: opened off the main thread.
-    auto open = [path]() -> std::optional<QString> {
+    // Whether it is a movie the file itself tells: opened off the main thread. The opening stops
+    // once another movie is asked for, or at the quit.
+    auto stop = [opening = m_opening, quit = m_quit] { return opening.isCancelled() || (quit && quit()); };
+    struct Opened {
+        bool stopped = false; // a later ask wins, or the app quits: nothing to load or tell
+        std::optional<QString> cause;
+    };
+    auto open = [path, stop = std::move(stop)]() -> Opened {
         try {
-            const InputFile movie(path, InputFile::Probe::quick);
-            return std::nullopt;
+            const InputFile movie(path, InputFile::Probe::quick, InputFile::Damage::tolerate,
+                AVMEDIA_TYPE_UNKNOWN, { stop, nullptr });
+            return {};
+        } catch (const Cancellation::Cancelled&) {
+            return { true, std::nullopt };
         } catch (const DomainError& error) {
-            return causeOf(error, path);
+            return { false, causeOf(error, path) };
         } catch (const std::exception& error) {
-            return QString::fromUtf8(error.what());
+            return { false, QString::fromUtf8(error.what()) };
         }
     };
-    auto opened = [this, path, ask](const std::optional<QString>& cause) {
-        if (ask != m_asks)
+    auto opened = [this, path, ask](const Opened& result) {
+        if (ask != m_asks || result.stopped)
             return; // another movie was asked for, or the player was reset
-        if (cause)
-            refuse(path, *cause);
+        if (result.cause)
+            refuse(path, *result.cause);
         else
             load(path);
     };
@@ -104,7 +125,7 @@ void PlayViewModel::refuse(const QString& path, const QString& cause)
 
 void PlayViewModel::reset()
 {
-    ++m_asks;
+    nextAsk();
     m_player->stop();
     m_player->setSource(QUrl());
     setCurrentItem(std::nullopt);

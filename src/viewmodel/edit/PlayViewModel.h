@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/Cancellation.h"
 #include "service/edit/MediaItem.h"
 
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Logger;
@@ -26,8 +28,11 @@ class PlayViewModel : public QObject {
 public:
     // logger: where playback errors go; reads: the pool a movie is opened on before it is played,
     // one that a person's wait does not share with long media work (the views' light reads).
-    // Neither is owned; each must outlive the view model.
-    PlayViewModel(Logger& logger, QThreadPool& reads, QObject* parent = nullptr);
+    // Neither is owned; each must outlive the view model. `quit`: asked, on that pool, while a
+    // movie is opened; once it yields true the opening stops (the app's quit: the pool's owner
+    // closing).
+    PlayViewModel(
+        Logger& logger, QThreadPool& reads, std::function<bool()> quit = {}, QObject* parent = nullptr);
     ~PlayViewModel() override;
 
     // Made with the view model and never replaced; only its source changes. Owned here.
@@ -45,7 +50,8 @@ public:
     // video fail!" with the path and the cause goes to the log. A media file that does not play
     // is loaded, and its playback error logged.
     void playVideo(const QString& path);
-    // Stops playback and empties the player; a movie still being opened is not loaded.
+    // Stops playback and empties the player; a movie still being opened is not loaded (its
+    // opening stops).
     void reset();
 
 signals:
@@ -60,8 +66,13 @@ private:
 
     Logger* m_logger;
     QThreadPool* m_reads;
+    std::function<bool()> m_quit;
     // Counts playVideo() and reset() calls: a movie opened for an earlier one is not loaded.
     quint64 m_asks = 0;
+    // Cancelled by the next playVideo() or reset(): stops the opening of the movie asked before.
+    Cancellation m_opening;
+    // Ends the ask of the movie being opened, and starts the next.
+    void nextAsk();
     QMediaPlayer* m_player;
     QAudioOutput* m_audioOutput;
     std::optional<MediaItem> m_currentItem;

@@ -67,38 +67,49 @@ struct VideoSource {
     double duration = 0.0; // NaN when neither the file nor its streams tell
     bool hasSound = false;
     MemoryCost::Video picture;
+    // Where only reading the file through tells its length: the kind of its streams to measure.
+    std::optional<AVMediaType> unmeasured;
+    std::optional<MediaError> lengthError;
 };
 
-// Opens the source once to learn what it holds; a file without pictures is refused here.
-VideoSource inspectVideo(const QString& inputPath)
+// Opens the source once to learn what it holds; a file without pictures is refused here. Its
+// length where the opening tells it: a file that only reading through tells it (a raw stream) is
+// measured apart (MediaLengths).
+VideoSource inspectVideo(const QString& inputPath, const InputFile::Control& control)
 {
-    InputFile input(inputPath, InputFile::Probe::quick);
+    InputFile input(
+        inputPath, InputFile::Probe::quick, InputFile::Damage::tolerate, AVMEDIA_TYPE_UNKNOWN, control);
     const int video = input.bestStream(AVMEDIA_TYPE_VIDEO);
     if (video < 0)
         throw DomainError(QStringLiteral("Fit"), 3, QStringLiteral("No video track found"));
     const int sound = input.bestStream(AVMEDIA_TYPE_AUDIO);
-    // Measured from the streams where the header tells none. Where not even they tell it, the
-    // export still says what is wrong with the file, and a clip made gives its own length.
-    double duration = std::numeric_limits<double>::quiet_NaN();
+    VideoSource source;
+    source.duration = std::numeric_limits<double>::quiet_NaN();
     try {
-        duration = input.durationSeconds();
-    } catch (const MediaError&) {
+        if (const std::optional<double> told = input.toldSeconds())
+            source.duration = *told;
+        else // a raw stream's one video stream is what a reader of its pictures measures too
+            source.unmeasured = input.untimed() ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_UNKNOWN;
+    } catch (const MediaError& error) {
+        source.lengthError = error;
     }
-    const bool hasSound = sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id);
-    return { duration, hasSound, MemoryCost::videoIn(input, video) };
+    source.hasSound = sound >= 0 && avcodec_find_decoder(input.stream(sound)->codecpar->codec_id);
+    source.picture = MemoryCost::videoIn(input, video);
+    return source;
 }
 
 // One export attempt: the first 1.5 s of the source, fitted, in the clip format.
 // Called off (a sign-out), the encode stops at its next frame and the writer, unfinished, leaves
-// no file.
+// no file; the source's reads stop as `control` says.
 void exportClip(const QString& inputPath, const QString& outputPath, ClipFormat::Quality quality,
-    CodecJob::Threads threads, bool withSound, const Cancellation& cancellation)
+    CodecJob::Threads threads, bool withSound, const Cancellation& cancellation,
+    const InputFile::Control& control)
 {
-    FittedVideo picture(inputPath, threads.decoder);
+    FittedVideo picture(inputPath, threads.decoder, ClipFormat::size(), InputFile::Damage::tolerate, control);
     ClipWriter writer(outputPath, quality, threads.encoder, withSound);
     std::optional<ClipAudio> sound;
     if (withSound)
-        sound.emplace(inputPath);
+        sound.emplace(inputPath, control);
     const auto samplesOf
         = [](int frames) { return int64_t(frames) * ClipFormat::sampleRate / ClipFormat::frameRate; };
     int64_t soundGiven = 0;
@@ -337,9 +348,11 @@ QCoro::Task<FitItem> Fit::fitVideo(QString projId, QString inputPath, QString ou
     // source that does not tell gets its clip's.
     double duration = video.sourceSeconds;
     if (!(std::isfinite(duration) && duration > 0)) {
-        auto measure = [=] {
+        auto measure = [=, reading = m_media.reading(cancellation)] {
             cancellation.check();
-            return InputFile(outputPath, InputFile::Probe::quick).durationSeconds();
+            return InputFile(outputPath, InputFile::Probe::quick, InputFile::Damage::tolerate,
+                AVMEDIA_TYPE_UNKNOWN, reading)
+                .durationSeconds();
         };
         duration = co_await m_media.run(std::move(measure));
     }
@@ -359,13 +372,29 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
     const CodecJob job(m_media);
+    // Every read of the source stops once the fit is called off, or at the quit.
+    const InputFile::Control reading = m_media.reading(cancellation);
     auto inspect = [=] {
         cancellation.check();
         FileSystem::removeFile(outputPath);
-        return inspectVideo(inputPath);
+        return inspectVideo(inputPath, reading);
     };
-    const VideoSource source = co_await m_media.run(std::move(inspect));
+    VideoSource source = co_await m_media.run(std::move(inspect));
     const bool slices = source.picture.sliceThreads;
+    // A raw stream is read through once for its length, holding no memory and no codec turn.
+    if (source.unmeasured) {
+        try {
+            source.duration = co_await m_media.lengths().measure(inputPath, *source.unmeasured, cancellation);
+        } catch (const MediaError& error) {
+            source.lengthError = error;
+        }
+    }
+    // Where not even the streams tell it, the export still says what is wrong with the file, and a
+    // clip made gives its own length.
+    if (source.lengthError)
+        m_logger.logError(FIT,
+            QStringLiteral("获取视频时长失败: %1, 错误: %2")
+                .arg(inputPath, source.lengthError->description()));
 
     // A video that no attempt could export fails with the first attempt's error: that one names
     // the cause (a full disk, a damaged source); the later attempts only fail after it, the last
@@ -383,7 +412,7 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(
             const ClipFormat::Quality quality = *preset.quality;
             auto attempt = [=](CodecJob::Threads threads) {
                 cancellation.check();
-                exportClip(inputPath, outputPath, quality, threads, source.hasSound, cancellation);
+                exportClip(inputPath, outputPath, quality, threads, source.hasSound, cancellation, reading);
             };
             CodecJob::Bytes held = [source](CodecJob::Threads threads) {
                 return MemoryCost::videoFit(

@@ -8,6 +8,8 @@
 #include "media/budget/MemoryCost.h"
 #include "media/photos/ImageFile.h"
 #include "media/photos/PhotoReader.h"
+#include "media/read/InputFile.h"
+#include "media/read/MeasuredLengths.h"
 #include "media/read/StreamDecoder.h"
 #include "service/edit/BatchFileNames.h"
 #include "service/edit/ErrorText.h"
@@ -252,30 +254,62 @@ QCoro::Task<Sample::Samples> Sample::sampleVideo(
     QString projId, QString inputPath, QString folder, QString fileName, int threads, Batch& batch)
 {
     m_logger.logInfo(SMPL_DETAIL, QStringLiteral("开始处理: ") + inputPath);
+    // Every read of the file stops once the batch is called off or has failed, or at the quit.
+    const InputFile::Control reading = m_media.reading(batch.stop);
     // What a grab holds, told by the video's headers: its decoder with the pictures it keeps, and
     // the frame it makes. A decoder whose usual threads would hold more than the whole budget works
-    // with fewer (or with slice threads); one that needs more even then is grabbed alone.
+    // with fewer (or with slice threads); one that needs more even then is grabbed alone. The
+    // video's length as the same opening tells it, where it tells it without reading the file
+    // through.
     const MediaBudget memory = m_media.memory();
     struct Grab {
         StreamDecoder::Threads threads;
         qint64 bytes = 0;
+        std::optional<MeasuredLengths::Length> length;
     };
     auto measure = [=, &cancelled = batch.cancelled, calledOff = batch.calledOff, room = memory.total()] {
         calledOff.check();
         if (cancelled)
             throw Batch::Cancelled {};
-        const MemoryCost::Video video = MemoryCost::videoAt(inputPath);
+        InputFile input(
+            inputPath, InputFile::Probe::quick, InputFile::Damage::tolerate, AVMEDIA_TYPE_VIDEO, reading);
+        const int index = input.bestStream(AVMEDIA_TYPE_VIDEO);
+        if (index < 0)
+            throw MediaError::fromAv(AVERROR_STREAM_NOT_FOUND, QStringLiteral("find video stream"));
+        const MemoryCost::Video video = MemoryCost::videoIn(input, index);
         const QSize most(SampleConfig::SAMPLE_PIXEL, SampleConfig::SAMPLE_PIXEL);
         const qint64 frame = MemoryCost::image(most) + MemoryCost::drawing(video, most);
         const auto bytes = [&video, frame](StreamDecoder::Threads threads) {
             return MemoryCost::decoder(video, threads) + frame;
         };
         const StreamDecoder::Threads chosen = MemoryCost::decoderThreads(video, threads, room, bytes);
-        return Grab { chosen, bytes(chosen) };
+        Grab grab { chosen, bytes(chosen), std::nullopt };
+        try {
+            if (const std::optional<double> told = input.toldSeconds())
+                grab.length = MeasuredLengths::Length { *told, std::nullopt };
+        } catch (const MediaError& error) {
+            grab.length = MeasuredLengths::Length { 0.0, error };
+        }
+        return grab;
     };
     const Grab grab = co_await m_media.run(std::move(measure));
     const qint64 grabBytes = grab.bytes;
-    auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, grab.threads);
+    // A raw stream, or a recording whose header tells no length, is read through once for it,
+    // here, holding no memory: its grabs, which hold their share, find it measured.
+    std::optional<MeasuredLengths::Length> length = grab.length;
+    if (!length) {
+        try {
+            const double seconds
+                = co_await m_media.lengths().measure(inputPath, AVMEDIA_TYPE_VIDEO, batch.stop);
+            length = MeasuredLengths::Length { seconds, std::nullopt };
+        } catch (const Cancellation::Cancelled&) {
+            batch.check(); // failed, or called off
+            throw;
+        } catch (const MediaError& error) {
+            length = MeasuredLengths::Length { 0.0, error };
+        }
+    }
+    auto frames = std::make_shared<VideoFrames>(inputPath, folder, fileName, grab.threads, length, reading);
     Samples samples;
     for (bool more = true; more;) {
         batch.check();

@@ -10,11 +10,14 @@
 #include <QDir>
 #include <optional>
 
-VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads)
+VideoFrames::VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads,
+    std::optional<MeasuredLengths::Length> length, InputFile::Control control)
     : m_inputPath(std::move(inputPath))
     , m_folder(std::move(folder))
     , m_fileName(std::move(fileName))
     , m_threads(threads)
+    , m_length(std::move(length))
+    , m_control(std::move(control))
 {
 }
 
@@ -22,13 +25,17 @@ VideoFrames::Step VideoFrames::next(const Cancellation& calledOff)
 {
     std::optional<FrameGrabber> grabber;
     if (m_index == 0) {
-        grabber.emplace(m_inputPath, m_threads);
+        grabber.emplace(m_inputPath, m_threads, m_control);
         try {
-            m_duration = grabber->duration();
+            if (!m_length)
+                m_length = MeasuredLengths::Length { grabber->duration(), std::nullopt };
         } catch (const MediaError& error) {
-            // A file that plays but whose length cannot be found says why.
-            throw DomainError(QStringLiteral("Sample"), 3, error.description());
+            m_length = MeasuredLengths::Length { 0.0, error };
         }
+        // A file that plays but whose length cannot be found says why.
+        if (m_length->error)
+            throw DomainError(QStringLiteral("Sample"), 3, m_length->error->description());
+        m_duration = m_length->seconds;
         m_frameRate = grabber->frameRate();
         m_size = Sample::scaledSize(grabber->displaySize(), SampleConfig::SAMPLE_PIXEL / 2);
         m_positions = Sample::videoSamplePos(m_duration);
@@ -51,7 +58,7 @@ VideoFrames::Step VideoFrames::next(const Cancellation& calledOff)
         const QString path
             = QDir(m_folder).filePath(Sample::videoFrameName(m_fileName, index, seconds, *number));
         if (!grabber)
-            grabber.emplace(m_inputPath, m_threads);
+            grabber.emplace(m_inputPath, m_threads, m_control);
         const QImage frame = grabber->grab(seconds, m_size);
         grabber.reset();
         // Called off while it was grabbed (a sign-out): no frame is written afterwards.

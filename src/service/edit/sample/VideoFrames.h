@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/Cancellation.h"
+#include "media/read/InputFile.h"
+#include "media/read/MeasuredLengths.h"
 #include "media/read/StreamDecoder.h"
 
 #include <QSize>
@@ -26,8 +28,11 @@ public:
     };
 
     // Frames of the video at `inputPath`, named after `fileName`, go into `folder`. `threads`:
-    // the decoder's own.
-    VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads);
+    // the decoder's own. `length`: the video's length as it was measured before (or what
+    // measuring it failed with), so that no step reads the file through for it; without one, the
+    // first step measures it (FrameGrabber::duration()). `control`: what every read answers to.
+    VideoFrames(QString inputPath, QString folder, QString fileName, StreamDecoder::Threads threads,
+        std::optional<MeasuredLengths::Length> length = std::nullopt, InputFile::Control control = {});
 
     // Grabs and writes the frame of the next position. Throws what opening, grabbing or writing
     // throws, and a DomainError of domain "Sample", code 3, when the video's length cannot be
@@ -40,6 +45,8 @@ private:
     QString m_folder;
     QString m_fileName;
     StreamDecoder::Threads m_threads;
+    std::optional<MeasuredLengths::Length> m_length;
+    InputFile::Control m_control;
     double m_duration = 0.0;
     double m_frameRate = 0.0;
     QSize m_size;

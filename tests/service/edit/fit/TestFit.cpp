@@ -614,16 +614,21 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cause"); // the start of each failed export's error
+        // Why the length could not be measured, logged first; none where the header tells it.
+        QTest::addColumn<QString>("length");
         QTest::newRow("damaged picture data") << "damaged.mp4"
-                                              << "Error Domain=Media Code=";
+                                              << "Error Domain=Media Code="
+                                              << "";
         QTest::newRow("huge dimensions")
             << "huge.mov"
-            << "Error Domain=Media Code=-1094995529 \"unsupported picture size 9000 × 9000\"";
+            << "Error Domain=Media Code=-1094995529 \"unsupported picture size 9000 × 9000\""
+            << "find length: no frame of the file tells its time";
     }
     void failedExportsTryEveryPreset()
     {
         QFETCH(QString, name);
         QFETCH(QString, cause);
+        QFETCH(QString, length);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (name == "huge.mov") {
@@ -653,22 +658,28 @@ private slots:
         QCOMPARE(filesIn(worker.fitFolder()), QStringList());
 
         const QStringList lines = worker.lines();
-        QCOMPARE(lines.size(), 10);
-        QVERIFY2(lines[2].startsWith(
+        const int at = length.isEmpty() ? 2 : 3;
+        QVERIFY2(lines.size() == at + 8, qPrintable(lines.join('\n')));
+        if (!length.isEmpty())
+            QVERIFY2(lines[2].startsWith("ERROR FIT 获取视频时长失败: " + path + ", 错误: " + length),
+                qPrintable(lines[2]));
+        QVERIFY2(lines[at].startsWith(
                      "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetHighestQuality 导出失败: " + cause),
-            qPrintable(lines[2]));
-        QCOMPARE(lines[3], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetMediumQuality"));
-        QVERIFY(lines[4].startsWith(
+            qPrintable(lines[at]));
+        QCOMPARE(
+            lines[at + 1], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetMediumQuality"));
+        QVERIFY(lines[at + 2].startsWith(
             "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetMediumQuality 导出失败: " + cause));
-        QCOMPARE(lines[5], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetPassthrough"));
+        QCOMPARE(
+            lines[at + 3], QStringLiteral("INFO FIT-DETAIL 尝试使用预设: AVAssetExportPresetPassthrough"));
         const QString passthrough = R"(Error Domain=Fit Code=3 "Failed to create export session")";
-        QCOMPARE(
-            lines[6], "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
+        QCOMPARE(lines[at + 4],
+            "ERROR FIT-DETAIL 使用预设 AVAssetExportPresetPassthrough 导出失败: " + passthrough);
         // The file fails with the first attempt's cause, not the last attempt's.
-        QVERIFY2(
-            lines[7].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + cause), qPrintable(lines[7]));
-        QCOMPARE(
-            lines[7].mid(lines[7].indexOf("错误: ") + 4), lines[2].mid(lines[2].indexOf("导出失败: ") + 6));
+        QVERIFY2(lines[at + 5].startsWith("ERROR FIT 处理失败: " + name + ", 错误: " + cause),
+            qPrintable(lines[at + 5]));
+        QCOMPARE(lines[at + 5].mid(lines[at + 5].indexOf("错误: ") + 4),
+            lines[at].mid(lines[at].indexOf("导出失败: ") + 6));
 
         // Each failed export also prints its error to the console.
         const QStringList printed = printedText.split('\n').filter(QRegularExpression("^FIT: "));
@@ -733,6 +744,33 @@ private slots:
         const std::optional<FitItem> clip = result.value(source);
         QVERIFY(clip);
         QVERIFY2(qAbs(clip->duration - 3.0) < 0.05, qPrintable(QString::number(clip->duration)));
+    }
+
+    // A raw stream is read through for its length once: a second fit of it takes the length
+    // measured, reading no more of the stream than its clip needs.
+    void aRawStreamIsReadThroughOnce()
+    {
+        QTemporaryDir dir;
+        const QString group = dir.filePath("group.h264");
+        const QString source = dir.filePath("long.h264");
+        QVERIFY(MediaFixtures::makeVideo(
+            group, { .size = QSize(160, 96), .seconds = 1.0, .keyInterval = 30, .frameNumbers = true }));
+        QVERIFY(MediaFixtures::repeatFile(group, source, 16 * 1024 * 1024));
+        const qint64 size = QFileInfo(source).size();
+        const double seconds = double(size / QFileInfo(group).size());
+
+        Worker worker;
+        for (int round = 0; round < 2; ++round) {
+            const qint64 before = ProcessFigures::bytesRead();
+            const Fit::Result result
+                = TaskRunner::run(worker.fit.batchFit("user", "PROJ_1", { item(source) }));
+            const qint64 read = ProcessFigures::bytesRead() - before;
+            const std::optional<FitItem> clip = result.value(source);
+            QVERIFY(clip);
+            QCOMPARE(clip->duration, seconds);
+            QVERIFY2(round == 0 ? read >= size : read < size / 2,
+                qPrintable(QStringLiteral("round %1: %2 of %3 bytes").arg(round).arg(read).arg(size)));
+        }
     }
 
     // A batch called off while its media work waits in the queue runs none of it: no clip, no

@@ -1,0 +1,6 @@
+#include "media/read/ReadControl.h"
+
+bool ReadControl::stopped() const
+{
+    return stop && stop();
+}
