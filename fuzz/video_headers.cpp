@@ -6,7 +6,10 @@
 // Promises checked: what is told stays within what the headers can mean (an H.264 decoder keeps
 // 2 to 17 pictures, an HEVC one 1 to 16, another codec's headers tell nothing), and the packet's NAL
 // units tell the same whether they come as a byte stream or in the MP4 form after an MP4
-// configuration record, with length fields of any size they fit in.
+// configuration record, with length fields of any size they fit in. The packet is also read as a
+// raw stream's pictures (their headers, which a raw stream's length counts): no more are counted
+// than there are packets, and the key frames kept lie in order, within their cap.
+#include "media/read/RawPictures.h"
 #include "media/read/VideoHeaders.h"
 #include "support/Promise.h"
 #include "support/VideoHeadersInput.h"
@@ -76,6 +79,45 @@ void checkTold(AVCodecID codec, const VideoHeaders& told)
         break;
     }
 }
+// The raw stream's reading of the same bytes as its packets, one from each start code on (as a
+// parser splits them, and flagged as key frames by turns): the pictures it counts are packets, and
+// the key frames it keeps lie in order, within their cap. For the MPEG codecs as well, whose
+// picture headers the same reader reads.
+void checkPictures(AVCodecID codec, QByteArrayView stream)
+{
+    for (const AVCodecID reading : { codec, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4 }) {
+        const VideoHeaders::Picture alone = VideoHeaders::picture(reading, stream);
+        Promise::check(alone >= VideoHeaders::Picture::unknown && alone <= VideoHeaders::Picture::other,
+            "a picture header tells one of its kinds");
+        RawPictures pictures(reading);
+        int64_t packets = 0;
+        int64_t shown = 0;
+        qsizetype start = 0;
+        for (qsizetype at = 1; at <= stream.size(); ++at) {
+            const bool startCode
+                = at + 2 < stream.size() && stream[at] == 0 && stream[at + 1] == 0 && stream[at + 2] == 1;
+            if (!startCode && at < stream.size())
+                continue;
+            const QByteArrayView piece = stream.sliced(start, at - start);
+            AVPacket packet {};
+            packet.data = reinterpret_cast<uint8_t*>(const_cast<char*>(piece.data()));
+            packet.size = static_cast<int>(piece.size());
+            packet.pos = start;
+            packet.flags = packets % 2 ? 0 : AV_PKT_FLAG_KEY;
+            shown += pictures.shows(packet) ? 1 : 0;
+            ++packets;
+            start = at;
+        }
+        Promise::check(shown <= packets, "no more pictures counted than packets");
+        const QList<RawPictures::Key>& keys = pictures.closedKeys();
+        Promise::check(keys.size() <= RawPictures::MAX_KEYS, "at most MAX_KEYS key frames kept");
+        for (qsizetype i = 1; i < keys.size(); ++i)
+            Promise::check(keys[i].pos > keys[i - 1].pos && keys[i].picture > keys[i - 1].picture,
+                "the key frames kept lie in order");
+        Promise::check(
+            keys.isEmpty() || keys.last().picture < shown, "a key frame kept is a picture counted");
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -86,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const VideoHeaders told = VideoHeaders::read(input->codec, input->extradata, input->packet);
     checkTold(input->codec, told);
+    checkPictures(input->codec, input->packet);
 
     // A packet that is a byte stream, without extra data: the same units in the MP4 form, after a
     // configuration record that holds no parameter sets, tell the same.

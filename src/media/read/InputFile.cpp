@@ -294,9 +294,11 @@ std::optional<double> InputFile::measured(const std::function<std::optional<doub
     try {
         length = measure();
     } catch (const MediaError& error) {
-        // A read the control stopped may end in any error: it is no fault of the file.
+        // A read the control stopped may end in any error: it is no fault of the file. Nor is a
+        // read the disk failed (a USB or network disk's I/O error), which a later reader tries
+        // again: only what the file's own bytes tell is kept.
         checkStop();
-        if (m_lengthKey)
+        if (m_lengthKey && error.code() == AVERROR_INVALIDDATA)
             m_control->lengths->remember(*m_lengthKey, { 0.0, error });
         throw;
     }

@@ -1,6 +1,7 @@
 #include "media/read/RawPictures.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 
 RawPictures::RawPictures(AVCodecID codec)
     : m_codec(codec)
@@ -15,7 +16,7 @@ bool RawPictures::shows(const AVPacket& packet)
         // Only a key frame's header is read once the stream is under way.
         if (flagged && packet.pos >= 0
             && VideoHeaders::picture(m_codec, data) == VideoHeaders::Picture::closedKey)
-            m_keys.append({ packet.pos, m_shown });
+            keep({ packet.pos, m_shown });
         ++m_shown;
         return true;
     }
@@ -29,7 +30,7 @@ bool RawPictures::shows(const AVPacket& packet)
             return false;
         m_phase = picture == VideoHeaders::Picture::closedKey ? Phase::on : Phase::leading;
         if (picture == VideoHeaders::Picture::closedKey && packet.pos >= 0)
-            m_keys.append({ packet.pos, m_shown });
+            keep({ packet.pos, m_shown });
         ++m_shown;
         return true;
     }
@@ -44,8 +45,26 @@ bool RawPictures::shows(const AVPacket& packet)
         // The first picture shown after the key frame: nothing after it is left out.
         m_phase = Phase::on;
         if (picture == VideoHeaders::Picture::closedKey && flagged && packet.pos >= 0)
-            m_keys.append({ packet.pos, m_shown });
+            keep({ packet.pos, m_shown });
         ++m_shown;
         return true;
     }
+}
+
+void RawPictures::keep(const Key& key)
+{
+    if (!m_keys.isEmpty() && key.picture - m_keys.last().picture < m_spacing)
+        return;
+    if (m_keys.size() == MAX_KEYS) {
+        QList<Key> thinned;
+        thinned.reserve(MAX_KEYS);
+        for (qsizetype i = 0; i < m_keys.size(); i += 2)
+            thinned.append(m_keys[i]);
+        m_keys = std::move(thinned);
+        // Those to come as far apart as those kept are, on average.
+        m_spacing = std::max<int64_t>(1, (m_keys.last().picture - m_keys.first().picture) / m_keys.size());
+        if (key.picture - m_keys.last().picture < m_spacing)
+            return;
+    }
+    m_keys.append(key);
 }

@@ -30,13 +30,23 @@ public:
 
     // Whether `packet`, the next of the stream, is a picture that is shown.
     bool shows(const AVPacket& packet);
-    // The closed key frames among the packets so far, in their order.
+    // The most closed key frames kept: a stream of nothing but key frames would otherwise keep
+    // one for each of its packets, however many. Beyond it every other one goes, and those that
+    // come later are kept as far apart as the rest are.
+    static constexpr qsizetype MAX_KEYS = 1024;
+
+    // The closed key frames among the packets so far, in their order, spread over the stream:
+    // MAX_KEYS at most.
     const QList<Key>& closedKeys() const { return m_keys; }
 
 private:
+    void keep(const Key& key);
+
     enum class Phase { beforeKey, leading, on };
     AVCodecID m_codec;
     Phase m_phase = Phase::beforeKey;
     int64_t m_shown = 0;
     QList<Key> m_keys;
+    // The fewest pictures between two key frames kept.
+    int64_t m_spacing = 1;
 };
