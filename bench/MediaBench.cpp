@@ -256,6 +256,31 @@ PairedRounds timePaired(int rounds, const std::function<double()>& first,
     return figures;
 }
 
+// The stand-in server and, over it, the clients of a user signed in, with the app's logs in the
+// benchmark's documents folder and its settings in `settingsName` there: what sampling talks to.
+struct SignedIn {
+    SignedIn(const QString& root, const QString& settingsName)
+        : settings(QDir(root).filePath(settingsName), QSettings::IniFormat)
+        , documents(QDir(root).filePath(QStringLiteral("documents")))
+        , logger(Logger::LogType::biz, documents)
+        , clientLog(Logger::LogType::client, documents)
+        , session(settings, secrets, clientLog, logger)
+    {
+        server.signIn(session);
+    }
+
+    StandinServer server;
+    QSettings settings;
+    MemorySecretStore secrets;
+    const QString documents;
+    Logger logger;
+    Logger clientLog;
+    SessionManager session;
+    NetworkClient api { server.baseUrl(), session };
+    OssClient oss { api, session, {}, server.storageEndpoint() };
+    NarvoClient narvo { api };
+};
+
 // How ffmpeg runs a task's commands: this many processes at once, with this many threads each.
 struct Way {
     int parallel = 1;
@@ -366,20 +391,12 @@ public:
     QList<Measure> run(int rounds)
     {
         StdoutCapture setupLines; // the sign-in's and the warm-up's log lines
-        StandinServer server;
-        QSettings settings(QDir(m_root).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        MemorySecretStore secrets;
-        const QString documents = QDir(m_root).filePath(QStringLiteral("documents"));
-        Logger logger(Logger::LogType::biz, documents);
-        Logger clientLog(Logger::LogType::client, documents);
-        SessionManager session(settings, secrets, clientLog, logger);
-        server.signIn(session);
-        NetworkClient api(server.baseUrl(), session);
-        OssClient oss(api, session, {}, server.storageEndpoint());
-        NarvoClient narvo(api);
+        SignedIn user(m_root, QStringLiteral("settings.ini"));
+        const QString& documents = user.documents;
+        Logger& logger = user.logger;
         MediaPool media;
         Fit fit(media, documents, logger);
-        Sample sample(media, oss, narvo, documents, logger);
+        Sample sample(media, user.oss, user.narvo, documents, logger);
 
         // Credentials fetched and connections opened before anything is timed.
         sampleAll(sample, m_photos.mid(0, 1));
@@ -1003,23 +1020,13 @@ RawSampling measureRawSampling(const QString& root, int rounds)
     }
 
     StdoutCapture setupLines; // the sign-in's log lines
-    StandinServer server;
-    QSettings settings(QDir(root).filePath(QStringLiteral("raw-settings.ini")), QSettings::IniFormat);
-    MemorySecretStore secrets;
-    const QString documents = QDir(root).filePath(QStringLiteral("documents"));
-    Logger logger(Logger::LogType::biz, documents);
-    Logger clientLog(Logger::LogType::client, documents);
-    SessionManager session(settings, secrets, clientLog, logger);
-    server.signIn(session);
-    NetworkClient api(server.baseUrl(), session);
-    OssClient oss(api, session, {}, server.storageEndpoint());
-    NarvoClient narvo(api);
+    SignedIn user(root, QStringLiteral("raw-settings.ini"));
     setupLines.finish();
 
     RawSampling figures;
     const auto sample = [&] {
         MediaPool media;
-        Sample sampler(media, oss, narvo, documents, logger);
+        Sample sampler(media, user.oss, user.narvo, user.documents, user.logger);
         const QList<ClipItem> clips { ClipItem(MediaItem::fromUrl(QUrl::fromLocalFile(stream))) };
         StdoutCapture quiet; // our log lines
         QElapsedTimer timer;

@@ -10,7 +10,6 @@
 #include "support/MatroskaShapes.h"
 #include "support/SeedFolder.h"
 
-#include <QRandomGenerator>
 #include <limits>
 
 namespace {
@@ -19,14 +18,6 @@ QByteArray withIo(const QByteArray& file, QByteArray trailer = QByteArray(8, '\0
     return file + trailer;
 }
 
-QByteArray noise(qsizetype size)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(48);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random.generate() & 0xFF);
-    return bytes;
-}
 } // namespace
 
 void makeSeeds(SeedFolder& seeds)
@@ -71,7 +62,7 @@ void makeSeeds(SeedFolder& seeds)
     seeds.add("time-below-zero-relative.webm", withIo(vp8 + oneBlockAt(0, -32768)));
     seeds.add("duration-past-any-time.webm", withIo(vp8 + S::cluster(3000, group)));
     seeds.add("zeros-after-unknown-sizes.webm", withIo(browser + QByteArray(16 << 10, '\0')));
-    seeds.add("garbage-after-unknown-sizes.webm", withIo(browser + noise(16 << 10)));
+    seeds.add("garbage-after-unknown-sizes.webm", withIo(browser + S::garbage(16 << 10)));
     seeds.add("cluster-claiming-more.webm", withIo(S::lastClusterClaimingMore(vp8)));
     seeds.add("cluster-ids-only.mkv", withIo(QByteArray::fromHex("1F43B675").repeated(4096)));
     seeds.add("cluster-ids-and-voids.mkv", withIo(QByteArray::fromHex("1F43B67581EC8880").repeated(2048)));

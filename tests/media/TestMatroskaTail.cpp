@@ -15,7 +15,6 @@ extern "C" {
 }
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -99,14 +98,6 @@ QByteArray blockGroup(uint64_t track, uint64_t duration)
         MatroskaShapes::element(BLOCK, block) + MatroskaShapes::unsignedElement(BLOCK_DURATION, duration));
 }
 
-QByteArray noise(qsizetype size)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator random(48);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random.generate() & 0xFF);
-    return bytes;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Base)
@@ -159,8 +150,10 @@ private slots:
             << MatroskaShapes::cluster(13000, blockGroup(1, std::numeric_limits<int64_t>::max()));
         QTest::newRow("zeros after clusters of unknown size (a power loss)")
             << Base::browser << QByteArray(256 << 10, '\0');
-        QTest::newRow("garbage after clusters of unknown size") << Base::browser << noise(256 << 10);
-        QTest::newRow("garbage after clusters of known size") << Base::live << noise(256 << 10);
+        QTest::newRow("garbage after clusters of unknown size")
+            << Base::browser << MatroskaShapes::garbage(256 << 10);
+        QTest::newRow("garbage after clusters of known size")
+            << Base::live << MatroskaShapes::garbage(256 << 10);
         QTest::newRow("a last cluster claiming more bytes than the file") << Base::live << QByteArray();
     }
     void anyEndIsReadInProportionToItsBytes()

@@ -1,5 +1,7 @@
 #include "support/MatroskaShapes.h"
 
+#include <QRandomGenerator>
+
 namespace {
 constexpr uint32_t CLUSTER = 0x1F43B675;
 constexpr uint32_t SEGMENT = 0x18538067;
@@ -125,6 +127,15 @@ QByteArray MatroskaShapes::voidChain(int64_t bytes, bool withBlocks, uint64_t tr
     while (chain.size() < bytes)
         chain += link;
     return chain;
+}
+
+QByteArray MatroskaShapes::garbage(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(48);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.generate() & 0xFF);
+    return bytes;
 }
 
 QList<MatroskaShapes::Element> MatroskaShapes::topLevel(const QByteArray& file)

@@ -34,6 +34,9 @@ public:
     // over them, a search that takes every Cluster's ID for a cluster reads each to the file's end.
     static QByteArray voidChain(int64_t bytes, bool withBlocks, uint64_t track = 99);
 
+    // `size` bytes of garbage, the same each time: what a damaged disk leaves after a recording.
+    static QByteArray garbage(qsizetype size);
+
     // The Matroska file `file` with every cluster's size written as unknown, in as many bytes, as a
     // browser's MediaRecorder leaves them.
     static QByteArray unknownClusterSizes(QByteArray file);
