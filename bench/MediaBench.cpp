@@ -27,6 +27,7 @@
 #include "client/zelo/OssClient.h"
 #include "library/Logger.h"
 #include "library/ProcessSettings.h"
+#include "media/av/AvLog.h"
 #include "media/budget/CodecJob.h"
 #include "media/budget/MediaPool.h"
 #include "media/budget/MemoryCost.h"
@@ -58,6 +59,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
@@ -781,6 +783,12 @@ struct TailLength {
 
 QList<TailLength> measureTailLengths(const QString& root, int rounds)
 {
+    // FFmpeg's H.264 decoder, reading the stream information of a track of one-byte frames, says
+    // each is no picture, hundreds of thousands of times a round: only fatal errors are printed.
+    AvLog::limitToErrors();
+    const int logLevel = av_log_get_level();
+    av_log_set_level(AV_LOG_FATAL);
+    const auto restoreLog = qScopeGuard([logLevel] { av_log_set_level(logLevel); });
     const QString inputs = QDir(root).filePath(QStringLiteral("inputs"));
     const QString screen = QDir(inputs).filePath(QStringLiteral("screen-recording.webm"));
     const QString camera = QDir(inputs).filePath(QStringLiteral("live-with-subtitles.mkv"));
