@@ -123,6 +123,9 @@ void secrets(SeedFolder& seeds)
     seeds.add("member-names-with-byte-order-marks.json",
         envelope("{\"\xef\xbb\xbfsessionToken\":\"s\",\"\\ufeffid\":\"u\",\"a\\ufeff\":1}"));
     seeds.add("secret-keys-escaped.json", envelope(R"({"session\u0054oken":"s","sessionToken ":"shown"})"));
+    // ...but keeps it where the name holds an escape: read back, the log showed the secret's name.
+    seeds.add("secret-key-escaped-after-a-byte-order-mark.json",
+        envelope("{\"\xef\xbb\xbfsession\\u0054oken\":\"s\"}"));
     seeds.add("signed-address-bare.json", address);
     seeds.add("signatures-repeated.json",
         R"("?x-oss-signature=?x-oss-signature=a&x-oss-signature=&x-oss-signature=b c&X-OSS-SIGNATURE=d")");

@@ -51,7 +51,12 @@ bool LogRedactor::isSecretMember(const QString& name)
 {
     static const QStringList secrets { QStringLiteral("sessionToken"), QStringLiteral("verificationCode"),
         QStringLiteral("accessKeySecret"), QStringLiteral("securityToken") };
-    return secrets.contains(name);
+    // Qt's JSON parser keeps a member name's leading U+FEFF where the name holds an escape, and
+    // drops it where it does not: the log read back would show the secret's own name.
+    qsizetype start = 0;
+    while (start < name.size() && name.at(start) == QChar(0xFEFF))
+        ++start;
+    return secrets.contains(start == 0 ? name : name.mid(start));
 }
 
 QVariant LogRedactor::redactBody(const QVariant& body)
