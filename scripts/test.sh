@@ -13,6 +13,9 @@
 #                                   ($ZELOX_STRESS_ROUNDS) at twice as many jobs as there are
 #                                   processors, each time with the sanitizer tests running beside
 #                                   them; stops at the first failure and prints its output
+#   ZELOX_STRESS_LOAD=1 bash scripts/test.sh --stress [ARGS...]
+#                                   the same while one busy loop a processor keeps every core busy
+#                                   beside the suites (as a parallel build or another program would)
 #
 # ZELOX_SKIP_SANITIZE=1 leaves the sanitizer tree out of a whole run.
 set -euo pipefail
@@ -63,6 +66,22 @@ if [ $sanitizer = 1 ]; then build_sanitize_tree; fi
 logs=$build/stress
 rm -rf "$logs"
 mkdir -p "$logs"
+
+# A full load beside the suites: one busy loop a processor, each in the background for as long as
+# the rounds run, stopped however the script ends.
+loaders=()
+stop_load() {
+  if [ ${#loaders[@]} -gt 0 ]; then kill "${loaders[@]}" 2>/dev/null || true; fi
+}
+trap stop_load EXIT
+if [ "${ZELOX_STRESS_LOAD:-}" = 1 ]; then
+  for _ in $(seq "$jobs"); do
+    (while :; do :; done) &
+    loaders+=($!)
+  done
+  echo "== stress: $jobs busy loops keep every core busy"
+fi
+started_at=$(date +%s)
 
 # Starts ctest in folder $1 with log file $2 and the remaining arguments, in a session of its own
 # so that the whole run can be stopped at once; sets `started` to the session's id.
@@ -115,4 +134,4 @@ for round in $(seq "$rounds"); do
   done
   grep -h "tests passed" "$normal_log" $([ $sanitizer = 1 ] && echo "$sanitize_log") | sed 's/^/   /'
 done
-echo "== stress: $rounds rounds passed (logs in $logs)"
+echo "== stress: $rounds rounds passed in $(( $(date +%s) - started_at )) s (logs in $logs)"
