@@ -1,6 +1,7 @@
 #include "media/av/MediaError.h"
 #include "media/budget/CodecJob.h"
 #include "media/budget/MediaPool.h"
+#include "media/budget/MediaTurns.h"
 #include "support/TaskRunner.h"
 
 #include <QSemaphore>
@@ -320,6 +321,66 @@ private slots:
         QFETCH(QList<CodecJob::Threads>, ladder);
         QCOMPARE(CodecJob::choices(CodecJob::Threads::forEncoder(4), slices), ladder);
         QCOMPARE(CodecJob::choices(CodecJob::Threads::forEncoder(1), slices), QList { CodecJob::Threads() });
+    }
+
+    // A job tells its caller once its threads are settled with their memory, before its work is
+    // handed to a codec thread, so that whatever asks for memory after that cannot take what its
+    // further threads are paid from: at once when the memory is free; only once it is granted
+    // when other work holds it; and at once, holding nothing, when it has to wait for a turn.
+    void aJobTellsWhenItsThreadsAreSettled_data()
+    {
+        QTest::addColumn<bool>("memoryTaken");
+        QTest::addColumn<bool>("turnsTaken");
+        QTest::newRow("memory and a turn free") << false << false;
+        QTest::newRow("memory taken") << true << false;
+        QTest::newRow("every turn taken") << false << true;
+    }
+    void aJobTellsWhenItsThreadsAreSettled()
+    {
+        QFETCH(bool, memoryTaken);
+        QFETCH(bool, turnsTaken);
+        MediaPool media(100);
+        const MediaBudget memory = media.memory();
+        std::optional<MediaBudget::Share> other;
+        if (memoryTaken)
+            other = TaskRunner::run(memory.take(100, MediaBudget::Turn::person));
+        std::vector<MediaTurns::Turn> turns;
+        for (int i = 0; turnsTaken && i < CodecJob::maxRunning(); ++i)
+            turns.push_back(TaskRunner::run(media.codecTurns().take()));
+        const CodecJob job(media);
+        // 30 with one encoder thread, 10 a further one.
+        CodecJob::Bytes bytes = [](CodecJob::Threads threads) { return 20 + 10 * qint64(threads.encoder); };
+        std::atomic<bool> started { false };
+        auto work = [&started](CodecJob::Threads threads) {
+            started = true;
+            return threads;
+        };
+        int told = 0;
+        bool startedWhenTold = false;
+        qint64 heldWhenTold = -1;
+        CodecJob::Settled settled = [&] {
+            ++told;
+            startedWhenTold = started;
+            heldWhenTold = memory.held() - (other ? other->bytes() : 0);
+        };
+        QCoro::Task<CodecJob::Threads> running = job.run(std::move(work), bytes, {}, false, settled);
+        if (memoryTaken) {
+            QCOMPARE(told, 0);
+            other.reset();
+        }
+        if (turnsTaken) {
+            QCOMPARE(told, 1);
+            QCOMPARE(heldWhenTold, 0);
+            turns.clear();
+        }
+        const CodecJob::Threads given = TaskRunner::run(std::move(running));
+        QCOMPARE(told, 1);
+        QVERIFY(!startedWhenTold);
+        if (!turnsTaken)
+            QCOMPARE(heldWhenTold, bytes(given));
+        // Alone with the memory free, it takes the threads planned for it.
+        QCOMPARE(given, CodecJob::threadsFor(1, 0, 0, cores(), CodecJob::maxRunning(), { 100, 30, 10 }));
+        QCOMPARE(memory.held(), 0);
     }
 
     // A job's further threads wait for no share that goes after it: photos' still clips waiting in

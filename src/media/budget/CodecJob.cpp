@@ -10,7 +10,8 @@
 namespace {
 std::atomic<int> jobsAlive { 0 };
 
-// The jobs whose work runs, and the encoder threads they hold.
+// The jobs whose threads are settled and whose work has not ended, and the encoder threads they
+// hold.
 QMutex claimLock;
 int jobsRunning = 0;
 int threadsClaimed = 0;
@@ -100,7 +101,7 @@ CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, bool slices, Me
 {
     const QMutexLocker locker(&claimLock);
     if (lone) {
-        threads = *lone;
+        m_threads = *lone;
     } else {
         const Threads wanted
             = threadsFor(alive(), jobsRunning, threadsClaimed, machineCores(), maxRunning(), memory);
@@ -108,18 +109,25 @@ CodecJob::Claim::Claim(const Memory& memory, const Bytes& bytes, bool slices, Me
         // longer for (MediaBudget::Share::grow), or not taken; the last choice, one thread each,
         // is what the share holds already.
         for (const Threads& choice : choices(wanted, slices)) {
-            threads = choice;
+            m_threads = choice;
             if (share.grow(bytes(choice) - share.bytes()))
                 break;
         }
     }
     ++jobsRunning;
-    threadsClaimed += threads.encoder;
+    threadsClaimed += m_threads.encoder;
 }
 
 CodecJob::Claim::~Claim()
 {
+    release();
+}
+
+void CodecJob::Claim::release()
+{
+    if (!m_held.exchange(false))
+        return;
     const QMutexLocker locker(&claimLock);
     --jobsRunning;
-    threadsClaimed -= threads.encoder;
+    threadsClaimed -= m_threads.encoder;
 }

@@ -7,8 +7,8 @@
 
 // The threads media work with a decoder tries, most wanted first, until the memory they hold
 // fits: one ladder for a clip's fitting (a codec job, whose further threads are taken from the
-// memory free when it starts) and a video frame's grab (whose decoder's threads are settled
-// before it waits for its memory), so that the two give way alike. First the usual threads;
+// memory free as its own is granted) and a video frame's grab (whose decoder's threads are
+// settled before it waits for its memory), so that the two give way alike. First the usual threads;
 // then, where the stream allows them, as many slice threads for the decoder, which hold no more
 // pictures than one thread, with fewer and fewer of the work's own threads beside them; then
 // fewer of the work's own threads, with the decoder's frame threads that keep up with them; last

@@ -246,7 +246,8 @@ QCoro::Task<FitItem> Fit::fitImage(
     // memory at once. Its memory comes in the last turn, after the videos' waiting for theirs: a
     // video's fitting is the long work of a batch, and started behind the photos it would run on
     // alone, with the threads it took while they waited; and a photo asks only once the batch's
-    // videos have asked, nothing held meanwhile.
+    // videos have settled their threads with their memory (or wait for a codec turn), nothing
+    // held meanwhile.
     co_await order.videosHaveAsked();
     cancellation.check();
     const MediaTurns pictureTurns = m_media.pictureTurns();
@@ -372,6 +373,11 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(
 {
     // Counted from the start, so that the batch's first jobs know how many share the cores.
     const CodecJob job(m_media);
+    // Told by the job once its threads are settled (or it waits for a codec turn), and in any case
+    // once this video's attempts are over; shared with the job, which may tell it from its own
+    // coroutine.
+    const auto told = std::make_shared<VideosFirst::Video>(std::move(asking));
+    const CodecJob::Settled settled = [told] { told->asked(); };
     // Every read of the source stops once the fit is called off, or at the quit.
     const InputFile::Control reading = m_media.reading(cancellation);
     auto inspect = [=] {
@@ -418,14 +424,15 @@ QCoro::Task<Fit::VideoClip> Fit::exportVideo(
                 return MemoryCost::videoFit(
                     source.picture, source.hasSound, threads.encoder, threads.decoder);
             };
-            // The job asks for its turn and memory as it is made, before its first wait.
-            QCoro::Task<> running = job.run(std::move(attempt), std::move(held), cancellation, slices);
-            asking.asked();
+            QCoro::Task<> running
+                = job.run(std::move(attempt), std::move(held), cancellation, slices, settled);
             co_await running;
             lastError = nullptr;
         } catch (...) {
             lastError = std::current_exception();
         }
+        // A job refused or called off before it settled: the photos wait for it no longer.
+        told->asked();
         // Called off: no other preset is tried.
         cancellation.check();
         if (!lastError)

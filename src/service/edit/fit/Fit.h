@@ -53,7 +53,8 @@ private:
     };
 
     // processFitVideo, also yielding the length the source told when it was opened. `asking` is
-    // told as soon as the clip's memory is asked for (or its codec turn waited for).
+    // told as soon as the clip's codec job has settled its threads with their memory (or waits for
+    // a codec turn), or its attempts are over.
     QCoro::Task<VideoClip> exportVideo(
         QString inputPath, QString outputPath, Cancellation cancellation, VideosFirst::Video asking = {});
 

@@ -5,6 +5,7 @@
 #include "media/budget/CodecJob.h"
 #include "media/budget/MediaPool.h"
 #include "media/budget/MemoryCost.h"
+#include "media/fit/FitGeometry.h"
 #include "media/photos/ImageFile.h"
 #include "media/read/FrameGrabber.h"
 #include "media/read/InputFile.h"
@@ -87,6 +88,34 @@ int packets(const QJsonObject& probe, const QString& type)
 const AVCodecParameters* pictureParameters(const InputFile& file)
 {
     return file.stream(file.bestStream(AVMEDIA_TYPE_VIDEO))->codecpar;
+}
+
+// The encoder threads the clip at `path` was made with, as the encoder's own settings written in
+// it tell; 0 when they are not found.
+int encoderThreads(const QString& path)
+{
+    QFile clip(path);
+    if (!clip.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpressionMatch threads = QRegularExpression(QStringLiteral("threads=(\\d+) lookahead"))
+                                                .match(QString::fromLatin1(clip.readAll()));
+    return threads.hasMatch() ? threads.captured(1).toInt() : 0;
+}
+
+// What the clip of the photo at `path` holds in the media budget while it is made, from its
+// headers and the clip format, as the fitting reckons it: its decode at the size drawn, or the
+// canvas twice with the frame while it is composed, or the frame with an encoder of one thread
+// while the clip is encoded, whichever is most.
+qint64 photoClipShare(const QString& path)
+{
+    const QSize canvas = ClipFormat::size();
+    const ImageFile::SizeFor drawn
+        = [canvas](QSize upright) { return FitGeometry::fitRect(upright, canvas).size(); };
+    const qint64 frame = MemoryCost::frame(canvas);
+    const qint64 composing = 2 * MemoryCost::image(canvas) + frame;
+    const qint64 encoding = frame + MemoryCost::clipEncoder(1);
+    const ImageFile::Need decode = ImageFile::need(path, drawn, MediaBudget::DEFAULT_BYTES);
+    return std::max({ decode.bytes, composing, encoding });
 }
 } // namespace
 
@@ -331,37 +360,27 @@ private slots:
         QCOMPARE(pool.memory().held(), 0);
     }
 
-    // A batch's video asks for its clip's memory before the batch's photos ask for theirs, though
-    // they come first and it opens its file first: in a budget that the photos' clips fill but for
-    // the video's with one thread, the video's clip is still made with the threads a lone clip
-    // takes. (Had the photos taken the memory first, its codec job would have started with one
-    // encoder thread and kept it.) What the encoder worked with, its own settings tell in the clip.
+    // A batch's video settles its clip's threads with their memory before the batch's photos ask
+    // for theirs, though they come first and it opens its file first: in a budget that the
+    // photos' clips fill but for the video's with one thread, the video's clip is made with the
+    // threads a lone clip takes in that budget. (Had the photos taken their memory before the
+    // video's threads were settled, its codec job would have kept one encoder thread to its end.)
+    // Also when the video has to wait for its memory, held by other work as it asks: the photos
+    // are not let go with it. What the encoder worked with, its own settings tell in the clip.
+    void aBatchsVideosAskForTheirMemoryBeforeItsPhotos_data()
+    {
+        QTest::addColumn<bool>("memoryTaken"); // by other work, as the video asks for its own
+        QTest::newRow("memory free") << false;
+        QTest::newRow("memory taken") << true;
+    }
     void aBatchsVideosAskForTheirMemoryBeforeItsPhotos()
     {
+        QFETCH(bool, memoryTaken);
         if (CodecJob::maxRunning() < 2)
             QSKIP("one core: every clip is made with one thread");
         QTemporaryDir dir;
         const QString photo = dir.filePath("photo0.jpg");
         QVERIFY(MediaFixtures::writeFile(photo, MediaFixtures::noisyPhoto(QSize(1600, 1200), "jpg")));
-        // What one photo's clip holds, seen from a budget of its own while the clip is made.
-        qint64 photoShare = 0;
-        {
-            QTemporaryDir documents;
-            Logger logger(Logger::LogType::biz, documents.path());
-            MediaPool pool;
-            Fit fit(pool, documents.path(), logger);
-            std::optional<Fit::Result> result;
-            const QList<MediaItem> alone { item(photo) };
-            auto batch = [&]() -> QCoro::Task<> { result = co_await fit.batchFit("user", "PROJ_1", alone); };
-            QCoro::Task<> running = batch();
-            while (!result) {
-                photoShare = std::max(photoShare, pool.memory().held());
-                QTest::qWait(1);
-            }
-            QVERIFY(result->value(photo));
-        }
-        QVERIFY(photoShare > 0);
-
         const QString clip = dir.filePath("clip.mp4");
         QVERIFY(MediaFixtures::makeVideo(clip, { .size = QSize(1280, 720), .seconds = 2.0 }));
         QList<MediaItem> items;
@@ -374,20 +393,35 @@ private slots:
         }
         items << item(clip);
         const qint64 oneThread = MemoryCost::videoFit(MemoryCost::videoAt(clip), false, 1, 1);
+        const qint64 budget = photos * photoClipShare(photo) + oneThread + 1'000'000;
         QTemporaryDir documents;
         Logger logger(Logger::LogType::biz, documents.path());
-        MediaPool pool(photos * photoShare + oneThread + 1'000'000);
+        MediaPool pool(budget);
         Fit fit(pool, documents.path(), logger);
-        const Fit::Result result = TaskRunner::run(fit.batchFit("user", "PROJ_1", items));
-        for (const MediaItem& fitted : std::as_const(items))
-            QVERIFY2(result.value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
 
-        QFile made(result.value(clip)->fitURL.toLocalFile());
-        QVERIFY(made.open(QIODevice::ReadOnly));
-        const QRegularExpressionMatch threads = QRegularExpression(QStringLiteral("threads=(\\d+) lookahead"))
-                                                    .match(QString::fromLatin1(made.readAll()));
-        QVERIFY(threads.hasMatch());
-        QVERIFY2(threads.captured(1).toInt() > 1, qPrintable(threads.captured(0)));
+        const QList<MediaItem> lone { item(clip) };
+        const Fit::Result alone = TaskRunner::run(fit.batchFit("user", "LONE", lone));
+        QVERIFY2(alone.value(clip), qPrintable(LogLines::read(logger).join('\n')));
+        const int loneThreads = encoderThreads(alone.value(clip)->fitURL.toLocalFile());
+        QVERIFY2(loneThreads > 1, qPrintable(QString::number(loneThreads)));
+
+        std::optional<MediaBudget::Share> other;
+        if (memoryTaken)
+            other = TaskRunner::run(pool.memory().take(budget, MediaBudget::Turn::person));
+        std::optional<Fit::Result> result;
+        auto batch = [&]() -> QCoro::Task<> { result = co_await fit.batchFit("user", "PROJ_1", items); };
+        QCoro::Task<> running = batch();
+        if (other) {
+            // The video waits for its memory (and the photos for the video) until the other work
+            // gives it back.
+            QTRY_VERIFY_WITH_TIMEOUT(pool.memory().isWaitedFor(), 30'000);
+            other.reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(result, 120'000);
+        for (const MediaItem& fitted : std::as_const(items))
+            QVERIFY2(result->value(fitted.path), qPrintable(LogLines::read(logger).join('\n')));
+        QCOMPARE(encoderThreads(result->value(clip)->fitURL.toLocalFile()), loneThreads);
+        QCOMPARE(pool.memory().held(), 0);
     }
 
     // No piece of media work waits while it holds what another needs: in a budget of 64 MiB, with
