@@ -1,6 +1,7 @@
 #include "client/NetworkClient.h"
 
 #include "client/OwnedReply.h"
+#include "client/ReplyBody.h"
 #include "client/SessionManager.h"
 #include "library/Logger.h"
 
@@ -196,7 +197,9 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
             { QStringLiteral("body"), bodyForLog(body) } });
 
     // Without a body the POST still says "Content-Length: 0": servers refuse a POST of unknown length.
+    ReplyBody::prepare(request);
     const OwnedReply reply(m_manager.post(request, body.value_or(QByteArray())));
+    const ReplyBody replyBody(*reply, REPLY_CAP_BYTES);
     {
         // Called off: the request is aborted where it stands and its answer dropped.
         const Cancellation::Subscription subscription = reply.abortWhenCancelled(cancellation);
@@ -204,6 +207,15 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
     }
     cancellation.check();
 
+    // A body past what any reply of the API holds was cut off where it stood: no answer of the
+    // server's to act on, whatever its status said. Like a connection cut, it may never have
+    // reached the server.
+    if (replyBody.tooLarge()) {
+        const QString text = replyBody.tooLargeText();
+        m_session->clientLog().logError(CATEGORY, text);
+        throw APIError::requestFailed(
+            DomainError(QStringLiteral("QNetworkReply"), QNetworkReply::OperationCanceledError, text));
+    }
     // No status means no HTTP reply came at all; error statuses are handled below.
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -216,7 +228,7 @@ QCoro::Task<QByteArray> NetworkClient::exchange(std::optional<QString> token, QS
             DomainError(QStringLiteral("QNetworkReply"), static_cast<int>(error), reply->errorString()));
     }
     const int status = statusAttribute.toInt();
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = replyBody.bytes();
 
     const auto parsed = JsonReader::parseFragment(bytes);
     m_session->clientLog().logResponse(CATEGORY,

@@ -25,7 +25,7 @@ class SessionManager;
 // wait their turn here, a person's before the background's, and a request's 60 s time-out counts
 // from when it is sent. A request carries the session stored when the call was made. A request
 // whose cancellation is set is not sent, or is aborted where it stands, and throws
-// Cancellation::Cancelled. Used on the main thread.
+// Cancellation::Cancelled. A reply's body is read against REPLY_CAP_BYTES. Used on the main thread.
 class NetworkClient {
 public:
     // baseURL: the server's origin (scheme and host, no trailing slash), such as defaultBaseURL().
@@ -79,8 +79,9 @@ public:
     // Steps up to the status test, in the session stored now: waits for its turn, sends, logs both
     // blocks, and yields the reply body of a 2xx reply; throws APIError otherwise (a time-out as a
     // requestFailed whose description says so, a status without a reply of the API's as one whose
-    // domain is "HTTP" with the status's reason phrase), or Cancellation::Cancelled once
-    // `cancellation` is set.
+    // domain is "HTTP" with the status's reason phrase, a body over REPLY_CAP_BYTES as one whose
+    // description names the path and the bytes read, also logged as an error), or
+    // Cancellation::Cancelled once `cancellation` is set.
     QCoro::Task<QByteArray> send(QString path, std::optional<QByteArray> body, Cancellation cancellation = {},
         Priority priority = Priority::interactive);
 
@@ -91,6 +92,12 @@ public:
     static constexpr int REQUEST_TIMEOUT_MS = 60'000;
     // A shorter time-out, for tests.
     void setRequestTimeout(int ms) { m_timeoutMs = ms; }
+
+    // The most a reply's body may hold: the API's replies are small JSON documents, and the
+    // largest (a long project list, a plan of many clips) stay far below it. A reply past it is
+    // aborted as soon as it says so or sends the byte past it, and fails as a request whose
+    // connection was cut.
+    static constexpr qint64 REPLY_CAP_BYTES = 4 * 1024 * 1024;
 
     // Compact JSON bytes of a request body.
     static QByteArray encodeBody(const QJsonValue& value);

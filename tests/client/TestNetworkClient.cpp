@@ -2,6 +2,8 @@
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
 #include "client/SessionManager.h"
+#include "support/FloodServer.h"
+#include "support/HeapPeak.h"
 #include "support/LogMark.h"
 #include "support/ReplyGate.h"
 #include "support/TaskRunner.h"
@@ -320,8 +322,9 @@ private slots:
         QCOMPARE(error.underlying()->domain(), QStringLiteral("HTTP"));
         QCOMPARE(error.underlying()->code(), status);
         QVERIFY(other.requests().isEmpty());
-        QVERIFY2(log.text().contains(
-                     QStringLiteral("\n=== Response ===\nStatus: %1\nBody: {\"moved\":true}\n").arg(status)),
+        // The network layer keeps no body of a redirect when the request follows those of its own
+        // origin, not even of one it then does not follow.
+        QVERIFY2(log.text().contains(QStringLiteral("\n=== Response ===\nStatus: %1\n").arg(status)),
             qPrintable(log.text()));
     }
 
@@ -429,6 +432,87 @@ private slots:
         QCOMPARE(failure(transport).kind(), Kind::requestFailed);
         QVERIFY(log.text().contains(QStringLiteral("=== Request ===")));
         QVERIFY(!log.text().contains(QStringLiteral("=== Response ===")));
+    }
+
+    // A body past the cap, told by its Content-Length or by its bytes, aborts the request at once:
+    // a failed request that names the path and the bytes read, logged as an error, taken as
+    // unheard (no answer of the server's) whatever the status said, and the session it carried
+    // stays. The client held no more than the cap meanwhile, and the next request works.
+    void aReplyPastTheCapFailsHoldingNoMoreThanTheCap_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("announced");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told");
+        const QString read
+            = QStringLiteral("is over its cap of 4194304 bytes: aborted after 4194305 bytes read");
+        QTest::newRow("a body that never ends") << std::optional<qint64>() << 200 << read;
+        QTest::newRow("a 500 whose body never ends") << std::optional<qint64>() << 500 << read;
+        QTest::newRow("a Content-Length past the cap")
+            << std::optional<qint64>(qint64(1) << 36) << 200
+            << QStringLiteral(
+                   "announces 68719476736 bytes, over its cap of 4194304: aborted after 0 bytes read");
+        QTest::newRow("a Content-Length one byte past the cap")
+            << std::optional<qint64>(NetworkClient::REPLY_CAP_BYTES + 1) << 200
+            << QStringLiteral("announces 4194305 bytes, over its cap of 4194304: aborted after 0 bytes read");
+    }
+
+    void aReplyPastTheCapFailsHoldingNoMoreThanTheCap()
+    {
+        QFETCH(std::optional<qint64>, announced);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        constexpr qint64 CAP = NetworkClient::REPLY_CAP_BYTES;
+        m_session->saveSession(TOKEN_A, QStringLiteral("u1"), QStringLiteral("n"), MOBILE);
+        FloodServer server;
+        server.flood(R"({"requestId":"r","data":[)",
+            QByteArray(R"({"projId":"p1","name":"n"},)").repeated(2000), announced, status);
+        auto transport = client(server.baseUrl());
+        const QString path = QStringLiteral("/project/list");
+        const LogMark log(m_logs.client);
+        QSignalSpy signOuts(m_session.get(), &SessionManager::userDidLogout);
+
+        HeapPeak heap;
+        const APIError error = failure(transport, path);
+        const qint64 held = heap.stop();
+        const QString text = QStringLiteral("the reply to /api/v0/project/list ") + told;
+        QCOMPARE(error.kind(), Kind::requestFailed);
+        QVERIFY(error.underlying());
+        QCOMPARE(
+            error.underlying()->text(), QStringLiteral("Error Domain=QNetworkReply Code=5 \"%1\"").arg(text));
+        QVERIFY(error.wentUnheard());
+        QCOMPARE(log.since().filter(QStringLiteral("ERROR")),
+            QStringList { QStringLiteral("ERROR NETWORK ") + text });
+        QCOMPARE(signOuts.size(), 0);
+        QVERIFY(m_session->isLoggedIn());
+
+        // What the server got out before the client went: the cap, what the network layer's
+        // buffers and the sockets' kernel buffers hold, and no more.
+        QTRY_COMPARE_WITH_TIMEOUT(server.floodsEnded(), 1, 30'000);
+        const qint64 sent = server.floodedBytes();
+        qInfo("sent %lld bytes, held at most %lld bytes more than before", sent, held);
+        if (!announced)
+            QVERIFY2(sent > CAP, qPrintable(QString::number(sent)));
+        QVERIFY2(sent < CAP + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator keeps a count of its own.
+        QVERIFY2(held < CAP + 1024 * 1024, qPrintable(QString::number(held)));
+#endif
+
+        server.answer(R"({"requestId":"r","data":true})");
+        QVERIFY(TaskRunner::run(transport.request<bool>(path, EmptyBody {})));
+    }
+
+    // A body of the cap's size is read whole.
+    void aReplyAsLargeAsTheCapIsRead()
+    {
+        const QByteArray opening = "{\"requestId\":\"r\",\"data\":true,\"pad\":\"";
+        const QByteArray closing = "\"}";
+        const QByteArray body = opening
+            + QByteArray(NetworkClient::REPLY_CAP_BYTES - opening.size() - closing.size(), 'x') + closing;
+        QCOMPARE(body.size(), NetworkClient::REPLY_CAP_BYTES);
+        m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(body));
+        auto transport = client();
+        QVERIFY(TaskRunner::run(transport.request<bool>(CHECK_LOGIN, EmptyBody {})));
     }
 
     // A 401 to a request that carried the session's cookie ends that session, once however many

@@ -52,6 +52,11 @@ void StandinServer::start()
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZELOX_STANDIN_ENDLESS"));
+    if (!m_options.endlessPathsFile.isEmpty())
+        environment.insert(QStringLiteral("ZELOX_STANDIN_ENDLESS"), m_options.endlessPathsFile);
+    m_process->setProcessEnvironment(environment);
     m_process->start(standinProgram(),
         { QStringLiteral("--data"), m_dataDir.path(), QStringLiteral("--port"), QStringLiteral("0"),
             QStringLiteral("--sms-code"), m_options.smsCode, QStringLiteral("--sts-ttl"),

@@ -28,6 +28,8 @@ public:
         QString smsCode = QStringLiteral("246810");
         int stsLifetimeSeconds = 3600;
         int sessionLifetimeSeconds = 3600;
+        // ZELOX_STANDIN_ENDLESS for it: the file of paths answered with a body that never ends.
+        QString endlessPathsFile;
     };
 
     // A mobile number the stand-in accepts; any 11 digits starting with 13 to 19 work.

@@ -78,6 +78,17 @@ template <typename T> int failedStatus(QCoro::Task<T>&& task)
     return 0;
 }
 
+// The description of the request failure the call ends with, or "no error".
+template <typename T> QString failure(QCoro::Task<T>&& task)
+{
+    try {
+        TaskRunner::run(std::move(task));
+    } catch (const APIError& error) {
+        return error.underlying() ? error.underlying()->description() : QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("no error");
+}
+
 QByteArray jpeg(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -259,6 +270,52 @@ private slots:
         Client other(server);
         server.signIn(other.session, QStringLiteral("13900139000"));
         QVERIFY(TaskRunner::run(other.projects.getProjectList(QStringLiteral("dev"))).items.isEmpty());
+    }
+
+    // The paths the endless-paths file names are answered 200 with a body that never ends, which
+    // the app's clients cut off at their caps; the other paths answer as ever. The file is read at
+    // every request: emptied, it brings the answers back at once, and the server lives on.
+    void namedPathsAreAnsweredWithABodyThatNeverEnds()
+    {
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("endless"));
+        const auto name = [&list](const QByteArray& paths) {
+            QFile file(list);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(paths) == paths.size();
+        };
+        QVERIFY(name("/api/v0/project/list\n/api/v0/narvo/recoSmpl\n/zelox-standin/\n"));
+        StandinServer::Options options;
+        options.endlessPathsFile = list;
+        StandinServer server(options);
+        Client c(server);
+        server.signIn(c.session);
+        const QString key = QStringLiteral("P1/SMPL_a.jpg");
+        const QByteArray frame = jpeg(QSize(64, 48), Qt::green);
+
+        const QString tooLarge
+            = QStringLiteral("is over its cap of 4194304 bytes: aborted after 4194305 bytes read");
+        QCOMPARE(failure(c.projects.getProjectList(QStringLiteral("dev"))),
+            QStringLiteral("the reply to /api/v0/project/list ") + tooLarge);
+        QCOMPARE(failure(c.narvo.recoSmpl({ server.storageEndpoint() + QStringLiteral("/x.jpg") })),
+            QStringLiteral("the reply to /api/v0/narvo/recoSmpl ") + tooLarge);
+        const OssClient::Stored stored = TaskRunner::run(c.oss.putObject(key, frame));
+        QVERIFY2(stored.failure.endsWith(
+                     QStringLiteral("is over its cap of 65536 bytes: aborted after 65537 bytes read")),
+            qPrintable(stored.failure));
+        QVERIFY(
+            TaskRunner::run(c.projects.createProject(QStringLiteral("dev"), QStringLiteral("06-01"))).size()
+            > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.output().contains(QStringLiteral("POST /api/v0/project/list: the caller left after")),
+            30'000);
+        QVERIFY(server.output().contains(
+            QStringLiteral("POST /api/v0/project/list -> 200, a body that never ends")));
+
+        QVERIFY(name(""));
+        QCOMPARE(TaskRunner::run(c.projects.getProjectList(QStringLiteral("dev"))).items.size(), 1);
+        const QString fullKey = TaskRunner::run(c.oss.putObject(key, frame)).fullKey;
+        QVERIFY(!fullKey.isEmpty());
+        QVERIFY(!TaskRunner::run(c.narvo.recoSmpl({ c.oss.getObjectUrl(fullKey) })).content.isEmpty());
     }
 
     // The state file holds session tokens and storage secrets: only its owner may read it, also

@@ -188,8 +188,47 @@ void Standin::save()
         say(QStringLiteral("could not save the state: ") + file.errorString());
 }
 
+bool Standin::answeredEndlessly(const httplib::Request& in, httplib::Response& out)
+{
+    if (m_options.endlessPathsFile.isEmpty())
+        return false;
+    QFile file(m_options.endlessPathsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString path = QString::fromStdString(in.path);
+    bool listed = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString prefix = QString::fromUtf8(line.trimmed());
+        listed = listed || (!prefix.isEmpty() && path.startsWith(prefix));
+    }
+    if (!listed)
+        return false;
+
+    const QString request = QString::fromStdString(in.method) + QLatin1Char(' ') + path;
+    say(request + QStringLiteral(" -> 200, a body that never ends"));
+    // An envelope whose list of projects goes on for ever.
+    const QByteArray opening = R"({"requestId":"endless","data":[)";
+    const QByteArray piece = QByteArray(R"({"projId":"endless","name":"endless"},)").repeated(1000);
+    auto sent = std::make_shared<qint64>(0);
+    out.status = 200;
+    out.set_chunked_content_provider(
+        "application/json",
+        [opening, piece, sent](size_t, httplib::DataSink& sink) {
+            const QByteArray& next = *sent == 0 ? opening : piece;
+            if (!sink.write(next.constData(), static_cast<size_t>(next.size())))
+                return false;
+            *sent += next.size();
+            return true;
+        },
+        [request, sent](
+            bool) { say(request + QStringLiteral(": the caller left after %1 bytes").arg(*sent)); });
+    return true;
+}
+
 void Standin::handleApi(const httplib::Request& in, httplib::Response& out)
 {
+    if (answeredEndlessly(in, out))
+        return;
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString path = QString::fromStdString(in.path).mid(API_PREFIX.size());
     QJsonObject envelope { { QStringLiteral("requestId"), requestId } };
@@ -521,6 +560,8 @@ QJsonValue Standin::planSteps(const QJsonObject& body, const QString& userId)
 
 void Standin::handleStorage(const httplib::Request& in, httplib::Response& out)
 {
+    if (answeredEndlessly(in, out))
+        return;
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray target = QByteArray::fromStdString(in.target);
     const qsizetype question = target.indexOf('?');

@@ -29,6 +29,10 @@ public:
         QString fixedSmsCode; // empty: a random code per request
         int stsLifetimeSeconds = 3600;
         int sessionLifetimeSeconds = 30 * 24 * 3600;
+        // A file naming paths, one a line, read at every request: a request whose path starts with
+        // one of them is answered 200 with a JSON body that never ends, as a broken gateway might
+        // (the file may change while the server runs). Empty: none.
+        QString endlessPathsFile;
     };
 
     explicit Standin(Options options);
@@ -56,6 +60,8 @@ private:
         int attemptsLeft;
     };
 
+    // Answers with a body that never ends when the endless-paths file names the request's path.
+    bool answeredEndlessly(const httplib::Request& in, httplib::Response& out);
     void handleApi(const httplib::Request& in, httplib::Response& out);
     void handleStorage(const httplib::Request& in, httplib::Response& out);
 

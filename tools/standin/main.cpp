@@ -1,10 +1,13 @@
 // The local stand-in for the API server and the object-storage service.
 //   zelox-standin --data DIR [--port N] [--sms-code CODE] [--sts-ttl SECONDS] [--session-ttl SECONDS]
 // Prints "listening on http://127.0.0.1:<port>" once it serves, and every SMS code it issues.
+// ZELOX_STANDIN_ENDLESS=FILE: paths (one a line, e.g. /api/v0/project/list) whose requests are
+// answered 200 with a body that never ends; the file is read at every request.
 #include "Standin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -17,6 +20,9 @@ int fail(const QString& message)
 
 int main(int argc, char** argv)
 {
+    // A caller that goes before its answer is written whole (an aborted request) must not end the
+    // server: its write fails instead of raising SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -42,6 +48,7 @@ int main(int argc, char** argv)
     if (options.dataDir.isEmpty())
         return fail(QStringLiteral("--data is required"));
     options.fixedSmsCode = parser.value(smsCode);
+    options.endlessPathsFile = qEnvironmentVariable("ZELOX_STANDIN_ENDLESS");
     bool ok = false;
     options.stsLifetimeSeconds = parser.value(stsTtl).toInt(&ok);
     if (!ok || options.stsLifetimeSeconds <= 0)

@@ -3,6 +3,7 @@
 #include "client/EmptyBody.h"
 #include "client/NetworkClient.h"
 #include "client/OwnedReply.h"
+#include "client/ReplyBody.h"
 #include "client/SessionManager.h"
 #include "client/zelo/OssV4Signer.h"
 #include "client/zelo/PendingClientInit.h"
@@ -348,6 +349,7 @@ std::optional<QNetworkRequest> OssClient::signedRequest(
     // The signature and the security token travel wherever a followed redirect points, so one that
     // leaves the origin is not followed: its 3xx is the reply, and the call fails with it.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    ReplyBody::prepare(request);
     OssV4Signer::Request signing { method, workspace.bucket, fullKey, {}, {}, {} };
     if (!contentType.isEmpty()) {
         request.setRawHeader("Content-Type", contentType.toUtf8());
@@ -428,6 +430,7 @@ QCoro::Task<OssClient::Stored> OssClient::putObject(
         }
 
         const OwnedReply reply(m_manager.put(*request, data));
+        const ReplyBody body(*reply, STORE_REPLY_CAP_BYTES);
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
             [onProgress](qint64 sent, qint64 total) { reportProgress(onProgress, sent, total); });
         {
@@ -437,8 +440,12 @@ QCoro::Task<OssClient::Stored> OssClient::putObject(
         }
         cancellation.check();
         sessionWork.check();
-        QByteArray body = reply->readAll();
-        const Outcome result = co_await outcome(*reply, std::move(body), client);
+        // Cut off where it stood: whatever its status said, no answer of the store's to act on.
+        if (body.tooLarge()) {
+            print(QStringLiteral("上传文件失败: ") + body.tooLargeText());
+            co_return Stored { {}, body.tooLargeText() };
+        }
+        const Outcome result = co_await outcome(*reply, body.bytes(), client);
         if (result.error.isEmpty())
             co_return Stored { fullKey, {} };
         if (result.refused && attempt == 0)
@@ -477,34 +484,27 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
 
     const OwnedReply reply(m_manager.get(*request));
     QNetworkReply* raw = reply.get();
-    QByteArray errorBody;
-    bool writeFailed = false;
-    const auto consume = [raw, &file, &errorBody, &writeFailed] {
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray chunk = raw->readAll();
-        if (status < 200 || status > 299) {
-            errorBody += chunk;
-        } else if (!writeFailed && file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            raw->abort();
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, consume);
+    // A 2xx body goes to the file; any other is the store's error, kept to be read.
+    const ReplyBody body(*reply, STORE_REPLY_CAP_BYTES, OBJECT_CAP_BYTES,
+        [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
         [onProgress](qint64 received, qint64 total) { reportProgress(onProgress, received, total); });
     {
         const auto signedOut = reply.abortWhenCancelled(sessionWork);
         co_await qCoro(raw).waitForFinished();
     }
-    consume();
     if (sessionWork.isCancelled()) {
         file.cancelWriting();
         co_return false;
     }
 
-    QString error = file.errorString();
-    if (!writeFailed)
-        error = (co_await outcome(*raw, errorBody, client)).error;
+    QString error;
+    if (body.tooLarge())
+        error = body.tooLargeText();
+    else if (body.sinkFailed())
+        error = file.errorString();
+    else
+        error = (co_await outcome(*raw, body.bytes(), client)).error;
     if (error.isEmpty() && !file.commit())
         error = file.errorString();
     if (!error.isEmpty()) {

@@ -28,7 +28,8 @@ class SessionManager;
 // at least EXPIRY_MARGIN_SECONDS left; otherwise new ones are fetched first, one request shared by
 // every caller that needs them meanwhile, and used as they come until they expire. An upload
 // refused because its credentials expired is signed anew and sent once more. At most six requests
-// are in flight; the rest wait their turn here, so the 60 s time-out counts from the send. Signing
+// are in flight; the rest wait their turn here, so the 60 s time-out counts from the send. A
+// reply's body is read against a cap (STORE_REPLY_CAP_BYTES, OBJECT_CAP_BYTES). Signing
 // out aborts everything in flight and drops the credentials. Never throws but Cancelled (for a
 // call whose cancellation was set): failure is an empty key or false, and the cause is printed to
 // standard output. Used on the main thread. Virtual so tests and workers can pass fakes.
@@ -93,6 +94,12 @@ public:
     // How long credentials whose expiry cannot be read are used.
     static constexpr int UNPARSED_EXPIRY_LIFETIME_SECONDS = 60;
     static constexpr int PRESIGNED_URL_LIFETIME_SECONDS = 600;
+    // The most the store's reply to an upload, or its error, may hold: empty or a short XML
+    // document. A reply past it is aborted and fails the call, naming its path and the bytes read.
+    static constexpr qint64 STORE_REPLY_CAP_BYTES = 64 * 1024;
+    // The most a downloaded object may hold: the app stores only sample frames, a few hundred
+    // kilobytes at most.
+    static constexpr qint64 OBJECT_CAP_BYTES = 16 * 1024 * 1024;
 
 private:
     // The credentials the current client signs with, and the user they were fetched for.

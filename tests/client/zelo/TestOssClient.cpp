@@ -5,6 +5,9 @@
 #include "client/SessionManager.h"
 #include "client/zelo/OssClient.h"
 #include "client/zelo/OssV4Signer.h"
+#include "support/FileSizeLimit.h"
+#include "support/FloodServer.h"
+#include "support/HeapPeak.h"
 #include "support/ReplyGate.h"
 #include "support/StdoutCapture.h"
 #include "support/TaskRunner.h"
@@ -570,6 +573,113 @@ private slots:
         QCOMPARE(printedLines(out.finish()).last(), QStringLiteral("下载文件失败: HTTP 404 NoSuchKey"));
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files),
             (QStringList { QStringLiteral("a.bin"), QStringLiteral("settings.ini") }));
+    }
+
+    // A body past its cap, told by its Content-Length or by its bytes, aborts the transfer at once
+    // and fails it, naming the path and the bytes read, whatever the status: the store's answer
+    // to an upload and its errors are a short XML document at most, an object a sample frame. The
+    // client held no more than the cap meanwhile, keeps its credentials, and the next transfer
+    // works.
+    void aBodyPastItsCapFailsTheTransfer_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<std::optional<qint64>>("announced");
+        QTest::addColumn<QString>("told");
+        const QString small
+            = QStringLiteral("is over its cap of 65536 bytes: aborted after 65537 bytes read");
+        const std::optional<qint64> endless;
+        QTest::newRow("an upload's answer that never ends") << false << 200 << endless << small;
+        QTest::newRow("an upload's error that never ends") << false << 403 << endless << small;
+        QTest::newRow("an upload's answer past the cap")
+            << false << 200 << std::optional<qint64>(qint64(1) << 30)
+            << QStringLiteral(
+                   "announces 1073741824 bytes, over its cap of 65536: aborted after 0 bytes read");
+        QTest::newRow("an object that never ends")
+            << true << 200 << endless
+            << QStringLiteral("is over its cap of 16777216 bytes: aborted after 16777217 bytes read");
+        QTest::newRow("an object past the cap")
+            << true << 200 << std::optional<qint64>(OssClient::OBJECT_CAP_BYTES + 1)
+            << QStringLiteral(
+                   "announces 16777217 bytes, over its cap of 16777216: aborted after 0 bytes read");
+        QTest::newRow("a download's error that never ends") << true << 404 << endless << small;
+    }
+
+    void aBodyPastItsCapFailsTheTransfer()
+    {
+        QFETCH(bool, download);
+        QFETCH(int, status);
+        QFETCH(std::optional<qint64>, announced);
+        QFETCH(QString, told);
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        FloodServer store;
+        OssClient oss(
+            f.api, f.session, [&f] { return f.now; }, store.baseUrl());
+        store.flood("<?xml version=\"1.0\"?><Error>", QByteArray("<Code>Flood</Code>").repeated(1000),
+            announced, status);
+        const QString key = download ? QStringLiteral("P1/a.bin") : QStringLiteral("P1/SMPL_a.jpg");
+        const QString target = f.dir.filePath(QStringLiteral("a.bin"));
+        const QString text = QStringLiteral("the reply to /bkt/U1/") + key + QLatin1Char(' ') + told;
+        const qint64 cap
+            = download && status == 200 ? OssClient::OBJECT_CAP_BYTES : OssClient::STORE_REPLY_CAP_BYTES;
+
+        StdoutCapture out;
+        HeapPeak heap;
+        if (download) {
+            QVERIFY(!TaskRunner::run(oss.getObject(key, target)));
+        } else {
+            const OssClient::Stored stored = TaskRunner::run(oss.putObject(key, QByteArray("frame-bytes")));
+            QCOMPARE(stored.fullKey, QString());
+            QCOMPARE(stored.failure, text);
+        }
+        const qint64 held = heap.stop();
+        QCOMPARE(printedLines(out.finish()).last(),
+            (download ? QStringLiteral("下载文件失败: ") : QStringLiteral("上传文件失败: ")) + text);
+        QVERIFY(!QFile::exists(target));
+
+        // What the store got out before the client went: the cap, what the network layer's
+        // buffers and the sockets' kernel buffers hold, and no more.
+        QTRY_COMPARE_WITH_TIMEOUT(store.floodsEnded(), 1, 30'000);
+        const qint64 sent = store.floodedBytes();
+        qInfo("sent %lld bytes, held at most %lld bytes more than before", sent, held);
+        if (!announced)
+            QVERIFY2(sent > cap, qPrintable(QString::number(sent)));
+        QVERIFY2(sent < cap + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator keeps a count of its own.
+        QVERIFY2(held < cap + 1024 * 1024, qPrintable(QString::number(held)));
+#endif
+
+        store.answer(download ? QByteArray("frame") : QByteArray());
+        if (download) {
+            QVERIFY(TaskRunner::run(oss.getObject(key, target)));
+            QCOMPARE(fileText(target), QByteArray("frame"));
+        } else {
+            QCOMPARE(TaskRunner::run(oss.putObject(key, QByteArray("frame-bytes"))).fullKey,
+                QStringLiteral("U1/") + key);
+        }
+        QCOMPARE(f.credentialRequests(), 1);
+    }
+
+    // A download the disk cannot hold stops at the write that fails, says why and leaves no file.
+    void aDownloadTheDiskCannotHoldLeavesNoFile()
+    {
+        Fixture f;
+        f.server.setReply(CREDENTIALS, credentialReply(credentials(in(3600))));
+        FloodServer store;
+        OssClient oss(
+            f.api, f.session, [&f] { return f.now; }, store.baseUrl());
+        store.flood({}, QByteArray(64 * 1024, 'z'));
+        const QString target = f.dir.filePath(QStringLiteral("a.bin"));
+        StdoutCapture out;
+        {
+            const FileSizeLimit limit(8 * 1024 * 1024);
+            QVERIFY(!TaskRunner::run(oss.getObject(QStringLiteral("P1/a.bin"), target)));
+        }
+        QCOMPARE(printedLines(out.finish()).last(), QStringLiteral("下载文件失败: File too large"));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("settings.ini") });
+        QTRY_COMPARE_WITH_TIMEOUT(store.floodsEnded(), 1, 30'000);
     }
 
     // No upload of a session goes out once it is over, and those in flight are aborted at once
