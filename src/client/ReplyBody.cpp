@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <algorithm>
 
 ReplyBody::ReplyBody(QNetworkReply& reply, qint64 cap)
@@ -22,9 +23,16 @@ ReplyBody::ReplyBody(QNetworkReply& reply, qint64 cap, qint64 successCap, Sink s
     // body is from the event loop: it is set now, once more right after that start, and again
     // with the headers (a followed redirect starts anew).
     reply.setReadBufferSize(CHUNK);
-    QNetworkReply* target = &reply;
+    // The reply may be gone by then, with its manager, while this object waits in a coroutine
+    // that is never resumed.
+    const QPointer<QNetworkReply> target(&reply);
     QMetaObject::invokeMethod(
-        &m_context, [target] { target->setReadBufferSize(CHUNK); }, Qt::QueuedConnection);
+        &m_context,
+        [target] {
+            if (target)
+                target->setReadBufferSize(CHUNK);
+        },
+        Qt::QueuedConnection);
     QObject::connect(&reply, &QNetworkReply::metaDataChanged, &m_context, [this] {
         m_reply->setReadBufferSize(CHUNK);
         checkAnnounced();

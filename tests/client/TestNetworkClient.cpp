@@ -1,6 +1,7 @@
 #include "client/EmptyBody.h"
 #include "client/MemorySecretStore.h"
 #include "client/NetworkClient.h"
+#include "client/ReplyBody.h"
 #include "client/SessionManager.h"
 #include "support/FloodServer.h"
 #include "support/HeapPeak.h"
@@ -11,6 +12,8 @@
 #include "support/TestLogs.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -513,6 +516,20 @@ private slots:
         m_server->setReply(CHECK_LOGIN_PATH, TestHttpServer::json(body));
         auto transport = client();
         QVERIFY(TaskRunner::run(transport.request<bool>(CHECK_LOGIN, EmptyBody {})));
+    }
+
+    // A reply whose manager goes before the event loop has turned (a client destroyed while its
+    // request waits in a coroutine that is never resumed) leaves its body reader with nothing to
+    // touch: the sanitizer tree caught the reader reaching into the deleted reply.
+    void aBodyOutlivingItsReplyTouchesNothing()
+    {
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        QNetworkRequest request(QUrl(m_server->baseUrl() + QStringLiteral("/api/v0") + CHECK_LOGIN));
+        const ReplyBody body(*manager->post(request, QByteArray("{}")), NetworkClient::REPLY_CAP_BYTES);
+        manager.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(body.received(), 0);
     }
 
     // A 401 to a request that carried the session's cookie ends that session, once however many
