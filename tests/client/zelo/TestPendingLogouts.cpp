@@ -183,7 +183,10 @@ private slots:
         TestSession store;
         Logger biz(Logger::LogType::biz, store.dir.path());
         NetworkClient api(origin, store.session);
-        api.setRequestTimeout(500);
+        // Only the row about a time-out has a short one: a loaded machine may take longer than that
+        // to answer any of the others.
+        if (server == QLatin1String("slow"))
+            api.setRequestTimeout(500);
         UserClient users(api);
         PendingLogouts logouts(users, store.secrets, biz);
         logouts.setPauses({});

@@ -564,7 +564,10 @@ private slots:
             QStringLiteral("name"), QStringLiteral("13800138000"));
         NetworkClient api(server.baseUrl(), store.session);
         OssClient oss(api, store.session, {}, server.baseUrl());
-        oss.setTransferTimeout(500);
+        // Only the row about a time-out has a short one: a loaded machine may take longer than that
+        // to answer the others.
+        if (storeDelayMs > 0)
+            oss.setTransferTimeout(500);
         Harness h;
         Sample sample(h.media, oss, h.narvo, h.documents.path(), h.logger);
 
