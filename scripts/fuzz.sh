@@ -11,6 +11,10 @@
 # a target and exits non-zero on any finding:
 #   <target>: <N> runs in <S> s, clean
 #   <target>: <what it found> (<path of the crashing input>)
+# A target may say more of its run in a last line `summary: <text>` (matroska_tail: how many of its
+# searches crossed two windows or more), which follows a clean run's line in parentheses.
+# A time-out is a finding unless its input keeps within the limit in three runs alone (see
+# fuzz_target): then it was a busy machine's, and the fuzzing goes on for the time left.
 # A run's whole output is in build-fuzz/logs/<target>.log; a crashing input replays under the
 # regression build with build/tests/TestFuzz_<target> <path>.
 set -euo pipefail
@@ -40,21 +44,56 @@ fi
 export ASAN_OPTIONS=quarantine_size_mb=8:allocator_release_to_os_interval_ms=200${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LANG=C.UTF-8
 
-# Runs one target: its seeds first, then the fuzzing; its exit status goes to logs/<target>.status.
+# Whether the input a run timed out on takes less than the limit each time it runs alone again.
+runs_in_time() {
+  local target=$1 input=$2 try
+  for try in 1 2 3; do
+    "$build/fuzz/$target" -timeout=1 -rss_limit_mb=512 "$input" >/dev/null 2>&1 || return 1
+  done
+}
+
+# Runs one target: its seeds first, then the fuzzing for SECONDS in all. Its exit status goes to
+# logs/<target>.status, the runs and seconds of its fuzzing to logs/<target>.runs, the output of its
+# last run of libFuzzer to logs/<target>.last.log (and all of it to logs/<target>.log).
+#
+# A time-out is a finding when its input takes too long again, run alone: on a machine that other
+# work keeps busy, an ordinary input now and then overruns the limit, and repeats in a few
+# milliseconds. The fuzzing then goes on for the time left, the input kept as busy-… beside the
+# findings and named in the log.
 fuzz_target() {
-  local target=$1 log=$build/logs/$1.log
+  local target=$1 log=$build/logs/$1.log last=$build/logs/$1.last.log
   local seeds=$build/seeds/$target corpus=$build/corpus/$target findings=$build/findings/$target
   rm -rf "$seeds"
   mkdir -p "$corpus" "$findings"
-  local status=0
+  local status=0 left=$seconds runs=0 started part input
+  : >"$last"
   if ! "$build/fuzz/$target" --make-seeds "$seeds" >"$log" 2>&1; then
     echo seeds >"$build/logs/$target.status"
     return
   fi
-  # Seeds beyond max_len are read cut short: the whole ones are the regression test's.
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -max_len=65536 \
-    -dict="fuzz/$target.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
-    "$corpus" "$seeds" >>"$log" 2>&1 || status=$?
+  while [ "$left" -gt 0 ]; do
+    started=$SECONDS
+    status=0
+    # Seeds beyond max_len are read cut short: the whole ones are the regression test's.
+    "$build/fuzz/$target" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 -max_len=65536 \
+      -dict="fuzz/$target.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
+      "$corpus" "$seeds" >"$last" 2>&1 || status=$?
+    cat "$last" >>"$log"
+    left=$((left - (SECONDS - started)))
+    # The runs: as the end of the run counts them, else as its last report of progress does.
+    part=$(grep -E '^Done [0-9]+ runs' "$last" | tail -n1 | awk '{print $2}' || true)
+    [ -n "$part" ] || part=$(grep -oE '^#[0-9]+' "$last" | tail -n1 | tr -d '#' || true)
+    runs=$((runs + ${part:-0}))
+    input=$(grep -oE 'Test unit written to [^ ]+' "$last" | tail -n1 | awk '{print $NF}' || true)
+    if [ "$status" = 0 ] || ! grep -q 'ERROR: libFuzzer: timeout' "$last" || [ -z "$input" ] ||
+      ! runs_in_time "$target" "$input"; then
+      break
+    fi
+    mv "$input" "$findings/busy-$(basename "$input")"
+    echo "fuzz.sh: $(basename "$input") overran the limit once, not when run alone: fuzzing on" >>"$log"
+    status=0
+  done
+  echo "$runs $((seconds - left))" >"$build/logs/$target.runs"
   echo $status >"$build/logs/$target.status"
 }
 
@@ -81,13 +120,29 @@ for target in "${targets[@]}"; do
 done
 wait
 
+# A target's summaries, one a run of libFuzzer: those that count (`<A> of <B> <what>`) added up.
+summary_of() {
+  { grep -E '^summary: ' "$1" || true; } | sed 's/^summary: //' | awk '
+    { lines[++n] = $0 }
+    $1 ~ /^[0-9]+$/ && $2 == "of" && $3 ~ /^[0-9]+$/ {
+      what = $0; sub(/^[0-9]+ of [0-9]+ /, "", what)
+      if (counted == 0 || what == kind) { a += $1; b += $3; kind = what; counted++ }
+    }
+    END {
+      if (n == 0) exit
+      if (counted == n) print a " of " b " " kind
+      else { out = lines[1]; for (i = 2; i <= n; i++) out = out "; " lines[i]; print out }
+    }'
+}
+
 found=0
 for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   status=$(cat "$build/logs/$target.status" 2>/dev/null || echo missing)
-  if [ "$status" = 0 ] && done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n1); then
-    read -r _ runs _ _ took _ <<<"$done_line"
-    echo "$target: $runs runs in $took s, clean"
+  if [ "$status" = 0 ]; then
+    read -r runs took <"$build/logs/$target.runs"
+    summary=$(summary_of "$log")
+    echo "$target: $runs runs in $took s, clean${summary:+ ($summary)}"
     continue
   fi
   found=1
@@ -95,7 +150,8 @@ for target in "${targets[@]}"; do
     echo "$target: its seeds could not be made: $(grep -m1 'seeds cannot be made' "$log" || tail -n1 "$log") ($log)"
     continue
   fi
-  input=$(grep -oE '(Test unit|input) written to [^ ]+' "$log" | tail -n1 | awk '{print $NF}')
-  echo "$target: $(finding_of "$log") (${input:-no input written: see $log})"
+  input=$(grep -oE '(Test unit|input) written to [^ ]+' "$build/logs/$target.last.log" | tail -n1 |
+    awk '{print $NF}' || true)
+  echo "$target: $(finding_of "$build/logs/$target.last.log") (${input:-no input written: see $log})"
 done
 exit $found

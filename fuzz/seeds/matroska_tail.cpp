@@ -1,12 +1,14 @@
 // Seeds of the matroska_tail target, each a file followed by the eight bytes of how its I/O
-// behaves (all zeros: whole reads of a file that can seek). Real files: the `ffmpeg` program
+// behaves and the sizes the reader works in (all zeros: whole reads of a file that can seek, and
+// the smallest windows over the whole file). Real files: the `ffmpeg` program
 // writes short recordings live, as browsers and live recorders do (VP8 and VP9 with Opus in WebM,
 // H.264 with B-frames in Matroska), their clusters also rewritten as of unknown size. Hand-made:
 // a recording of one-byte blocks with a subtitle at its end, and the ends a damaged or crafted
 // file has (chains of Voids holding clusters, times at the edges of 64 bits, a duration past any
-// time, zeros and garbage after the last cluster, a cluster claiming more than the file), and the
+// time, zeros and garbage after the last cluster, a cluster claiming more than the file, clusters
+// tried whose children lie far off, a block group and a track list of thousands of Voids), the
 // I/O's ways: reads of a few bytes, no seeking, a size told larger, a read that fails, an
-// interrupt.
+// interrupt, and the reader's sizes: larger windows, a search of 4 KiB (its steps 2,048).
 #include "support/MatroskaShapes.h"
 #include "support/SeedFolder.h"
 
@@ -66,6 +68,19 @@ void makeSeeds(SeedFolder& seeds)
     seeds.add("cluster-claiming-more.webm", withIo(S::lastClusterClaimingMore(vp8)));
     seeds.add("cluster-ids-only.mkv", withIo(QByteArray::fromHex("1F43B675").repeated(4096)));
     seeds.add("cluster-ids-and-voids.mkv", withIo(QByteArray::fromHex("1F43B67581EC8880").repeated(2048)));
+    seeds.add("clusters-with-far-children.webm", withIo(vp8 + S::clustersWithFarChildren(32 << 10)));
+    seeds.add("block-group-of-voids.webm",
+        withIo(vp8 + S::cluster(13000, S::element(0xA0, S::element(0xEC, {}).repeated(4096)))));
+    // In a search of 4 KiB (2,048 steps), a block group of 1,300 Voids before 1,400 bytes of
+    // clusters tried 7 bytes apart, four steps each: the cap comes inside the group.
+    seeds.add("block-group-reaching-the-cap.webm",
+        withIo(vp8 + S::cluster(13000, S::element(0xA0, S::element(0xEC, {}).repeated(1300)))
+                + QByteArray::fromHex("1F43B675ECBF84").repeated(200),
+            QByteArray::fromHex("0080000000000000")));
+    const QByteArray voidsInTracks = S::voidsInTracks(S::liveRecording(20000), 16 << 10);
+    seeds.add("track-list-of-voids.mkv", withIo(voidsInTracks));
+    seeds.add("track-list-of-voids-small-search.mkv",
+        withIo(voidsInTracks, QByteArray::fromHex("0080000000000000")));
 
     // The I/O's ways, over the browser's recording.
     seeds.add("reads-of-7-bytes.webm", withIo(browser, QByteArray::fromHex("0700000000000000")));
@@ -75,4 +90,11 @@ void makeSeeds(SeedFolder& seeds)
     seeds.add("read-fails-near-end.webm", withIo(browser, QByteArray::fromHex("0004000010000000")));
     seeds.add("interrupted.webm", withIo(browser, QByteArray::fromHex("0008000000000300")));
     seeds.add("reading-stands-inside.webm", withIo(browser, QByteArray::fromHex("05100000000000C0")));
+
+    // The sizes: the largest first window; a search of 4 KiB, over a live recording's end and over
+    // one that holds no cluster (its steps reach their cap).
+    seeds.add("first-window-512.webm", withIo(vp8, QByteArray::fromHex("0060000000000000")));
+    seeds.add("small-search.mkv", withIo(recording, QByteArray::fromHex("0080000000000000")));
+    seeds.add("small-search-cluster-ids.mkv",
+        withIo(QByteArray::fromHex("1F43B675").repeated(4096), QByteArray::fromHex("0080000000000000")));
 }

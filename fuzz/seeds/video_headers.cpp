@@ -4,9 +4,11 @@
 // wavefronts on and off), once as a byte stream and once in MP4; each gives its extra data and
 // first packet as the app reads them (MP4: the configuration record and a packet of length
 // fields; byte stream: the parameter sets the parser found and the first packet; and the packet
-// alone, its parameter sets inline). Hand-made shapes: parameter sets with every field at its
-// limit, configuration records that claim more than they hold, and byte streams of nothing but
-// start codes, zeros or emulation prevention bytes.
+// alone, its parameter sets inline; and the whole stream). Raw MPEG-1, MPEG-2 and MPEG-4 Part 2
+// streams with B pictures, in open and closed groups, also begun inside a group. Hand-made
+// shapes: parameter sets with every field at its limit, configuration records that claim more
+// than they hold, byte streams of nothing but start codes, zeros or emulation prevention bytes,
+// and MPEG headers of every kind, cut short.
 #include "support/SeedFolder.h"
 #include "support/VideoHeadersInput.h"
 
@@ -439,6 +441,8 @@ void encoded(SeedFolder& seeds, const Encoding& encoding, int index)
         VideoHeadersInput::compose(encoding.codec, inStream.extradata, inStream.packet, 1 + index % 4));
     seeds.add(
         name + ".inline", VideoHeadersInput::compose(encoding.codec, {}, inStream.packet, 4 - index % 4));
+    // The whole stream, its pictures read one after another as a raw stream's.
+    seeds.add(name + ".stream", VideoHeadersInput::compose(encoding.codec, {}, seeds.scratchBytes(raw)));
 }
 
 void encodedStreams(SeedFolder& seeds)
@@ -467,6 +471,139 @@ void encodedStreams(SeedFolder& seeds)
     };
     for (int i = 0; i < encodings.size(); ++i)
         encoded(seeds, encodings[i], i);
+}
+
+// --- MPEG-2 and MPEG-4 Part 2 ---
+
+// Where each unit of a byte stream begins (the byte after its start code), with its first byte.
+QList<QPair<qsizetype, quint8>> unitsOf(QByteArrayView stream)
+{
+    QList<QPair<qsizetype, quint8>> units;
+    for (qsizetype i = 0; i + 3 < stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            units.append({ i + 3, static_cast<quint8>(stream[i + 3]) });
+            i += 2;
+        }
+    }
+    return units;
+}
+
+// Whether an MPEG unit starting with `code` is a picture's header, or a header that comes before a
+// picture (MPEG-2: a sequence or group header; MPEG-4: a visual object sequence, visual object,
+// video object or object layer, or a group of planes).
+bool isPicture(AVCodecID codec, quint8 code)
+{
+    return codec == AV_CODEC_ID_MPEG4 ? code == 0xB6 : code == 0x00;
+}
+bool isHeader(AVCodecID codec, quint8 code)
+{
+    if (codec == AV_CODEC_ID_MPEG4)
+        return code <= 0x2F || code == 0xB0 || code == 0xB3 || code == 0xB5;
+    return code == 0xB3 || code == 0xB8;
+}
+
+// An MPEG stream as the target splits it into packets: the first unit of each picture (the header
+// or picture that follows a picture) after a four-byte start code, the others after three bytes.
+QByteArray withPictureStarts(QByteArrayView stream, AVCodecID codec)
+{
+    const QList<QPair<qsizetype, quint8>> units = unitsOf(stream);
+    if (units.isEmpty())
+        return stream.toByteArray();
+    QByteArray out = stream.first(units.first().first - 3).toByteArray();
+    bool picture = true; // whether the packet so far holds a picture: the first unit opens one
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const auto [at, code] = units[i];
+        const qsizetype end = i + 1 < units.size() ? units[i + 1].first - 3 : stream.size();
+        const bool opens = picture && (isPicture(codec, code) || isHeader(codec, code));
+        if (opens)
+            picture = false;
+        picture = picture || isPicture(codec, code);
+        out += opens ? QByteArray("\0\0\0\1", 4) : QByteArray("\0\0\1", 3);
+        out += stream.sliced(at, end - at);
+    }
+    return out;
+}
+
+// Encoded by the `ffmpeg` program: a dozen pictures in groups of six with B pictures, open and
+// closed groups, as the raw streams (.m2v, .m1v, .m4v) a camera or an old capture leaves. Each as
+// one packet, in the packets of its pictures, and begun at its second picture (a recording begun
+// inside a group: pictures that refer to one before the first key frame).
+void mpegStreams(SeedFolder& seeds)
+{
+    struct Stream {
+        const char* name;
+        AVCodecID codec;
+        QStringList options;
+    };
+    const QList<Stream> streams {
+        { "mpeg2-open-groups", AV_CODEC_ID_MPEG2VIDEO, { "-c:v", "mpeg2video", "-f", "mpeg2video" } },
+        { "mpeg2-closed-groups", AV_CODEC_ID_MPEG2VIDEO,
+            { "-c:v", "mpeg2video", "-flags", "+cgop", "-sc_threshold", "1000000000", "-f", "mpeg2video" } },
+        { "mpeg1", AV_CODEC_ID_MPEG2VIDEO, { "-c:v", "mpeg1video", "-f", "mpeg1video" } },
+        { "mpeg4", AV_CODEC_ID_MPEG4, { "-c:v", "mpeg4", "-f", "m4v" } },
+        { "mpeg4-closed-groups", AV_CODEC_ID_MPEG4,
+            { "-c:v", "mpeg4", "-flags", "+cgop", "-sc_threshold", "1000000000", "-f", "m4v" } },
+    };
+    for (const Stream& stream : streams) {
+        const QString file = QLatin1String(stream.name) + ".raw";
+        seeds.run(QStringLiteral("ffmpeg"),
+            QStringList { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25",
+                "-frames:v", "12", "-bf", "2", "-g", "6" }
+                + stream.options + QStringList { seeds.scratch(file) });
+        const QByteArray bytes = seeds.scratchBytes(file);
+        const QString name = QLatin1String(stream.name);
+        seeds.add(name + ".one-packet", VideoHeadersInput::compose(stream.codec, {}, bytes));
+        seeds.add(name + ".pictures",
+            VideoHeadersInput::compose(stream.codec, {}, withPictureStarts(bytes, stream.codec)));
+        const QList<QPair<qsizetype, quint8>> units = unitsOf(bytes);
+        const auto second = std::find_if(units.cbegin(), units.cend(), [&](const auto& unit) {
+            return unit.first > units.first().first && isPicture(stream.codec, unit.second)
+                && std::any_of(units.cbegin(), units.cend(), [&](const auto& earlier) {
+                       return earlier.first < unit.first && isPicture(stream.codec, earlier.second);
+                   });
+        });
+        if (second == units.cend())
+            throw std::runtime_error("no second picture in " + file.toStdString());
+        seeds.add(name + ".from-second-picture",
+            VideoHeadersInput::compose(
+                stream.codec, {}, withPictureStarts(bytes.sliced(second->first - 3), stream.codec)));
+    }
+}
+
+// Hand-made MPEG headers: every kind of picture, of object plane and of group, cut short, and
+// packets of nothing but pictures no decoder starts at. A packet's last byte, odd or even, tells the
+// target whether it is flagged as a key frame.
+void mpegShapes(SeedFolder& seeds)
+{
+    const QByteArray mpeg2 = QByteArray::fromHex("00000001b3040301"
+                                                 "000001b800080040"
+                                                 "00000100000801" // a closed group's intra picture
+                                                 "0000000100001800" // B
+                                                 "0000000100001001" // P
+                                                 "00000001b800080000"
+                                                 "00000100000802" // an open group's intra picture
+                                                 "00000001b80008"
+                                                 "0000010000"
+                                                 "0000000100");
+    seeds.add("mpeg2-every-picture-and-group-cut-short.pictures",
+        VideoHeadersInput::compose(AV_CODEC_ID_MPEG2VIDEO, {}, mpeg2));
+    const QByteArray mpeg4 = QByteArray::fromHex("00000001b001"
+                                                 "00000100"
+                                                 "0000012000"
+                                                 "000001b3000100"
+                                                 "000001b601" // I
+                                                 "00000001b641" // P
+                                                 "00000001b680" // B
+                                                 "00000001b6c1" // S
+                                                 "00000001b6");
+    seeds.add(
+        "mpeg4-every-plane-cut-short.pictures", VideoHeadersInput::compose(AV_CODEC_ID_MPEG4, {}, mpeg4));
+    seeds.add("mpeg2-only-b-pictures.pictures",
+        VideoHeadersInput::compose(
+            AV_CODEC_ID_MPEG2VIDEO, {}, QByteArray::fromHex("0000000100001800").repeated(4000)));
+    seeds.add("mpeg4-only-b-planes.pictures",
+        VideoHeadersInput::compose(
+            AV_CODEC_ID_MPEG4, {}, QByteArray::fromHex("00000001b680").repeated(4000)));
 }
 
 // --- Shapes made by hand ---
@@ -669,4 +806,6 @@ void makeSeeds(SeedFolder& seeds)
     h264Shapes(seeds);
     hevcShapes(seeds);
     byteStreamShapes(seeds);
+    mpegStreams(seeds);
+    mpegShapes(seeds);
 }

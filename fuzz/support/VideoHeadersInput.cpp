@@ -8,7 +8,10 @@ std::optional<VideoHeadersInput> VideoHeadersInput::parse(QByteArrayView bytes)
         return std::nullopt;
     VideoHeadersInput input;
     const auto choice = static_cast<quint8>(bytes[0]);
-    input.codec = choice >= 0xf0 ? AV_CODEC_ID_MPEG4 : (choice & 1 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+    input.codec = choice >= 0xf0 ? AV_CODEC_ID_MPEG4
+        : choice >= 0xe0         ? AV_CODEC_ID_MPEG2VIDEO
+        : choice & 1             ? AV_CODEC_ID_HEVC
+                                 : AV_CODEC_ID_H264;
     input.lengthSize = ((choice >> 1) & 3) + 1;
     const qsizetype told = static_cast<quint8>(bytes[1]) << 8 | static_cast<quint8>(bytes[2]);
     const QByteArrayView rest = bytes.sliced(3);
@@ -21,7 +24,10 @@ std::optional<VideoHeadersInput> VideoHeadersInput::parse(QByteArrayView bytes)
 QByteArray VideoHeadersInput::compose(
     AVCodecID codec, QByteArrayView extradata, QByteArrayView packet, int lengthSize)
 {
-    const int codecBits = codec == AV_CODEC_ID_H264 ? 0 : (codec == AV_CODEC_ID_HEVC ? 1 : 0xf0);
+    const int codecBits = codec == AV_CODEC_ID_H264 ? 0
+        : codec == AV_CODEC_ID_HEVC                 ? 1
+        : codec == AV_CODEC_ID_MPEG2VIDEO           ? 0xe0
+                                                    : 0xf0;
     QByteArray bytes;
     bytes.append(static_cast<char>(codecBits | ((std::clamp(lengthSize, 1, 4) - 1) << 1)));
     const qsizetype size = std::min<qsizetype>(extradata.size(), 0xffff);

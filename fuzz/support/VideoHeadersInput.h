@@ -12,7 +12,8 @@ extern "C" {
 // maker: a choice byte, the extra data's size in two bytes (big-endian; capped at what follows),
 // the extra data, then the first packet. The choice byte's lowest bit picks H.264 (0) or HEVC (1),
 // its next two bits the size of the length fields (1 to 4 bytes) the target writes the packet's
-// units with in the MP4 form; from 0xf0 up it picks another codec (MPEG-4 part 2).
+// units with in the MP4 form; from 0xe0 up it picks another codec (0xe0 to 0xef MPEG-2, from 0xf0
+// MPEG-4 Part 2).
 class VideoHeadersInput {
 public:
     AVCodecID codec = AV_CODEC_ID_H264;

@@ -27,7 +27,9 @@ constexpr uint32_t BLOCK = 0xA1;
 constexpr uint32_t BLOCK_DURATION = 0x9B;
 constexpr double SEVEN_DAYS = 7 * 24 * 3600.0;
 
-enum class Base { live, browser };
+// The recording the shape is made of: as it was written live, with clusters of unknown size, with
+// its last cluster claiming more than the file, or with 64 MiB of Voids first in its track list.
+enum class Base { live, browser, claimingMore, voidsInTracks };
 
 // The length FFmpeg's demuxer reads the file through to: the latest end of a packet (its time
 // and its duration, else a frame of its stream's rate) from the file's start, reckoned wide
@@ -65,12 +67,14 @@ std::optional<long double> readThroughLength(const QString& path)
     return *end - start;
 }
 
-// The ends the search finds in the file, with what it took.
+// The ends the search finds in the file, with what it and the reading of the track list took.
 struct Search {
     std::optional<QHash<uint64_t, int64_t>> ends;
     MatroskaTail::Work work;
     int64_t bytesRead = 0;
     bool positionKept = false;
+    MatroskaTail::Work listing;
+    int64_t listingRead = 0;
 };
 
 Search searchFile(const QString& path)
@@ -80,8 +84,9 @@ Search searchFile(const QString& path)
     if (avio_open(&io, QFile::encodeName(path).constData(), AVIO_FLAG_READ) < 0)
         return search;
     QHash<uint64_t, int64_t> frameTicks;
-    for (const MatroskaTail::Track& track : MatroskaTail::tracks(io))
+    for (const MatroskaTail::Track& track : MatroskaTail::tracks(io, &search.listing))
         frameTicks.insert(track.number, 33);
+    search.listingRead = io->bytes_read;
     const int64_t before = avio_tell(io);
     const int64_t readBefore = io->bytes_read;
     search.ends = MatroskaTail::lastEnds(io, frameTicks, &search.work);
@@ -154,15 +159,21 @@ private slots:
             << Base::browser << MatroskaShapes::garbage(256 << 10);
         QTest::newRow("garbage after clusters of known size")
             << Base::live << MatroskaShapes::garbage(256 << 10);
-        QTest::newRow("a last cluster claiming more bytes than the file") << Base::live << QByteArray();
+        QTest::newRow("a last cluster claiming more bytes than the file")
+            << Base::claimingMore << QByteArray();
+        QTest::newRow("1 MiB of cluster IDs 10 bytes apart, each trying children far off")
+            << Base::live << MatroskaShapes::clustersWithFarChildren(1 << 20);
+        QTest::newRow("a track list of 64 MiB of Voids") << Base::voidsInTracks << QByteArray();
     }
     void anyEndIsReadInProportionToItsBytes()
     {
         QFETCH(Base, base);
         QFETCH(QByteArray, appended);
-        QByteArray bytes = (base == Base::live ? m_live : m_browser) + appended;
-        if (appended.isEmpty())
+        QByteArray bytes = (base == Base::browser ? m_browser : m_live) + appended;
+        if (base == Base::claimingMore)
             bytes = MatroskaShapes::lastClusterClaimingMore(bytes);
+        else if (base == Base::voidsInTracks)
+            bytes = MatroskaShapes::voidsInTracks(bytes, 64 << 20);
         const QString path = m_dir.filePath(QStringLiteral("shape.webm"));
         QVERIFY(MediaFixtures::writeFile(path, bytes));
 
@@ -177,6 +188,11 @@ private slots:
                            .arg(search.bytesRead)
                            .arg(size)));
         QVERIFY(search.positionKept);
+        // The track list: the search's cap on steps, each byte read once.
+        QVERIFY2(search.listing.steps <= MatroskaTail::MAX_STEPS + 1 && search.listingRead <= 2 * size,
+            qPrintable(QStringLiteral("the track list: %1 steps, %2 bytes read")
+                           .arg(search.listing.steps)
+                           .arg(search.listingRead)));
         // What is kept: one end for the one track listed.
         QVERIFY(!search.ends || (search.ends->size() == 1 && search.ends->contains(1)));
 

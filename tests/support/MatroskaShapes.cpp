@@ -1,6 +1,7 @@
 #include "support/MatroskaShapes.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 constexpr uint32_t CLUSTER = 0x1F43B675;
@@ -8,6 +9,7 @@ constexpr uint32_t SEGMENT = 0x18538067;
 constexpr uint32_t TIMESTAMP = 0xE7;
 constexpr uint32_t SIMPLE_BLOCK = 0xA3;
 constexpr uint32_t VOID = 0xEC;
+constexpr uint32_t TRACKS = 0x1654AE6B;
 
 QByteArray id(uint32_t value)
 {
@@ -127,6 +129,51 @@ QByteArray MatroskaShapes::voidChain(int64_t bytes, bool withBlocks, uint64_t tr
     while (chain.size() < bytes)
         chain += link;
     return chain;
+}
+
+QByteArray MatroskaShapes::clustersWithFarChildren(int64_t bytes)
+{
+    // The two Voids' distance: more than a search reads at once for the headers that follow one
+    // another.
+    constexpr int64_t FAR = 8 << 10;
+    // A Void's size in four bytes.
+    const auto voidOf = [](int64_t size) {
+        QByteArray header = QByteArray::fromHex("EC10000000");
+        for (int i = 0; i < 4; ++i)
+            header[4 - i] = static_cast<char>(header[4 - i] | ((size >> (8 * i)) & 0xFF));
+        return header;
+    };
+    const int64_t first = std::max<int64_t>(bytes - FAR - 2, 0);
+    const int64_t second = first + FAR;
+    QByteArray chain;
+    chain.reserve(second + 2);
+    while (chain.size() + 10 <= first)
+        chain += id(CLUSTER) + QByteArray(1, '\xFF') + voidOf(first - (chain.size() + 10));
+    chain += QByteArray(first - chain.size(), '\0');
+    chain += voidOf(second - (first + 5));
+    chain += QByteArray(second - chain.size(), '\0');
+    return chain + element(VOID, {});
+}
+
+QByteArray MatroskaShapes::voidsInTracks(QByteArray file, int64_t bytes)
+{
+    for (const Element& found : topLevel(file)) {
+        if (found.id != TRACKS)
+            continue;
+        const uint64_t tracksSize = vint(file, found.sizeAt, found.sizeLength, false);
+        const qsizetype data = found.sizeAt + found.sizeLength;
+        const QByteArray voids = element(VOID, {}).repeated(bytes / 2);
+        // The new size in eight bytes.
+        QByteArray newSize(8, '\0');
+        uint64_t value = tracksSize + static_cast<uint64_t>(voids.size());
+        for (int i = 7; i >= 1; --i) {
+            newSize[i] = static_cast<char>(value & 0xFF);
+            value >>= 8;
+        }
+        newSize[0] = 0x01;
+        return file.first(found.sizeAt) + newSize + voids + file.sliced(data);
+    }
+    return file;
 }
 
 QByteArray MatroskaShapes::garbage(qsizetype size)

@@ -34,6 +34,16 @@ public:
     // over them, a search that takes every Cluster's ID for a cluster reads each to the file's end.
     static QByteArray voidChain(int64_t bytes, bool withBlocks, uint64_t track = 99);
 
+    // `bytes` of Cluster IDs 10 bytes apart, each of unknown size with a Void first that holds the
+    // IDs after it and ends 8 KiB before the end, at a Void that ends with an empty one where the
+    // bytes end: one cluster a demuxer reads to the end and passes over, and clusters a search
+    // tries, each of whose next two children lies far from it.
+    static QByteArray clustersWithFarChildren(int64_t bytes);
+
+    // The Matroska file `file` with `bytes` of empty Voids first in its Tracks element: elements a
+    // reader of the track list steps over, as many as the bytes can hold.
+    static QByteArray voidsInTracks(QByteArray file, int64_t bytes);
+
     // `size` bytes of garbage, the same each time: what a damaged disk leaves after a recording.
     static QByteArray garbage(qsizetype size);
 

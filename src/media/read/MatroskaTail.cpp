@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -28,10 +27,8 @@ constexpr uint32_t TRACK_NUMBER = 0xD7;
 constexpr uint32_t TRACK_TYPE = 0x83;
 // Elements of the segment looked at before its tracks, at most.
 constexpr int SEGMENT_ELEMENTS = 64;
-// The first window searched back from the end.
-constexpr int64_t FIRST_WINDOW = 64 << 10;
-// The piece looked through at a time for a cluster's ID.
-constexpr int CHUNK = 64 << 10;
+// The most bytes an element's header takes: an ID of 4 bytes and a size of 8.
+constexpr int HEADER = 12;
 // Elements a cluster may hold before its Timestamp (a CRC-32, a Void): bytes that do not start so
 // are no cluster.
 constexpr int BEFORE_TIMESTAMP = 2;
@@ -56,6 +53,11 @@ bool isTopLevel(uint32_t id)
     }
 }
 
+// How a header outside the pieces held is read: with the bytes after it, where the elements that
+// follow one another are read on (a cluster's blocks, the track list), or alone, where a cluster is
+// only tried (an ID found by chance may claim children anywhere, and each would cost a piece).
+enum class Reach { onward, alone };
+
 // The file's bytes, read through the demuxer's own I/O at any place, into two pieces of memory of
 // our own: the larger one looked through for a cluster's ID, which headers in it are read from
 // too, and a small one for the headers elsewhere, so that a header far from the last costs one
@@ -64,49 +66,49 @@ bool isTopLevel(uint32_t id)
 // length in all where the blocks are large.
 class FileBytes {
 public:
-    FileBytes(AVIOContext* io, MatroskaTail::Work& work)
+    FileBytes(AVIOContext* io, MatroskaTail::Work& work, const MatroskaTail::Sizes& sizes)
         : m_io(io)
         , m_size(avio_size(io))
         , m_work(work)
-        , m_looked(CHUNK + 3)
-        , m_near(NEAR_PIECE)
+        , m_pieceSize(std::max(sizes.piece, HEADER))
+        , m_nearSize(std::max(sizes.nearPiece, HEADER))
+        , m_looked(m_pieceSize + 3)
+        , m_near(m_nearSize)
     {
     }
 
     int64_t size() const { return m_size; }
     MatroskaTail::Work& work() { return m_work; }
 
-    // The `wanted` bytes from `offset` on (at most NEAR_PIECE), or as many as the file has there:
-    // `available` tells (fewer where the file ends, also one shorter than its size said). Valid
-    // until the next call. Throws MediaError when the I/O fails.
-    const uint8_t* at(int64_t offset, int wanted, int& available)
+    // The `wanted` bytes from `offset` on (at most the near piece's size), or as many as the file
+    // has there: `available` tells (fewer where the file ends, also one shorter than its size
+    // said). Valid until the next call. Throws MediaError when the I/O fails.
+    const uint8_t* at(int64_t offset, int wanted, int& available, Reach reach = Reach::onward)
     {
         wanted = static_cast<int>(
-            std::clamp<int64_t>(std::min<int64_t>(wanted, m_size - offset), 0, NEAR_PIECE));
+            std::clamp<int64_t>(std::min<int64_t>(wanted, m_size - offset), 0, m_nearSize));
         for (Piece* piece : { &m_looked, &m_near }) {
             if (offset >= piece->start && offset + wanted <= piece->start + piece->count) {
                 available = wanted;
                 return piece->bytes.data() + (offset - piece->start);
             }
         }
-        fill(m_near, offset, NEAR_PIECE);
+        fill(m_near, offset, reach == Reach::onward ? m_nearSize : wanted);
         available = std::min(wanted, m_near.count);
         return m_near.bytes.data();
     }
 
     // Bytes from `offset` on to look through: those held already when there are at least four,
-    // else up to `wanted` read anew (at most CHUNK + 3). `available` tells how many.
+    // else up to `wanted` read anew (at most a piece and 3). `available` tells how many.
     const uint8_t* lookAt(int64_t offset, int64_t wanted, int& available)
     {
         if (offset < m_looked.start || offset + 4 > m_looked.start + m_looked.count)
-            fill(m_looked, offset, std::clamp<int64_t>(wanted, 0, CHUNK + 3));
+            fill(m_looked, offset, std::clamp<int64_t>(wanted, 0, m_pieceSize + 3));
         available = static_cast<int>(m_looked.start + m_looked.count - offset);
         return m_looked.bytes.data() + (offset - m_looked.start);
     }
 
 private:
-    static constexpr int NEAR_PIECE = 4096;
-
     struct Piece {
         explicit Piece(int capacity)
             : bytes(static_cast<size_t>(capacity))
@@ -155,6 +157,8 @@ private:
     AVIOContext* m_io;
     int64_t m_size;
     MatroskaTail::Work& m_work;
+    int m_pieceSize;
+    int m_nearSize;
     Piece m_looked;
     Piece m_near;
 };
@@ -197,11 +201,11 @@ struct Header {
 enum class Got { whole, cut, bad };
 
 // The element header at `offset`: cut when the file ends inside it.
-Got readHeader(FileBytes& file, int64_t offset, Header& header)
+Got readHeader(FileBytes& file, int64_t offset, Header& header, Reach reach = Reach::onward)
 {
     ++file.work().steps;
     int available = 0;
-    const uint8_t* bytes = file.at(offset, 12, available);
+    const uint8_t* bytes = file.at(offset, HEADER, available, reach);
     uint64_t value = 0;
     bool allOnes = false;
     const int idLength = readVint(bytes, available, 4, true, value, allOnes);
@@ -218,12 +222,12 @@ Got readHeader(FileBytes& file, int64_t offset, Header& header)
 }
 
 // An unsigned integer element of 1 to 8 bytes that lie in the file.
-std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header)
+std::optional<uint64_t> readUnsigned(FileBytes& file, const Header& header, Reach reach = Reach::onward)
 {
     if (header.size < 1 || header.size > 8)
         return std::nullopt;
     int available = 0;
-    const uint8_t* bytes = file.at(header.data, static_cast<int>(header.size), available);
+    const uint8_t* bytes = file.at(header.data, static_cast<int>(header.size), available, reach);
     if (available != header.size)
         return std::nullopt;
     uint64_t value = 0;
@@ -275,9 +279,10 @@ private:
 // One search of the file's end: the ends found for the tracks asked about.
 class Search {
 public:
-    Search(FileBytes& file, const QHash<uint64_t, int64_t>& frameTicks)
+    Search(FileBytes& file, const QHash<uint64_t, int64_t>& frameTicks, int64_t maxSteps)
         : m_file(file)
         , m_frameTicks(frameTicks)
+        , m_maxSteps(maxSteps)
         , m_scanner(file)
     {
     }
@@ -289,7 +294,7 @@ public:
     const QHash<uint64_t, End>& ends() const { return m_ends; }
     // Whether every time found is one a file can hold.
     bool believed() const { return m_believed; }
-    bool overworked() const { return m_file.work().steps > MatroskaTail::MAX_STEPS; }
+    bool overworked() const { return m_file.work().steps > m_maxSteps; }
     bool enough() const
     {
         return !m_ends.isEmpty() && std::all_of(m_ends.cbegin(), m_ends.cend(), [](const End& end) {
@@ -315,7 +320,7 @@ public:
                     break;
             }
             Header header;
-            const Got got = readHeader(m_file, at, header);
+            const Got got = readHeader(m_file, at, header, inStep ? Reach::onward : Reach::alone);
             if (got == Got::cut)
                 break; // the file ends in it
             if (got == Got::whole && header.id == CLUSTER) {
@@ -362,11 +367,11 @@ private:
         int64_t at = header.data;
         for (int before = 0; !time; ++before) {
             Header child;
-            if (at >= end || readHeader(m_file, at, child) != Got::whole || child.size < 0
+            if (at >= end || readHeader(m_file, at, child, Reach::alone) != Got::whole || child.size < 0
                 || child.end() > end)
                 return {};
             if (child.id == TIMESTAMP) {
-                time = readUnsigned(m_file, child);
+                time = readUnsigned(m_file, child, Reach::alone);
                 if (!time)
                     return {};
             } else if (before >= BEFORE_TIMESTAMP || (child.id != CRC32 && child.id != VOID)) {
@@ -408,7 +413,8 @@ private:
         int64_t duration = -1;
         for (int64_t at = group.data; at < group.end();) {
             Header child;
-            if (readHeader(m_file, at, child) != Got::whole || child.size < 0 || child.end() > group.end())
+            if (overworked() || readHeader(m_file, at, child) != Got::whole || child.size < 0
+                || child.end() > group.end())
                 return;
             if (child.id == BLOCK) {
                 block = child;
@@ -468,35 +474,57 @@ private:
 
     FileBytes& m_file;
     const QHash<uint64_t, int64_t>& m_frameTicks;
+    int64_t m_maxSteps;
     Scanner m_scanner;
     QHash<uint64_t, End> m_ends;
     bool m_believed = true;
 };
+
+// Reads `io` directly from where the reading stood, and puts it back there at the end: through its
+// own buffer, each of the reader's small reads would read as much as the buffer holds.
+class DirectReading {
+public:
+    explicit DirectReading(AVIOContext* io)
+        : m_io(io)
+        , m_saved(avio_tell(io))
+        , m_direct(io->direct)
+    {
+        io->direct = 1;
+    }
+    ~DirectReading()
+    {
+        avio_seek(m_io, m_saved, SEEK_SET);
+        m_io->direct = m_direct;
+    }
+    DirectReading(const DirectReading&) = delete;
+    DirectReading& operator=(const DirectReading&) = delete;
+
+private:
+    AVIOContext* m_io;
+    int64_t m_saved;
+    int m_direct;
+};
 } // namespace
 
 std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
-    AVIOContext* io, const QHash<uint64_t, int64_t>& frameTicks, Work* work)
+    AVIOContext* io, const QHash<uint64_t, int64_t>& frameTicks, Work* work, const Sizes& sizes)
 {
     Work own;
     Work& done = work ? *work : own;
     if (!io || !(io->seekable & AVIO_SEEKABLE_NORMAL) || frameTicks.isEmpty())
         return std::nullopt;
-    const int64_t saved = avio_tell(io);
-    const int direct = io->direct;
-    io->direct = 1;
-    const auto restore = qScopeGuard([&] {
-        avio_seek(io, saved, SEEK_SET);
-        io->direct = direct;
-    });
-    FileBytes file(io, done);
+    const DirectReading direct(io);
+    FileBytes file(io, done, sizes);
     if (file.size() <= 0)
         return std::nullopt;
-    Search search(file, frameTicks);
-    const int64_t lowest = std::max<int64_t>(0, file.size() - SEARCHED);
+    Search search(file, frameTicks, sizes.maxSteps());
+    const int64_t lowest = std::max<int64_t>(0, file.size() - sizes.searched);
+    const int64_t firstWindow = std::max<int64_t>(1, sizes.firstWindow);
     int64_t limit = file.size();
     // Each window doubles the span searched: the bytes read stay within a few times those needed.
     for (int64_t end = file.size(); end > lowest;) {
-        const int64_t start = std::max(lowest, end - std::max(FIRST_WINDOW, file.size() - end));
+        const int64_t start = std::max(lowest, end - std::max(firstWindow, file.size() - end));
+        ++done.windows;
         limit = search.window(start, end, limit);
         end = start;
         if (search.enough() || search.overworked() || !search.believed())
@@ -510,17 +538,33 @@ std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
     return ends;
 }
 
-QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
+std::optional<QHash<uint64_t, int64_t>> MatroskaTail::lastEnds(
+    AVIOContext* io, const QHash<uint64_t, int64_t>& frameTicks, Work* work)
 {
+    return lastEnds(io, frameTicks, work, Sizes());
+}
+
+QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io, Work* work)
+{
+    return tracks(io, work, Sizes());
+}
+
+QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io, Work* work, const Sizes& sizes)
+{
+    Work own;
+    Work& done = work ? *work : own;
     if (!io || !(io->seekable & AVIO_SEEKABLE_NORMAL))
         return {};
-    const int64_t saved = avio_tell(io);
-    const auto restore = qScopeGuard([&] { avio_seek(io, saved, SEEK_SET); });
-    Work work;
-    FileBytes file(io, work);
+    const DirectReading direct(io);
+    FileBytes file(io, done, sizes);
+    // The next element's header, unless the reading has taken its steps.
+    const auto next = [&file, &done, &sizes](int64_t offset, Header& header) {
+        return done.steps < sizes.maxSteps() && readHeader(file, offset, header) == Got::whole
+            && header.size >= 0;
+    };
     try {
         Header header;
-        if (readHeader(file, 0, header) != Got::whole || header.id != EBML || header.size < 0)
+        if (!next(0, header) || header.id != EBML)
             return {};
         Header segment;
         if (readHeader(file, header.end(), segment) != Got::whole || segment.id != SEGMENT)
@@ -529,7 +573,7 @@ QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
         int64_t at = segment.data;
         for (int element = 0; element < SEGMENT_ELEMENTS && at < segmentEnd; ++element) {
             Header child;
-            if (readHeader(file, at, child) != Got::whole || child.size < 0 || child.id == CLUSTER)
+            if (!next(at, child) || child.id == CLUSTER)
                 return {};
             if (child.id != TRACKS) {
                 at = child.end();
@@ -538,7 +582,7 @@ QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
             QList<Track> tracks;
             for (int64_t entryAt = child.data; entryAt < child.end();) {
                 Header entry;
-                if (readHeader(file, entryAt, entry) != Got::whole || entry.size < 0)
+                if (!next(entryAt, entry))
                     return {};
                 if (entry.id == TRACK_ENTRY) {
                     if (tracks.size() == MAX_TRACKS)
@@ -546,8 +590,7 @@ QList<MatroskaTail::Track> MatroskaTail::tracks(AVIOContext* io)
                     Track track;
                     for (int64_t fieldAt = entry.data; fieldAt < entry.end();) {
                         Header field;
-                        if (work.steps > MAX_STEPS || readHeader(file, fieldAt, field) != Got::whole
-                            || field.size < 0)
+                        if (!next(fieldAt, field))
                             return {};
                         if (field.id == TRACK_NUMBER || field.id == TRACK_TYPE) {
                             const std::optional<uint64_t> value = readUnsigned(file, field);
