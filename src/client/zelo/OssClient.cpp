@@ -476,8 +476,10 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
         co_return false;
     }
     // Written to a temporary file that replaces filePath only once the whole object is in.
+    // Unbuffered: the body comes in pieces of up to 64 KiB anyway, and a buffer's flush cut short
+    // by a full disk would tell no cause.
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         print(QStringLiteral("下载文件失败: ") + file.errorString());
         co_return false;
     }
@@ -485,8 +487,18 @@ QCoro::Task<bool> OssClient::getObject(QString key, QString filePath, Progress o
     const OwnedReply reply(m_manager.get(*request));
     QNetworkReply* raw = reply.get();
     // A 2xx body goes to the file; any other is the store's error, kept to be read.
-    const ReplyBody body(*reply, STORE_REPLY_CAP_BYTES, OBJECT_CAP_BYTES,
-        [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
+    const ReplyBody body(*reply, STORE_REPLY_CAP_BYTES, OBJECT_CAP_BYTES, [&file](const QByteArray& chunk) {
+        // A write cut short (the disk filled up part way) leaves no error of its own: the rest
+        // is written again, and that write fails with the cause.
+        qint64 done = 0;
+        while (done < chunk.size()) {
+            const qint64 written = file.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    });
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
         [onProgress](qint64 received, qint64 total) { reportProgress(onProgress, received, total); });
     {

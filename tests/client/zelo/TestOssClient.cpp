@@ -674,7 +674,9 @@ private slots:
         const QString target = f.dir.filePath(QStringLiteral("a.bin"));
         StdoutCapture out;
         {
-            const FileSizeLimit limit(8 * 1024 * 1024);
+            // Not on a piece's edge: the write that meets the limit is cut short, and the cause
+            // must still be told.
+            const FileSizeLimit limit(8 * 1024 * 1024 + 1000);
             QVERIFY(!TaskRunner::run(oss.getObject(QStringLiteral("P1/a.bin"), target)));
         }
         QCOMPARE(printedLines(out.finish()).last(), QStringLiteral("下载文件失败: File too large"));
