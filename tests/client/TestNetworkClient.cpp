@@ -488,18 +488,9 @@ private slots:
         QCOMPARE(signOuts.size(), 0);
         QVERIFY(m_session->isLoggedIn());
 
-        // What the server got out before the client went: the cap, what the network layer's
-        // buffers and the sockets' kernel buffers hold, and no more.
-        QTRY_COMPARE_WITH_TIMEOUT(server.floodsEnded(), 1, 30'000);
-        const qint64 sent = server.floodedBytes();
-        qInfo("sent %lld bytes, held at most %lld bytes more than before", sent, held);
-        if (!announced)
-            QVERIFY2(sent > CAP, qPrintable(QString::number(sent)));
-        QVERIFY2(sent < CAP + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
-#if !defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's allocator keeps a count of its own.
-        QVERIFY2(held < CAP + 1024 * 1024, qPrintable(QString::number(held)));
-#endif
+        server.checkClientWentNearCap(CAP, held, announced.has_value());
+        if (QTest::currentTestFailed())
+            return;
 
         server.answer(R"({"requestId":"r","data":true})");
         QVERIFY(TaskRunner::run(transport.request<bool>(path, EmptyBody {})));

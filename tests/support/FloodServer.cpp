@@ -1,5 +1,6 @@
 #include "support/FloodServer.h"
 
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -125,4 +126,22 @@ int FloodServer::floodsEnded() const
 int FloodServer::requests() const
 {
     return d->requests;
+}
+
+void FloodServer::checkClientWentNearCap(qint64 cap, qint64 held, bool announced) const
+{
+    // What the server got out before the client went: the cap, what the network layer's
+    // buffers and the sockets' kernel buffers hold, and no more.
+    QTRY_COMPARE_WITH_TIMEOUT(floodsEnded(), 1, 30'000);
+    const qint64 sent = floodedBytes();
+    qInfo("sent %lld bytes, held at most %lld bytes more than before", sent, held);
+    if (!announced)
+        QVERIFY2(sent > cap, qPrintable(QString::number(sent)));
+    QVERIFY2(sent < cap + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps a count of its own.
+    QVERIFY2(held < cap + 1024 * 1024, qPrintable(QString::number(held)));
+#else
+    Q_UNUSED(held)
+#endif
 }

@@ -34,6 +34,13 @@ public:
     int floodsEnded() const;
     int requests() const;
 
+    // Checks, as a test's own lines would (the caller returns on QTest::currentTestFailed()),
+    // that a client with a cap of `cap` bytes on the body went: waits for the flooded answer to
+    // end, then checks that what this server got out was past the cap (unless a Content-Length
+    // told the client first) and short of the cap by more than the network layer's and the
+    // sockets' buffers hold, and that `held`, the heap's growth meanwhile, stayed near the cap.
+    void checkClientWentNearCap(qint64 cap, qint64 held, bool announced) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

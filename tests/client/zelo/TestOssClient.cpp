@@ -638,18 +638,9 @@ private slots:
             (download ? QStringLiteral("下载文件失败: ") : QStringLiteral("上传文件失败: ")) + text);
         QVERIFY(!QFile::exists(target));
 
-        // What the store got out before the client went: the cap, what the network layer's
-        // buffers and the sockets' kernel buffers hold, and no more.
-        QTRY_COMPARE_WITH_TIMEOUT(store.floodsEnded(), 1, 30'000);
-        const qint64 sent = store.floodedBytes();
-        qInfo("sent %lld bytes, held at most %lld bytes more than before", sent, held);
-        if (!announced)
-            QVERIFY2(sent > cap, qPrintable(QString::number(sent)));
-        QVERIFY2(sent < cap + 16 * 1024 * 1024, qPrintable(QString::number(sent)));
-#if !defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's allocator keeps a count of its own.
-        QVERIFY2(held < cap + 1024 * 1024, qPrintable(QString::number(held)));
-#endif
+        store.checkClientWentNearCap(cap, held, announced.has_value());
+        if (QTest::currentTestFailed())
+            return;
 
         store.answer(download ? QByteArray("frame") : QByteArray());
         if (download) {
